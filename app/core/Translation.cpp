@@ -1,0 +1,129 @@
+#include "Translation.h"
+
+#include "TextRules.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMutexLocker>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace I18n {
+namespace {
+
+// А..я, Ё and ё: the 66 letters that make a text worth translating.
+bool isCyrillicLetter(char32_t c) {
+    return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451;
+}
+
+bool hasCyrillicLetter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isCyrillicLetter(c.unicode()); });
+}
+
+const QString cyrillicClass = u"[А-Яа-яЁё]"_s;
+
+} // namespace
+
+bool englishFor(const QStringList& preferredLanguages) {
+    static const char* const russianRegion[] = {"ru", "uk", "be", "kk", "hy", "uz",
+                                                "ky", "tg", "az", "ka", "tt", "ba"};
+    const QString first = preferredLanguages.isEmpty() ? u"ru"_s : preferredLanguages.first().toLower();
+    return std::none_of(std::begin(russianRegion), std::end(russianRegion),
+                        [&](const char* code) { return first.startsWith(QLatin1StringView(code)); });
+}
+
+Translator::Translator(bool english, QString tablePath)
+    : english_(english)
+    , tablePath_(std::move(tablePath)) {}
+
+Translator::Table Translator::load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject())
+        return {};
+
+    Table table;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return {};
+        table.map.insert(it.key(), it.value().toString());
+    }
+
+    // Longest keys first, so the alternation picks the longest key that fits at each position.
+    QList<std::pair<qsizetype, QString>> keys;
+    keys.reserve(table.map.size());
+    for (auto it = table.map.cbegin(); it != table.map.cend(); ++it)
+        keys.append({TextRules::characterCount(it.key()), it.key()});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    // A key never matches inside a Russian word: a Cyrillic edge of the key must not touch another letter.
+    QStringList pieces;
+    pieces.reserve(keys.size());
+    for (const auto& [length, key] : keys) {
+        if (key.isEmpty())
+            continue;
+        QString piece = QRegularExpression::escape(key);
+        if (isCyrillicLetter(key.toUcs4().constFirst()))
+            piece.prepend(u"(?<!"_s + cyrillicClass + u')');
+        if (isCyrillicLetter(key.toUcs4().constLast()))
+            piece.append(u"(?!"_s + cyrillicClass + u')');
+        pieces.append(piece);
+    }
+    if (pieces.isEmpty())
+        return table;
+    QRegularExpression rx(pieces.join(u'|'));
+    if (rx.isValid()) {
+        rx.optimize();
+        table.rx = std::move(rx);
+    }
+    return table;
+}
+
+QString Translator::translate(const QString& text) {
+    if (!english_ || text.isEmpty() || !hasCyrillicLetter(text))
+        return text;
+
+    QMutexLocker locker(&lock_);
+    if (const auto cached = done_.constFind(text); cached != done_.cend())
+        return *cached;
+    if (!table_)
+        table_ = load(tablePath_);
+    if (!table_->rx)
+        return text;
+
+    QString result;
+    result.reserve(text.size());
+    qsizetype position = 0;
+    auto matches = table_->rx->globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        result += QStringView(text).mid(position, match.capturedStart() - position);
+        const QString matched = match.captured();
+        result += table_->map.value(matched, matched);
+        position = match.capturedEnd();
+    }
+    result += QStringView(text).mid(position);
+
+    if (done_.size() < cacheLimit)
+        done_.insert(text, result);
+    return result;
+}
+
+bool english() {
+    static const bool value = englishFor(QLocale::system().uiLanguages());
+    return value;
+}
+
+QString t(const QString& text) {
+    static Translator translator(english(), u":/i18n/i18n-en.json"_s);
+    return translator.translate(text);
+}
+
+} // namespace I18n

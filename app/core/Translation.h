@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The interface is written in Russian. Users whose first preferred language is not one of the region's
+// twelve get English, translated fragment by fragment from the table "i18n-en.json".
+namespace I18n {
+
+// True when the first preferred language begins with none of the twelve codes; an empty list means Russian.
+bool englishFor(const QStringList& preferredLanguages);
+
+// One translation table with its cache. Thread-safe.
+class Translator {
+public:
+    // `tablePath` is read the first time a text needs translating; a missing or malformed table
+    // leaves every text unchanged.
+    Translator(bool english, QString tablePath);
+
+    QString translate(const QString& text);
+
+    static constexpr qsizetype cacheLimit = 5000;
+
+private:
+    struct Table {
+        QHash<QString, QString> map;
+        std::optional<QRegularExpression> rx;
+    };
+    static Table load(const QString& path);
+
+    const bool english_;
+    const QString tablePath_;
+    QMutex lock_;
+    std::optional<Table> table_;
+    QHash<QString, QString> done_;
+};
+
+// Whether this process shows English; fixed on first use.
+bool english();
+
+// The process-wide translation.
+QString t(const QString& text);
+
+} // namespace I18n
+
+// Every user-visible text passes through L().
+inline QString L(const QString& text) {
+    return I18n::t(text);
+}

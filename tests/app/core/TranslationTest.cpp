@@ -1,0 +1,126 @@
+#include "Translation.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TranslatorTest : public ::testing::Test {
+protected:
+    QString writeTable(const QByteArray& json) {
+        const QString path = dir.filePath(u"i18n-en.json"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+        return path;
+    }
+
+    QString writeTable(const QJsonObject& table) { return writeTable(QJsonDocument(table).toJson()); }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(I18nLanguage, FirstPreferredLanguageChoosesEnglish) {
+    struct Case {
+        QStringList languages;
+        bool english;
+    };
+    const Case cases[] = {
+        {{u"ru-RU"_s}, false}, {{u"uk-UA"_s}, false}, {{u"kk"_s}, false},          {{u"ba"_s}, false},
+        {{u"BE"_s}, false},    {{}, false},           {{u"tt-RU"_s}, false},       {{u"en-US"_s}, true},
+        {{u"de-DE"_s}, true},  {{u"C"_s}, true},      {{u"ru"_s, u"en"_s}, false}, {{u"en"_s, u"ru"_s}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.languages.join(u',').toStdString());
+        EXPECT_EQ(I18n::englishFor(c.languages), c.english);
+    }
+}
+
+TEST_F(TranslatorTest, KeysMatchLongestFirstAndNeverInsideWords) {
+    I18n::Translator tr(true, writeTable(QJsonObject{
+                                  {u"Подключить"_s, u"Connect"_s},
+                                  {u"Подключить VPN"_s, u"Connect VPN"_s},
+                                  {u"Да"_s, u"Yes"_s},
+                                  {u"да"_s, u"yes"_s},
+                                  {u"Ошибка:"_s, u"Error:"_s},
+                                  {u"5 дней"_s, u"5 days"_s},
+                              }));
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {u"Подключить VPN"_s, u"Connect VPN"_s},
+        {u"Подключить сейчас"_s, u"Connect сейчас"_s},
+        {u"Да"_s, u"Yes"_s},
+        {u"«Да»"_s, u"«Yes»"_s},
+        {u"Дата"_s, u"Дата"_s},
+        {u"вода"_s, u"вода"_s},
+        {u"ДА"_s, u"ДА"_s},
+        {u"Ошибкаx"_s, u"Ошибкаx"_s},
+        {u"Ошибка:сеть"_s, u"Error:сеть"_s},
+        {u"через5 дней"_s, u"через5 days"_s},
+        {u"Да, 42 раза, Иван"_s, u"Yes, 42 раза, Иван"_s},
+        {u"VPN"_s, u"VPN"_s},
+        {u"їє"_s, u"їє"_s},
+        {u""_s, u""_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(tr.translate(c.in), c.out);
+    }
+}
+
+TEST_F(TranslatorTest, RussianModeAndBrokenTablesLeaveTextsAlone) {
+    const QString good = writeTable(QJsonObject{{u"Да"_s, u"Yes"_s}});
+    EXPECT_EQ(I18n::Translator(false, good).translate(u"Да"_s), u"Да");
+    EXPECT_EQ(I18n::Translator(true, dir.filePath(u"missing.json"_s)).translate(u"Да"_s), u"Да");
+
+    const QByteArray broken[] = {
+        R"({"Да": "Yes", "Нет": 5})",
+        R"(["Да", "Yes"])",
+        R"({"Да": "Yes")",
+    };
+    for (const QByteArray& json : broken) {
+        SCOPED_TRACE(json.toStdString());
+        EXPECT_EQ(I18n::Translator(true, writeTable(json)).translate(u"Да"_s), u"Да");
+    }
+}
+
+TEST_F(TranslatorTest, CacheIsCappedButTranslationGoesOn) {
+    I18n::Translator tr(true, writeTable(QJsonObject{{u"Осталось"_s, u"Left"_s}}));
+    for (int i = 0; i < I18n::Translator::cacheLimit + 10; ++i)
+        ASSERT_EQ(tr.translate(u"Осталось "_s + QString::number(i)), u"Left "_s + QString::number(i));
+    EXPECT_EQ(tr.translate(u"Осталось 1"_s), u"Left 1");
+}
+
+TEST_F(TranslatorTest, ThreadsTranslateAtOnce) {
+    I18n::Translator tr(true, writeTable(QJsonObject{{u"Один"_s, u"One"_s}, {u"Два"_s, u"Two"_s}}));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                const QString n = QString::number(i * 4 + t);
+                if (tr.translate(u"Один "_s + n + u" Два"_s) != u"One "_s + n + u" Two"_s)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ShippedTable, CompilesAndTranslates) {
+    I18n::Translator tr(true, u":/i18n/i18n-en.json"_s);
+    EXPECT_EQ(tr.translate(u"Некорректная подписка: слишком большой ответ"_s),
+              u"Invalid subscription: response too large");
+}

@@ -1,0 +1,29 @@
+#include "VPNError.h"
+
+#include "VPNText.h"
+
+using namespace Qt::StringLiterals;
+
+VPNError::VPNError(Kind kind, QString payload, QString text)
+    : kind_(kind)
+    , payload_(std::move(payload))
+    , text_(std::move(text))
+    , utf8_(text_.toUtf8()) {}
+
+VPNError VPNError::invalidSubscription(const QString& detail) {
+    return VPNError(Kind::InvalidSubscription, detail, vpnText(u"Некорректная подписка: "_s + detail));
+}
+
+VPNError VPNError::unsupported(const QString& detail) {
+    return VPNError(Kind::Unsupported, detail, vpnText(u"Неподдерживаемая конфигурация: "_s + detail));
+}
+
+VPNError VPNError::command(const QString& text) {
+    return VPNError(Kind::Command, text, text);
+}
+
+VPNError VPNError::noEngine() {
+    return VPNError(
+        Kind::NoEngine, {},
+        vpnText(u"Отсутствует движок sing-box. Запустите «Собрать Velmora VPN.command» для его загрузки."_s));
+}

@@ -1,0 +1,5 @@
+#include "VPNText.h"
+
+QString vpnText(const QString& russian) {
+    return russian;
+}
