@@ -321,7 +321,8 @@ TEST(VPNParser, SortsNumericallyAndCaseInsensitively) {
     QStringList sorted;
     for (const VPNNode& node : parse(body))
         sorted.append(node.name);
-    EXPECT_EQ(sorted, (QStringList{u"alpha"_s, u"Server 1"_s, u"server 2"_s, u"Server 10"_s, u"Бета"_s}));
+    // Tests run with a Russian interface, whose collation puts Cyrillic names first.
+    EXPECT_EQ(sorted, (QStringList{u"Бета"_s, u"alpha"_s, u"Server 1"_s, u"server 2"_s, u"Server 10"_s}));
 
     // Names that differ only in case still come in one fixed order, whatever the body's order.
     const QString upper = vless(u"h.example:443#ABC"_s);

@@ -1,0 +1,84 @@
+#include "CookieStore.h"
+
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <chrono>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+// Lets the caller's turn of the event loop end before the store answers.
+QCoro::Task<> nextTurn() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
+    return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
+}
+
+} // namespace
+
+CookieStore::CookieStore(QString filePath, QObject* parent)
+    : QObject(parent)
+    , filePath_(std::move(filePath)) {}
+
+QList<QNetworkCookie>& CookieStore::cookies() {
+    if (cookies_)
+        return *cookies_;
+    cookies_.emplace();
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return *cookies_;
+    // One Set-Cookie line per cookie, with every attribute.
+    for (const QJsonValue& line : QJsonDocument::fromJson(file.readAll()).array())
+        cookies_->append(QNetworkCookie::parseCookies(line.toString().toUtf8()));
+    return *cookies_;
+}
+
+qsizetype CookieStore::indexOf(const QNetworkCookie& cookie) {
+    const QList<QNetworkCookie>& list = cookies();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (sameCookie(list[i], cookie))
+            return i;
+    return -1;
+}
+
+void CookieStore::save() {
+    QJsonArray lines;
+    for (const QNetworkCookie& cookie : cookies())
+        lines.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::Full)));
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QString error;
+    if (!AtomicFile::write(filePath_, QJsonDocument(lines).toJson(QJsonDocument::Compact), 0600, &error))
+        qWarning("cookie store not saved: %s", qPrintable(error)); // the path only; never a cookie
+}
+
+QCoro::Task<QList<QNetworkCookie>> CookieStore::allCookies() {
+    co_await nextTurn();
+    co_return cookies();
+}
+
+QCoro::Task<> CookieStore::setCookie(QNetworkCookie cookie) {
+    co_await nextTurn();
+    if (const qsizetype i = indexOf(cookie); i >= 0)
+        cookies()[i] = cookie;
+    else
+        cookies().append(cookie);
+    save();
+    emit cookieSet(cookie);
+}
+
+QCoro::Task<> CookieStore::deleteCookie(QNetworkCookie cookie) {
+    co_await nextTurn();
+    const qsizetype i = indexOf(cookie);
+    if (i < 0)
+        co_return;
+    cookies().removeAt(i);
+    save();
+    emit cookieDeleted(cookie);
+}

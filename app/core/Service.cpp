@@ -1,0 +1,85 @@
+#include "Service.h"
+
+#include <QHostAddress>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ServiceOrigins& current() {
+    static ServiceOrigins origins;
+    return origins;
+}
+
+bool isLoopback(const QString& host) {
+    const QHostAddress address(host);
+    return host == u"localhost" || (!address.isNull() && address.isLoopback());
+}
+
+bool validOrigin(const QUrl& origin) {
+    if (!origin.isValid() || origin.host().isEmpty() || !origin.userInfo().isEmpty() || origin.hasQuery() ||
+        origin.hasFragment() || !(origin.path().isEmpty() || origin.path() == u"/"))
+        return false;
+    return origin.scheme() == u"https" || (origin.scheme() == u"http" && isLoopback(origin.host()));
+}
+
+QUrl withPath(const QUrl& origin, const QString& path) {
+    QUrl url = origin;
+    url.setPath(path);
+    return url;
+}
+
+} // namespace
+
+bool ServiceOrigins::isValid() const {
+    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty();
+}
+
+namespace Service {
+
+bool configure(const ServiceOrigins& origins) {
+    if (!origins.isValid())
+        return false;
+    current() = origins;
+    return true;
+}
+
+const ServiceOrigins& origins() {
+    return current();
+}
+
+QUrl base() {
+    return withPath(current().portal, QString());
+}
+
+QUrl ai() {
+    return withPath(current().portal, u"/ai"_s);
+}
+
+QUrl kino() {
+    return withPath(current().portal, u"/kino"_s);
+}
+
+QUrl chat() {
+    return withPath(current().chat, u"/"_s);
+}
+
+QString portalHost() {
+    return current().portal.host().toLower();
+}
+
+QString portalOrigin() {
+    const QUrl& portal = current().portal;
+    QString origin = portal.scheme() + u"://"_s + portalHost();
+    if (portal.port() != -1)
+        origin += u':' + QString::number(portal.port());
+    return origin;
+}
+
+bool isPortalUrl(const QUrl& url) {
+    const QUrl& portal = current().portal;
+    return url.isValid() && url.scheme() == portal.scheme() && url.host().toLower() == portalHost() &&
+           url.port() == portal.port();
+}
+
+} // namespace Service

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Where the service lives. Production values are the service's own HTTPS origins; tests point them at
+// loopback fakes (plain HTTP is accepted only there). Every check of "the portal host" compares against
+// the configured portal origin: scheme, host and port.
+struct ServiceOrigins {
+    QUrl portal{QStringLiteral("https://velmoravpn.ru")};
+    QUrl chat{QStringLiteral("https://chat.velmoravpn.ru")};
+    // The former portal's host, whose session cookie is carried over once.
+    QString oldPortalHost = QStringLiteral("velmora-vpn.ru");
+
+    // HTTPS everywhere, plain HTTP only on loopback; no path, query or user information.
+    bool isValid() const;
+};
+
+namespace Service {
+
+// Set once at start-up (or by a test) before anything reads an address; an invalid set is refused.
+bool configure(const ServiceOrigins& origins);
+const ServiceOrigins& origins();
+
+// The portal with no path, the AI and films pages, and the messenger's page.
+QUrl base();
+QUrl ai();
+QUrl kino();
+QUrl chat();
+
+// The portal host in lower case.
+QString portalHost();
+
+// "https://host" (with ":port" where the origin names one): the Origin header and the start of login links.
+QString portalOrigin();
+
+// The URL is on the portal's own origin: same scheme, host (compared in lower case) and port.
+bool isPortalUrl(const QUrl& url);
+
+} // namespace Service
