@@ -10,7 +10,8 @@
 // The choices that shape a generated engine configuration besides the server, the mode and the
 // DNS-tunnel flag.
 struct EngineSettings {
-    std::optional<QStringList> selective;  // the selective list with its "tg:" marker; none: no selective routing
+    std::optional<QStringList>
+        selective; // the selective list with its "tg:" marker; none: no selective routing
     std::optional<QString> remoteRuleRoot; // verified downloaded rule sets; none: the built-in ones
     QStringList extraDirect;               // further domains that smart mode sends direct
 };

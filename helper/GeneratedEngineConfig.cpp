@@ -1,5 +1,4 @@
 #include "EngineConfigSource.h"
-
 #include "VPNError.h"
 
 using namespace Qt::StringLiterals;

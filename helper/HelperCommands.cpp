@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "VPNError.h"
 #include "VPNParser.h"
 #include "VPNServiceSocket.h"
@@ -32,35 +33,6 @@ QByteArray path(const QString& name) {
     return QFile::encodeName(name);
 }
 
-// Writes `bytes` to a new owner-only file beside `target`, then moves it into place.
-void writeAtomically(const QString& target, const QByteArray& bytes) {
-    const QByteArray temporary = path(target + u".tmp"_s);
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        systemFailure();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temporary.constData());
-            errno = error;
-            systemFailure();
-        }
-        done += n;
-    }
-    if (::close(fd) != 0 || ::rename(temporary.constData(), path(target).constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        errno = error;
-        systemFailure();
-    }
-}
-
 bool isRoutingMode(const QString& mode) {
     return mode == u"smart" || mode == u"full";
 }
@@ -90,7 +62,8 @@ void VelmoraVPNHelper::handle(int fd) {
     VPNServiceWire::Command command;
     try {
         // The time-out bounds the whole request, so a client cannot hold the helper by dripping bytes.
-        const QByteArray line = VPNServiceSocket::readLine(fd, VPNServiceWire::maxBytes, QDeadlineTimer(requestTimeout));
+        const QByteArray line =
+            VPNServiceSocket::readLine(fd, VPNServiceWire::maxBytes, QDeadlineTimer(requestTimeout));
         command = VPNServiceWire::decode(line);
     } catch (const VPNError&) {
         write(fd, genericError, replyMaxBytes);
@@ -129,8 +102,8 @@ QByteArray VelmoraVPNHelper::startRequest(const QMap<QString, QString>& command)
         return genericError;
     const VPNNode& server = servers.first();
     const bool dnsTunnel = command.value(u"dnstt"_s) == u"1";
-    event(u"starting tunnel: mode "_s + mode + u", server "_s + server.host + u':' + QString::number(server.port) +
-          u", dns tunnel "_s + (dnsTunnel ? u"true"_s : u"false"_s));
+    event(u"starting tunnel: mode "_s + mode + u", server "_s + server.host + u':' +
+          QString::number(server.port) + u", dns tunnel "_s + (dnsTunnel ? u"true"_s : u"false"_s));
     settings_.selective = selectiveSettings(command).selective;
     try {
         start(server, mode, dnsTunnel);
@@ -160,7 +133,9 @@ EngineSettings VelmoraVPNHelper::selectiveSettings(const QMap<QString, QString>&
 }
 
 void VelmoraVPNHelper::writeCandidate(const QByteArray& document, bool modeMatters) {
-    writeAtomically(paths_.candidateConfig(), document);
+    QString error;
+    if (!AtomicFile::write(paths_.candidateConfig(), document, 0600, &error))
+        throw VPNError::command(error);
     if (::chmod(path(paths_.candidateConfig()).constData(), 0600) != 0 && modeMatters)
         throw VPNError::command(u"Ошибка прав файла конфигурации"_s);
 }
@@ -199,7 +174,8 @@ void VelmoraVPNHelper::start(const VPNNode& node, const QString& mode, bool dnsT
     }
     try {
         dnsOverride_ = std::make_unique<VPNSystemDNS>(
-            VPNSystemDNS::System{paths_.resolvedRuntime, paths_.resolvectl, [this](const QString& line) { event(line); }});
+            VPNSystemDNS::System{paths_.resolvedRuntime, paths_.resolvectl, tunnelAddress,
+                                 [this](const QString& line) { event(line); }});
     } catch (const VPNError&) {
         stop();
         throw;

@@ -44,7 +44,8 @@ std::optional<uid_t> VelmoraVPNHelper::parseArguments(int argc, const char* cons
     return uid_t(value);
 }
 
-int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths, const EngineConfigSource& configs) {
+int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths,
+                           const EngineConfigSource& configs) {
     if (::getuid() != 0)
         return exitUsage;
     const std::optional<uid_t> user = parseArguments(argc, argv);

@@ -35,7 +35,8 @@ void ServiceLog::event(const QString& message) {
     const QByteArray line = (stamp(QDateTime::currentDateTime()) + u" [svc] "_s + message + u'\n').toUtf8();
     QMutexLocker locker(&lock_);
     rotate(path_, previous_);
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     qsizetype done = 0;

@@ -41,7 +41,7 @@ VPNSystemDNS::VPNSystemDNS(const System& system, const QString& service, const Q
         system.log(u"dns: systemd-resolved is not running; the tunnel's own DNS serves "_s + service);
         return;
     }
-    link_ = interfaceWithAddress(tunnelAddress);
+    link_ = interfaceWithAddress(system.tunnelAddress.toLatin1().constData());
     if (link_.isEmpty())
         throw VPNError::command(u"Не удалось открыть настройки DNS macOS"_s);
     QStringList domains;
@@ -62,7 +62,8 @@ VPNSystemDNS::~VPNSystemDNS() {
 
 bool VPNSystemDNS::resolvectl(const QStringList& arguments) const {
     try {
-        const std::optional<ExitStatus> status = ChildProcess::run(resolvectlPath_, arguments, resolvectlLimit);
+        const std::optional<ExitStatus> status =
+            ChildProcess::run(resolvectlPath_, arguments, resolvectlLimit);
         return status && status->success();
     } catch (const VPNError&) {
         return false;

@@ -12,6 +12,7 @@ public:
     struct System {
         QString resolvedRuntime; // resolved's runtime folder
         QString resolvectl;      // the program that sets per-link DNS
+        QString tunnelAddress;   // the engine's own address, which marks the tunnel interface
         std::function<void(const QString&)> log;
     };
 

@@ -71,6 +71,8 @@ public:
     const HelperPaths& paths() const { return paths_; }
     // How long an engine check may run; tests shorten it.
     std::chrono::milliseconds checkLimit = defaultCheckLimit;
+    // The address that marks the tunnel interface for the DNS entry; tests use loopback's.
+    QString tunnelAddress = QString::fromLatin1(VPNSystemDNS::tunnelAddress);
 
 private:
     QByteArray startRequest(const QMap<QString, QString>& command);

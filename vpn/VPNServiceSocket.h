@@ -21,7 +21,8 @@ QString send(const VPNServiceWire::Command& command, qsizetype replyMax = VPNSer
 
 // One line without its newline; a line of `max` bytes or more throws. A `deadline` bounds the whole
 // line (the socket's own receive time-out bounds each read). Throws VPNError::command.
-QByteArray readLine(int fd, qsizetype max = VPNServiceWire::maxBytes, QDeadlineTimer deadline = QDeadlineTimer::Forever);
+QByteArray readLine(int fd, qsizetype max = VPNServiceWire::maxBytes,
+                    QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
 // The Unix socket address of a path; throws when the path does not fit.
 sockaddr_un address(const QString& socketPath = QString::fromLatin1(VPNServiceWire::socketPath));

@@ -84,7 +84,8 @@ Command decode(const QByteArray& line) {
     }
     if (!command.contains(u"routing"_s))
         badRequest();
-    if (command.contains(u"selective"_s) && command.value(u"selective"_s).toUtf8().size() >= selectiveMaxBytes)
+    if (command.contains(u"selective"_s) &&
+        command.value(u"selective"_s).toUtf8().size() >= selectiveMaxBytes)
         badRequest();
     if (!isRouting(command.value(u"routing"_s)) || !isDnsttFlag(command.value(u"dnstt"_s, u"0"_s)))
         badRequest();
