@@ -54,16 +54,20 @@ void setTimeout(int fd, int option, int seconds) {
     ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
 }
 
-void writeAll(int fd, const QByteArray& bytes) {
+// False when the helper closed the connection before taking the whole request.
+bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET))
+            return false;
         if (n <= 0)
             throw VPNError::command(vpnText(u"Не удалось отправить команду VPN-службе"_s));
         done += n;
     }
+    return true;
 }
 
 } // namespace
@@ -117,9 +121,19 @@ QString send(const VPNServiceWire::Command& command, qsizetype replyMax, const Q
     const sockaddr_un target = address(socketPath);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0)
         throw VPNError::command(vpnText(u"VPN-служба недоступна ("_s + QString::number(errno) + u')'));
-    writeAll(fd, request);
-    ::shutdown(fd, SHUT_WR);
-    const QByteArray reply = readLine(fd, replyMax);
+    const bool written = writeAll(fd, request);
+    if (written)
+        ::shutdown(fd, SHUT_WR);
+    QByteArray reply;
+    try {
+        reply = readLine(fd, replyMax);
+    } catch (const VPNError&) {
+        if (written)
+            throw;
+    }
+    // The helper refuses a peer without reading its request; its refusal is the error that matters then.
+    if (!written && !reply.startsWith("ERROR "))
+        throw VPNError::command(vpnText(u"Не удалось отправить команду VPN-службе"_s));
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(reply);
     if (decoder.hasError())
