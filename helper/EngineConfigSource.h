@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VPNNode.h"
+#include "VPNRoutingMode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,7 @@ struct RoutingRules {
 };
 
 // What a start needs from the configuration generator and the routing-rule updates, so that a test can
-// run the whole start against a stand-in.
+// run the whole start with stand-in routing rules (and without the network).
 class EngineConfigSource {
 public:
     virtual ~EngineConfigSource() = default;
@@ -33,7 +34,7 @@ public:
     // The clean host names of a free text.
     virtual QStringList cleanSelective(const QString& text) const = 0;
     // The engine configuration as UTF-8 JSON. Throws VPNError.
-    virtual QByteArray make(const VPNNode& node, const QString& mode, bool dnsTunnel,
+    virtual QByteArray make(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel,
                             const EngineSettings& settings) const = 0;
 };
 

@@ -1,20 +1,26 @@
 #include "EngineConfigSource.h"
-#include "VPNError.h"
-
-using namespace Qt::StringLiterals;
+#include "SelectiveServices.h"
+#include "VPNConfig.h"
 
 namespace {
 
-// PENDING: the VPN core's generator (VPNConfig, SelectiveServices) and routing-rule updates
-// (RemoteRouting) are wired in here once they are part of the core. Until then every start fails with
-// the text below and nothing else of the helper changes.
 class GeneratedEngineConfig final : public EngineConfigSource {
 public:
+    // PENDING: RemoteRouting's current() and update() take these two places once they are part of the
+    // core; until then the built-in rule sets serve every start and nothing is downloaded.
     RoutingRules currentRules(const QString&) const override { return {}; }
     void updateRules(const QString&) const override {}
-    QStringList cleanSelective(const QString&) const override { return {}; }
-    QByteArray make(const VPNNode&, const QString&, bool, const EngineSettings&) const override {
-        throw VPNError::command(u"генератор конфигурации не подключён"_s);
+
+    QStringList cleanSelective(const QString& text) const override { return SelectiveServices::clean(text); }
+
+    QByteArray make(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel,
+                    const EngineSettings& settings) const override {
+        // The generator reads its settings from process-wide variables that only the helper sets, on its
+        // one serving thread, right before it generates.
+        VPNConfig::selective = settings.selective;
+        VPNConfig::remoteRuleRoot = settings.remoteRuleRoot;
+        VPNConfig::extraDirect = settings.extraDirect;
+        return VPNConfig::make(node, mode, dnsTunnel);
     }
 };
 

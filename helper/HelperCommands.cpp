@@ -33,10 +33,6 @@ QByteArray path(const QString& name) {
     return QFile::encodeName(name);
 }
 
-bool isRoutingMode(const QString& mode) {
-    return mode == u"smart" || mode == u"full";
-}
-
 } // namespace
 
 void VelmoraVPNHelper::write(int fd, const QByteArray& text, qsizetype max) {
@@ -97,16 +93,16 @@ QByteArray VelmoraVPNHelper::startRequest(const QMap<QString, QString>& command)
     } catch (const VPNError&) {
         return genericError;
     }
-    const QString mode = command.value(u"routing"_s);
-    if (servers.isEmpty() || !isRoutingMode(mode))
+    const std::optional<VPNRoutingMode> mode = VPNRoutingMode::fromRawValue(command.value(u"routing"_s));
+    if (servers.isEmpty() || !mode)
         return genericError;
     const VPNNode& server = servers.first();
     const bool dnsTunnel = command.value(u"dnstt"_s) == u"1";
-    event(u"starting tunnel: mode "_s + mode + u", server "_s + server.host + u':' +
+    event(u"starting tunnel: mode "_s + mode->rawValue() + u", server "_s + server.host + u':' +
           QString::number(server.port) + u", dns tunnel "_s + (dnsTunnel ? u"true"_s : u"false"_s));
     settings_.selective = selectiveSettings(command).selective;
     try {
-        start(server, mode, dnsTunnel);
+        start(server, *mode, dnsTunnel);
     } catch (const VPNError& error) {
         event(u"start failed: "_s + error.text());
         return genericError;
@@ -140,7 +136,7 @@ void VelmoraVPNHelper::writeCandidate(const QByteArray& document, bool modeMatte
         throw VPNError::command(u"Ошибка прав файла конфигурации"_s);
 }
 
-void VelmoraVPNHelper::start(const VPNNode& node, const QString& mode, bool dnsTunnel) {
+void VelmoraVPNHelper::start(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel) {
     const RoutingRules rules = configs_.currentRules(paths_.routing());
     settings_.remoteRuleRoot = rules.folder;
     settings_.extraDirect = rules.directDomains;

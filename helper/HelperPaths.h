@@ -11,7 +11,6 @@ struct HelperPaths {
     QString resolvectl;      // the program that sets per-link DNS
 
     QString engine() const { return folder + QStringLiteral("/sing-box"); }
-    QString rules() const { return folder + QStringLiteral("/rules"); }
     QString routing() const { return folder + QStringLiteral("/routing"); }
     QString candidateConfig() const { return folder + QStringLiteral("/next-configuration.json"); }
     QString config() const { return folder + QStringLiteral("/config.json"); }

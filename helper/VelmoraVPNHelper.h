@@ -54,7 +54,7 @@ public:
     // Commands and engine supervision.
     // Serves one accepted connection: peer check, request, action, reply.
     void handle(int fd);
-    void start(const VPNNode& node, const QString& mode, bool dnsTunnel);
+    void start(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel);
     void stop();
     void checkConfig(const QString& path);
     static void write(int fd, const QByteArray& text, qsizetype max);

@@ -81,9 +81,16 @@ void appendNumber(QByteArray& out, const QJsonValue& value) {
         out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
+// Depth -1 writes compactly: no line breaks, no indentation.
 void appendIndent(QByteArray& out, int depth) {
+    if (depth < 0)
+        return;
     out += '\n';
     out += QByteArray(depth * 2, ' ');
+}
+
+int deeper(int depth) {
+    return depth < 0 ? depth : depth + 1;
 }
 
 void appendValue(QByteArray& out, const QJsonValue& value, int depth);
@@ -98,10 +105,10 @@ void appendObject(QByteArray& out, const QJsonObject& object, int depth) {
     std::sort(keys.begin(), keys.end());
     out += '{';
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        appendIndent(out, depth + 1);
+        appendIndent(out, deeper(depth));
         appendString(out, keys.at(i));
-        out += ": ";
-        appendValue(out, object.value(keys.at(i)), depth + 1);
+        out += depth < 0 ? ":" : ": ";
+        appendValue(out, object.value(keys.at(i)), deeper(depth));
         if (i + 1 < keys.size())
             out += ',';
     }
@@ -116,8 +123,8 @@ void appendArray(QByteArray& out, const QJsonArray& array, int depth) {
     }
     out += '[';
     for (qsizetype i = 0; i < array.size(); ++i) {
-        appendIndent(out, depth + 1);
-        appendValue(out, array.at(i), depth + 1);
+        appendIndent(out, deeper(depth));
+        appendValue(out, array.at(i), deeper(depth));
         if (i + 1 < array.size())
             out += ',';
     }
@@ -155,6 +162,12 @@ QByteArray write(const QJsonObject& document) {
     QByteArray out;
     appendObject(out, document, 0);
     out += '\n';
+    return out;
+}
+
+QByteArray writeCompact(const QJsonValue& value) {
+    QByteArray out;
+    appendValue(out, value, -1);
     return out;
 }
 

@@ -32,7 +32,8 @@ QUrl withPath(const QUrl& origin, const QString& path) {
 } // namespace
 
 bool ServiceOrigins::isValid() const {
-    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty();
+    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !telegramHost.isEmpty() &&
+           !botUsername.isEmpty();
 }
 
 namespace Service {

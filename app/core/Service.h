@@ -11,6 +11,9 @@ struct ServiceOrigins {
     QUrl chat{QStringLiteral("https://chat.velmoravpn.ru")};
     // The former portal's host, whose session cookie is carried over once.
     QString oldPortalHost = QStringLiteral("velmora-vpn.ru");
+    // The service's Telegram bot: the link host and the bot's user name.
+    QString telegramHost = QStringLiteral("t.me");
+    QString botUsername = QStringLiteral("VelmoraVPNBot");
 
     // HTTPS everywhere, plain HTTP only on loopback; no path, query or user information.
     bool isValid() const;

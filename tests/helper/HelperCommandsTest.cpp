@@ -1,6 +1,7 @@
 // The helper's commands served in-process over socket pairs, with the stand-in engine.
 #include "FakeEngineConfig.h"
 #include "HelperRoot.h"
+#include "VPNConfig.h"
 #include "VPNServiceWire.h"
 #include "VelmoraVPNHelper.h"
 
@@ -74,7 +75,7 @@ protected:
     }
 
     HelperRoot root;
-    FakeEngineConfig configs{root.paths.rules()};
+    FakeEngineConfig configs;
     VelmoraVPNHelper helper{root.paths, configs};
     const QByteArray generic = VelmoraVPNHelper::genericError;
 };
@@ -162,16 +163,18 @@ TEST_F(HelperCommands, RefusedConfigurationLeavesTheRunningEngineUntouched) {
 }
 
 TEST_F(HelperCommands, RefusedDownloadedRulesFallBackToTheBuiltInOnes) {
-    configs.offered = {u"/downloaded/routing"_s, {u"extra.example"_s}};
-    root.order("refuse-if", "/downloaded/routing");
+    configs.offered = {u"/downloaded/routing"_s, {u"refused-by-engine.example"_s}};
+    root.order("refuse-if", "refused-by-engine.example");
     EXPECT_EQ(ask(startCommand()), "OK\n");
     ASSERT_EQ(configs.made.size(), 2);
     EXPECT_EQ(configs.made[0].remoteRuleRoot, u"/downloaded/routing"_s);
-    EXPECT_EQ(configs.made[0].extraDirect, QStringList{u"extra.example"_s});
+    EXPECT_EQ(configs.made[0].extraDirect, QStringList{u"refused-by-engine.example"_s});
     EXPECT_FALSE(configs.made[1].remoteRuleRoot);
     EXPECT_TRUE(configs.made[1].extraDirect.isEmpty());
     EXPECT_FALSE(logHas(u"start failed"_s));
-    EXPECT_TRUE(root.read(root.paths.config()).contains(root.paths.rules().toUtf8()));
+    const QByteArray builtInRules = VPNConfig::builtInRuleRoot.toUtf8().replace("/", "\\/");
+    EXPECT_TRUE(root.read(root.paths.config()).contains(builtInRules));
+    EXPECT_FALSE(root.read(root.paths.config()).contains("downloaded"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return configs.updates == 1; }, 2000));
 }
 

@@ -198,7 +198,9 @@ TEST_F(HelperDaemon, EngineLifeFromStartToStopAndItsDeathOnItsOwn) {
 
 TEST_F(HelperDaemon, LogsReplyDecodesToTheRedactedLogs) {
     launch();
-    ASSERT_EQ(send({u"action=start"_s, u"uri="_s + vlessLink, u"routing=smart"_s, u"dnstt=1"_s}), "OK");
+    // A server on the always-connected port is reached through the DNS tunnel.
+    const QString tunnelled = QString(vlessLink).replace(u":443?"_s, u":465?"_s);
+    ASSERT_EQ(send({u"action=start"_s, u"uri="_s + tunnelled, u"routing=smart"_s, u"dnstt=1"_s}), "OK");
     QFile tunnelLog(root.paths.tunnelLog());
     ASSERT_TRUE(tunnelLog.open(QIODevice::Append));
     tunnelLog.write("outbound " + vlessLink.toUtf8() +
@@ -211,7 +213,7 @@ TEST_F(HelperDaemon, LogsReplyDecodesToTheRedactedLogs) {
     EXPECT_TRUE(text.startsWith(u"== status: running=true, since=2"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u", path="_s));
     EXPECT_TRUE(text.contains(u"== service.log.1\n(нет файла)\n== service.log\n"_s));
-    EXPECT_TRUE(text.contains(u"starting tunnel: mode smart, server example.com:443, dns tunnel true\n"_s));
+    EXPECT_TRUE(text.contains(u"starting tunnel: mode smart, server example.com:465, dns tunnel true\n"_s));
     EXPECT_TRUE(text.contains(u"outbound *** id *** via trojan://k@h:1\n"_s));
     EXPECT_FALSE(text.contains(u"123e4567"_s, Qt::CaseInsensitive));
     EXPECT_EQ(send({u"action=stop"_s}), "OK");

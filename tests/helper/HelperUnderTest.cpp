@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     if (root.isEmpty())
         return VelmoraVPNHelper::exitUsage;
     const HelperPaths paths = HelperPaths::underRoot(root);
-    static const FakeEngineConfig configs(paths.rules());
+    static const FakeEngineConfig configs;
     return VelmoraVPNHelper::main(argc, argv, paths, configs);
 }

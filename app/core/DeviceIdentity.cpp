@@ -1,0 +1,36 @@
+#include "DeviceIdentity.h"
+
+#include "AppDefaults.h"
+#include "UserDefaults.h"
+
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace DeviceIdentity {
+
+bool isValid(const QString& id) {
+    if (id.size() < 10 || id.size() > 64)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+               u == u'-' || u == u'=';
+    });
+}
+
+QString loadOrCreate(UserDefaults& defaults) {
+    const QString key = QString::fromLatin1(storageKey);
+    if (const auto stored = defaults.stringValue(key); stored && isValid(*stored))
+        return *stored;
+    const QString id = u"VVPN"_s + QUuid::createUuid().toString(QUuid::Id128).toLower();
+    defaults.setString(key, id);
+    return id;
+}
+
+QString hwid() {
+    static const QString id = loadOrCreate(AppDefaults::standard());
+    return id;
+}
+
+} // namespace DeviceIdentity

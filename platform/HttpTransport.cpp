@@ -1,0 +1,495 @@
+#include "HttpTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::atomic<quint64> nextTaskId{1};
+
+QByteArray firstHeader(const HttpHeaders& headers, const QByteArray& name) {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool isLoopbackHost(const QString& host) {
+    const QHostAddress address(host);
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 ||
+           (!address.isNull() && address.isLoopback());
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
+// The request a redirect asks for, as browsers and the platform's URL sessions form it.
+HttpRequest proposedRequest(const HttpRequest& current, int status, const QUrl& location) {
+    HttpRequest next = current;
+    next.url = current.url.resolved(location);
+    const bool becomesGet = status == 303 || ((status == 301 || status == 302) && current.method == "POST");
+    if (becomesGet && current.method != "HEAD") {
+        next.method = "GET";
+        next.body.clear();
+        next.uploadFile.clear();
+        next.removeHeader("Content-Type");
+        next.removeHeader("Content-Length");
+    }
+    return next;
+}
+
+// Qt reports 4xx and 5xx replies as errors; here they are replies like any other.
+bool isHttpStatusError(QNetworkReply::NetworkError e) {
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError &&
+            e != QNetworkReply::ContentReSendError) ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+NetError mapError(QNetworkReply::NetworkError e, bool certificateRefused) {
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return NetError::CannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return NetError::NetworkConnectionLost;
+    case QNetworkReply::HostNotFoundError:
+        return NetError::CannotFindHost;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return NetError::TimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return NetError::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return certificateRefused ? NetError::ServerCertificateUntrusted : NetError::SecureConnectionFailed;
+    case QNetworkReply::TooManyRedirectsError:
+        return NetError::TooManyRedirects;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return NetError::BadURL;
+    default:
+        return NetError::Unknown;
+    }
+}
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Carries a completion to the caller's thread; the queued connection dies with the caller's object.
+class CompletionSignal : public QObject {
+    Q_OBJECT
+signals:
+    void finished(const HttpResult& result);
+};
+
+} // namespace
+
+QByteArray HttpRequest::header(const QByteArray& name) const {
+    return firstHeader(headers, name);
+}
+
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
+    removeHeader(name);
+    headers.append({name, value});
+}
+
+void HttpRequest::removeHeader(const QByteArray& name) {
+    headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QByteArray HttpResult::header(const QByteArray& name) const {
+    return firstHeader(headers, name);
+}
+
+class HttpTransport::Worker : public QObject {
+public:
+    struct Task {
+        quint64 id = 0;
+        HttpRequest original;
+        HttpRequest current;
+        int hops = 0;
+        Completion done;                    // used when there is no context
+        CompletionSignal* reply_ = nullptr; // used when there is one
+        QNetworkReply* reply = nullptr;
+        std::unique_ptr<QTimer> idle; // made on the transport thread
+        std::unique_ptr<QFile> upload;
+        std::unique_ptr<QTemporaryFile> download;
+        QByteArray body;
+        qint64 received = 0;
+        bool cancelled = false;
+        bool timedOut = false;
+        bool certificateRefused = false;
+        bool writeFailed = false;
+    };
+
+    void begin(std::unique_ptr<Task> task) {
+        Task* t = task.get();
+        tasks_[t->id] = std::move(task);
+        t->current = t->original;
+        t->idle = std::make_unique<QTimer>();
+        t->idle->setSingleShot(true);
+        QObject::connect(t->idle.get(), &QTimer::timeout, this, [this, t] {
+            t->timedOut = true;
+            if (t->reply)
+                t->reply->abort();
+        });
+        const QString scheme = t->original.url.scheme();
+        if (!t->original.url.isValid() || t->original.url.host().isEmpty() ||
+            (scheme != u"http" && scheme != u"https"))
+            return fail(t, NetError::BadURL, QStringLiteral("not an http or https URL"));
+        if (t->original.downloadToFile && !openDownload(t))
+            return fail(t, NetError::CannotWriteToFile, QStringLiteral("cannot create the download file"));
+        sendHop(t);
+    }
+
+    void cancel(quint64 id) {
+        const auto it = tasks_.find(id);
+        if (it == tasks_.end())
+            return;
+        Task* t = it->second.get();
+        t->cancelled = true;
+        if (t->reply)
+            t->reply->abort(); // ends in onFinished
+        else
+            fail(t, NetError::Cancelled, {});
+    }
+
+    void shutdown() {
+        std::vector<quint64> ids;
+        for (const auto& entry : tasks_)
+            ids.push_back(entry.first);
+        for (quint64 id : ids)
+            cancel(id);
+    }
+
+private:
+    QNetworkAccessManager* manager(const std::optional<HttpProxy>& proxy) {
+        const QString key = proxy ? proxy->host + u':' + QString::number(proxy->port) : QString();
+        auto& slot = managers_[key];
+        if (!slot) {
+            slot = std::make_unique<QNetworkAccessManager>();
+            if (proxy) {
+                QNetworkProxy socks(QNetworkProxy::Socks5Proxy, proxy->host, proxy->port);
+                socks.setCapabilities(QNetworkProxy::TunnelingCapability |
+                                      QNetworkProxy::HostNameLookupCapability);
+                slot->setProxy(socks);
+            } else {
+                slot->setProxy(QNetworkProxy::NoProxy);
+            }
+            slot->setCookieJar(nullptr);
+            slot->setAutoDeleteReplies(false);
+        }
+        return slot.get();
+    }
+
+    static bool openDownload(Task* t) {
+        const QString folder =
+            t->original.downloadFolder.isEmpty() ? QDir::tempPath() : t->original.downloadFolder;
+        t->download = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.download-XXXXXX"));
+        t->download->setAutoRemove(false);
+        return t->download->open() &&
+               t->download->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void sendHop(Task* t) {
+        const HttpRequest& r = t->current;
+        QNetworkRequest request(r.url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        for (const auto& [name, value] : r.headers)
+            request.setRawHeader(name, value);
+
+        QNetworkAccessManager* nam = manager(r.proxy);
+        t->upload.reset();
+        if (!r.uploadFile.isEmpty()) {
+            t->upload = std::make_unique<QFile>(r.uploadFile);
+            if (!t->upload->open(QIODevice::ReadOnly))
+                return fail(t, NetError::CannotOpenFile, t->upload->errorString());
+            t->reply = nam->sendCustomRequest(request, r.method, t->upload.get());
+        } else if (r.method == "GET" && r.body.isEmpty()) {
+            t->reply = nam->get(request);
+        } else {
+            t->reply = nam->sendCustomRequest(request, r.method, r.body);
+        }
+
+        QNetworkReply* reply = t->reply;
+        const auto touch = [t] { t->idle->start(); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, touch);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, this, touch);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, this, touch);
+        QObject::connect(reply, &QNetworkReply::readyRead, this, [this, t] {
+            t->idle->start();
+            readAvailable(t);
+        });
+        QObject::connect(reply, &QNetworkReply::sslErrors, this,
+                         [t](const QList<QSslError>&) { t->certificateRefused = true; });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, t] { onFinished(t); });
+        t->idle->start(int(std::max<qint64>(1, r.idleTimeout.count())));
+    }
+
+    void readAvailable(Task* t) {
+        if (!t->reply->isOpen())
+            return; // aborted
+        const QByteArray chunk = t->reply->readAll();
+        t->received += chunk.size();
+        if (!t->download) {
+            t->body += chunk;
+        } else if (!t->writeFailed && t->download->write(chunk) != chunk.size()) {
+            t->writeFailed = true;
+            t->reply->abort();
+        }
+    }
+
+    void dropReply(Task* t) {
+        t->idle->stop();
+        if (t->reply) {
+            t->reply->disconnect(this);
+            t->reply->deleteLater();
+            t->reply = nullptr;
+        }
+    }
+
+    void onFinished(Task* t) {
+        readAvailable(t);
+        QNetworkReply* reply = t->reply;
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+        const QNetworkReply::NetworkError e = reply->error();
+        const QString detail = reply->errorString();
+        HttpHeaders headers;
+        for (const auto& pair : reply->rawHeaderPairs())
+            headers.append({pair.first, pair.second});
+        dropReply(t);
+
+        if (t->cancelled)
+            return fail(t, NetError::Cancelled, {});
+        if (t->timedOut)
+            return fail(t, NetError::TimedOut, QStringLiteral("idle time-out"));
+        if (t->writeFailed)
+            return fail(t, NetError::CannotWriteToFile, t->download->errorString());
+        if (e != QNetworkReply::NoError && !(status > 0 && isHttpStatusError(e)))
+            return fail(t, mapError(e, t->certificateRefused), detail);
+        if (isTruncated(t, status, headers))
+            return fail(t, NetError::NetworkConnectionLost, QStringLiteral("body shorter than its length"));
+
+        const QByteArray location = firstHeader(headers, "Location");
+        if (isRedirectStatus(status) && !location.isEmpty()) {
+            if (++t->hops > t->current.maxRedirects)
+                return fail(t, NetError::TooManyRedirects, {});
+            if (t->original.redirectPolicy) {
+                const HttpRedirect redirect{t->id, status, t->current.url, t->hops};
+                const QUrl target = QUrl::fromEncoded(location);
+                std::optional<HttpRequest> next = t->original.redirectPolicy(
+                    t->original, redirect, proposedRequest(t->current, status, target));
+                if (next) {
+                    t->current = std::move(*next);
+                    t->body.clear();
+                    t->received = 0;
+                    if (t->download && !(t->download->resize(0) && t->download->seek(0)))
+                        return fail(t, NetError::CannotWriteToFile, t->download->errorString());
+                    return sendHop(t);
+                }
+            }
+        }
+
+        HttpResult result;
+        result.status = status;
+        result.url = t->current.url;
+        result.headers = std::move(headers);
+        result.body = std::move(t->body);
+        if (t->download) {
+            if (!t->download->flush())
+                return fail(t, NetError::CannotWriteToFile, t->download->errorString());
+            t->download->close();
+            result.file = t->download->fileName();
+            t->download.reset();
+        }
+        complete(t, std::move(result));
+    }
+
+    // Qt reports most short bodies itself; a close right at a chunk boundary may pass, so count.
+    static bool isTruncated(const Task* t, int status, const HttpHeaders& headers) {
+        const QByteArray length = firstHeader(headers, "Content-Length");
+        if (length.isEmpty() || !firstHeader(headers, "Content-Encoding").isEmpty() ||
+            t->current.method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200))
+            return false;
+        bool ok = false;
+        const qint64 expected = length.trimmed().toLongLong(&ok);
+        return ok && expected != t->received;
+    }
+
+    void fail(Task* t, NetError error, const QString& detail) {
+        dropReply(t);
+        if (t->download) {
+            t->download->remove();
+            t->download.reset();
+        }
+        HttpResult result;
+        result.error = error;
+        result.errorDetail = detail;
+        result.url = t->current.url;
+        complete(t, std::move(result));
+    }
+
+    void complete(Task* t, HttpResult result) {
+        result.taskId = t->id;
+        const auto node = tasks_.extract(t->id);
+        Task& task = *node.mapped();
+        if (task.reply_) {
+            emit task.reply_->finished(result);
+            task.reply_->deleteLater();
+        } else if (task.done) {
+            task.done(result);
+        }
+    }
+
+    std::map<quint64, std::unique_ptr<Task>> tasks_;
+    std::map<QString, std::unique_ptr<QNetworkAccessManager>> managers_;
+
+    friend class HttpTransport;
+};
+
+HttpTransport::HttpTransport()
+    : worker_(new Worker) {
+    qRegisterMetaType<HttpResult>();
+    thread_.setObjectName(QStringLiteral("HttpTransport"));
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+HttpTransport::~HttpTransport() {
+    QMetaObject::invokeMethod(
+        worker_,
+        [this] {
+            worker_->shutdown();
+            delete worker_;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+quint64 HttpTransport::start(HttpRequest request, QObject* context, Completion done) {
+    auto task = std::make_unique<Worker::Task>();
+    task->id = nextTaskId.fetch_add(1);
+    task->original = std::move(request);
+    if (context) {
+        task->reply_ = new CompletionSignal;
+        QObject::connect(task->reply_, &CompletionSignal::finished, context, std::move(done),
+                         Qt::QueuedConnection);
+        task->reply_->moveToThread(&thread_);
+    } else {
+        task->done = std::move(done);
+    }
+    const quint64 id = task->id;
+    // The task's timer must be made on the transport thread, so the task is handed over whole.
+    QMetaObject::invokeMethod(worker_, [worker = worker_, t = task.release()]() mutable {
+        worker->begin(std::unique_ptr<Worker::Task>(t));
+    });
+    return id;
+}
+
+void HttpTransport::cancel(quint64 taskId) {
+    QMetaObject::invokeMethod(worker_, [worker = worker_, taskId] { worker->cancel(taskId); });
+}
+
+namespace {
+
+struct SendAwaiter {
+    HttpTransport* transport;
+    HttpRequest request;
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    HttpResult result;
+    quint64 id = 0;
+    bool done = false;
+
+    SendAwaiter(HttpTransport* t, HttpRequest r)
+        : transport(t)
+        , request(std::move(r)) {}
+    SendAwaiter(SendAwaiter&&) = default;
+    ~SendAwaiter() {
+        if (id != 0 && !done)
+            transport->cancel(id);
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        id = transport->start(std::move(request), context.get(), [this, handle](const HttpResult& r) {
+            result = r;
+            done = true;
+            handle.resume();
+        });
+    }
+    HttpResult await_resume() { return std::move(result); }
+};
+
+} // namespace
+
+QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
+    co_return co_await SendAwaiter(this, std::move(request));
+}
+
+HttpResult HttpTransport::sendAndWait(HttpRequest request, std::chrono::milliseconds wait) {
+    Q_ASSERT(QThread::currentThread() != &thread_);
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<HttpResult> result;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    const quint64 id = start(std::move(request), nullptr, [waiter](const HttpResult& r) {
+        std::lock_guard lock(waiter->mutex);
+        waiter->result = r;
+        waiter->ready.notify_all();
+    });
+    std::unique_lock lock(waiter->mutex);
+    if (waiter->ready.wait_for(lock, wait, [&] { return waiter->result.has_value(); }))
+        return *waiter->result;
+    lock.unlock();
+    cancel(id);
+    lock.lock();
+    waiter->ready.wait(lock, [&] { return waiter->result.has_value(); });
+    HttpResult result = *waiter->result;
+    if (result.error == NetError::Cancelled)
+        result.error = NetError::TimedOut;
+    return result;
+}
+
+RedirectPolicy HttpTransport::followSecure() {
+    return [](const HttpRequest&, const HttpRedirect& redirect,
+              HttpRequest next) -> std::optional<HttpRequest> {
+        const QUrl& to = next.url;
+        const bool secure = to.scheme() == u"https" || (to.scheme() == u"http" && isLoopbackHost(to.host()));
+        if (!secure || to.host().isEmpty())
+            return std::nullopt;
+        if (!sameOrigin(redirect.from, to)) {
+            next.removeHeader("Cookie");
+            next.removeHeader("Authorization");
+        }
+        return next;
+    };
+}
+
+#include "HttpTransport.moc"

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "NetError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QObject;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// A SOCKS5 proxy that resolves host names itself, so no name leaves the machine outside the proxy.
+struct HttpProxy {
+    QString host;
+    quint16 port = 0;
+};
+
+struct HttpRequest;
+
+// One redirect proposed by a server.
+struct HttpRedirect {
+    quint64 taskId = 0;
+    int status = 0; // 301, 302, 303, 307 or 308
+    QUrl from;      // the address that answered with the redirect
+    int hop = 0;    // 1 for the first redirect of a task
+};
+
+// Decides one redirect: gets the request the task started with, the redirect, and the request the
+// transport would send next (method and body already adjusted to the status, headers copied); returns
+// the request to send, or nothing to end the task with the redirect reply itself. Runs on the transport
+// thread, so it must be thread-safe.
+using RedirectPolicy = std::function<std::optional<HttpRequest>(
+    const HttpRequest& original, const HttpRedirect& redirect, HttpRequest next)>;
+
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    HttpHeaders headers; // sent as given; no cookie or cache is ever added by the transport
+    QByteArray body;
+    QString uploadFile; // when set, the body is this file's contents
+    // Ends the task when nothing is sent or received for this long; there is no total time-out, so a
+    // large transfer that keeps moving never fails for its length.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    std::optional<HttpProxy> proxy;
+    bool downloadToFile = false;   // the body goes into an owner-only temporary file instead of memory
+    QString downloadFolder;        // where that file is made; the system's temporary folder when empty
+    RedirectPolicy redirectPolicy; // without one every redirect is refused
+    int maxRedirects = 16;         // one more redirect fails the task with TooManyRedirects
+
+    // The first value of a header, compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    // Replaces every header of that name.
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    void removeHeader(const QByteArray& name);
+};
+
+struct HttpResult {
+    quint64 taskId = 0;
+    NetError error = NetError::None;
+    QString errorDetail; // the network layer's own words, for logs only
+    int status = 0;      // 0 when no HTTP reply arrived
+    QUrl url;            // the address of the last hop
+    HttpHeaders headers; // as received, repeated names kept (Set-Cookie)
+    QByteArray body;     // empty when the body went to a file
+    QString file;        // the downloaded file (mode 0600); it belongs to the caller, who removes it
+
+    bool ok() const { return error == NetError::None; }
+    bool isSuccess() const { return ok() && status >= 200 && status < 300; }
+    QByteArray header(const QByteArray& name) const;
+};
+
+Q_DECLARE_METATYPE(HttpResult)
+
+// The one HTTP client of the system. Tasks run on a thread of the transport's own; each has a
+// process-wide unique id. Every redirect is decided by the request's policy, hop by hop.
+class HttpTransport {
+public:
+    using Completion = std::function<void(const HttpResult&)>;
+
+    HttpTransport();
+    // Cancels the running tasks (their completions run with Cancelled) and stops the thread.
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Starts a task. `done` runs exactly once, on the thread of `context`, and not at all when
+    // `context` is gone by then. A null context runs `done` on the transport thread: it must be quick.
+    quint64 start(HttpRequest request, QObject* context, Completion done);
+
+    // The task ends with Cancelled unless it has already finished.
+    void cancel(quint64 taskId);
+
+    // The awaitable form: resumes on the awaiting thread, which needs an event loop. Destroying the
+    // awaiting coroutine cancels the task.
+    QCoro::Task<HttpResult> send(HttpRequest request);
+
+    // Blocks the calling thread, which must not be the transport thread, for at most `wait`; then the
+    // task is cancelled and the result is TimedOut.
+    HttpResult sendAndWait(HttpRequest request, std::chrono::milliseconds wait);
+
+    // A policy that follows redirects to https, or to plain http on a loopback address only, and drops
+    // the Cookie and Authorization headers when the redirect leaves the origin.
+    static RedirectPolicy followSecure();
+
+private:
+    class Worker;
+    QThread thread_;
+    Worker* worker_;
+};

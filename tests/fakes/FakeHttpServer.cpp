@@ -1,0 +1,210 @@
+#include "FakeHttpServer.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+struct ReplyState {
+    QPointer<QTcpSocket> socket;
+    FakeResponse response;
+    qsizetype sent = 0;
+};
+
+void afterDelay(QTcpSocket* socket, std::chrono::milliseconds delay, std::function<void()> step) {
+    if (delay.count() == 0)
+        step();
+    else
+        QTimer::singleShot(delay, socket, std::move(step));
+}
+
+void writeBody(const std::shared_ptr<ReplyState>& state) {
+    if (!state->socket)
+        return;
+    const FakeResponse& r = state->response;
+    if (state->sent >= r.body.size()) {
+        state->socket->disconnectFromHost();
+        return;
+    }
+    const qsizetype size = r.chunkSize > 0 ? r.chunkSize : r.body.size();
+    afterDelay(state->socket, r.chunkSize > 0 ? r.chunkDelay : std::chrono::milliseconds(0), [state, size] {
+        if (!state->socket)
+            return;
+        state->socket->write(state->response.body.mid(state->sent, size));
+        state->sent += size;
+        writeBody(state);
+    });
+}
+
+void writeHead(const std::shared_ptr<ReplyState>& state) {
+    FakeResponse& r = state->response;
+    if (!state->socket || r.silent)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " Fake\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : r.headers) {
+        hasLength |= name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        head += name + ": " + value + "\r\n";
+    }
+    if (!hasLength)
+        head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    state->socket->write(head);
+    if (r.truncateAfter >= 0)
+        r.body.truncate(r.truncateAfter);
+    writeBody(state);
+}
+
+void writeReply(QTcpSocket* socket, FakeResponse response) {
+    auto state = std::make_shared<ReplyState>(ReplyState{socket, std::move(response)});
+    afterDelay(socket, state->response.headerDelay, [state] { writeHead(state); });
+}
+
+} // namespace
+
+FakeResponse FakeResponse::text(const QByteArray& body, int status) {
+    FakeResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers = {{"Content-Type", "text/plain"}};
+    return r;
+}
+
+FakeResponse FakeResponse::json(const QJsonObject& object, int status) {
+    FakeResponse r;
+    r.status = status;
+    r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    r.headers = {{"Content-Type", "application/json"}};
+    return r;
+}
+
+FakeResponse FakeResponse::redirect(const QByteArray& location, int status) {
+    FakeResponse r;
+    r.status = status;
+    r.headers = {{"Location", location}};
+    return r;
+}
+
+QByteArray FakeRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+class FakeHttpServer::Server : public QAbstractHttpServer {
+public:
+    explicit Server(FakeHttpServer* owner)
+        : owner_(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        FakeRequest received;
+        const char* method =
+            QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()));
+        received.method = QByteArray(method ? method : "UNKNOWN").toUpper();
+        received.url = request.url();
+        received.headers = request.headers();
+        received.body = request.body();
+        writeReply(socket, owner_->answer(received));
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+
+private:
+    FakeHttpServer* owner_;
+};
+
+FakeHttpServer::FakeHttpServer()
+    : anchor_(new QObject) {
+    anchor_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("FakeHttpServer"));
+    thread_.start();
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this] {
+            server_ = new Server(this);
+            port_ = server_->listen(QHostAddress::LocalHost, 0);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this] {
+            delete server_;
+            delete anchor_;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+QString FakeHttpServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+QUrl FakeHttpServer::url(const QString& pathAndQuery) const {
+    return QUrl(origin() + pathAndQuery);
+}
+
+void FakeHttpServer::route(const QString& path, FakeResponse response) {
+    route(path, [response](const FakeRequest&) { return response; });
+}
+
+void FakeHttpServer::route(const QString& path, Handler handler) {
+    QMutexLocker lock(&mutex_);
+    routes_[path] = std::move(handler);
+}
+
+void FakeHttpServer::overrideStatus(const QString& path, int status) {
+    QMutexLocker lock(&mutex_);
+    statusOverrides_[path] = status;
+}
+
+QList<FakeRequest> FakeHttpServer::requests() const {
+    QMutexLocker lock(&mutex_);
+    return log_;
+}
+
+QList<FakeRequest> FakeHttpServer::requests(const QString& path) const {
+    QList<FakeRequest> matching;
+    for (const FakeRequest& r : requests()) {
+        if (r.path() == path)
+            matching.append(r);
+    }
+    return matching;
+}
+
+void FakeHttpServer::clearLog() {
+    QMutexLocker lock(&mutex_);
+    log_.clear();
+}
+
+FakeResponse FakeHttpServer::answer(const FakeRequest& request) {
+    Handler handler;
+    std::optional<int> status;
+    {
+        QMutexLocker lock(&mutex_);
+        log_.append(request);
+        if (const auto it = routes_.find(request.path()); it != routes_.end())
+            handler = it->second;
+        if (const auto it = statusOverrides_.find(request.path()); it != statusOverrides_.end())
+            status = it->second;
+    }
+    FakeResponse response = handler ? handler(request) : FakeResponse::text("no route", 404);
+    if (status)
+        response.status = *status;
+    return response;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <map>
+
+// One scripted reply of the fake server.
+struct FakeResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers; // Content-Length is added unless given here
+    QByteArray body;
+    std::chrono::milliseconds headerDelay{0}; // pause before the status line
+    qsizetype chunkSize = 0;                  // above 0: the body goes out in chunks of this size,
+    std::chrono::milliseconds chunkDelay{0};  // with this pause before each one (a slow body)
+    qsizetype truncateAfter = -1; // 0 or more: announces the whole length, sends this much, closes
+    bool silent = false;          // takes the request and never answers
+
+    static FakeResponse text(const QByteArray& body, int status = 200);
+    static FakeResponse json(const QJsonObject& object, int status = 200);
+    static FakeResponse redirect(const QByteArray& location, int status = 302);
+};
+
+// A request as the fake server received it.
+struct FakeRequest {
+    QByteArray method; // "GET", "POST", ...
+    QUrl url;          // path and query as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QString path() const { return url.path(); }
+    QByteArray header(const QByteArray& name) const; // first value, name compared without case
+};
+
+// An HTTP server on 127.0.0.1 with a port of the system's choice, running on a thread of its own, so
+// that tests may block on the transport while it answers. Routes match the path without the query;
+// an unknown path gets 404. Handlers run on the server's thread. Every reply closes its connection.
+class FakeHttpServer {
+public:
+    using Handler = std::function<FakeResponse(const FakeRequest&)>;
+
+    FakeHttpServer();
+    ~FakeHttpServer();
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+    quint16 port() const { return port_; }
+    QString origin() const; // "http://127.0.0.1:PORT"
+    QUrl url(const QString& pathAndQuery) const;
+
+    void route(const QString& path, FakeResponse response);
+    void route(const QString& path, Handler handler);
+    // The route keeps its headers and body but answers with this status.
+    void overrideStatus(const QString& path, int status);
+
+    QList<FakeRequest> requests() const;
+    QList<FakeRequest> requests(const QString& path) const;
+    void clearLog();
+
+private:
+    class Server;
+    FakeResponse answer(const FakeRequest& request);
+
+    QThread thread_;
+    QObject* anchor_;
+    Server* server_ = nullptr;
+    quint16 port_ = 0;
+    mutable QMutex mutex_;
+    std::map<QString, Handler> routes_;
+    std::map<QString, int> statusOverrides_;
+    QList<FakeRequest> log_;
+};

@@ -1,0 +1,333 @@
+#include "HttpTransport.h"
+
+#include "FakeHttpServer.h"
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class HttpTransportTest : public ::testing::Test {
+protected:
+    // Runs one task in callback form and waits for its completion on this thread.
+    HttpResult run(HttpRequest request) {
+        QEventLoop loop;
+        HttpResult result;
+        transport.start(std::move(request), &loop, [&](const HttpResult& r) {
+            result = r;
+            loop.quit();
+        });
+        loop.exec();
+        return result;
+    }
+
+    HttpRequest get(const QString& path) {
+        HttpRequest r;
+        r.url = server.url(path);
+        r.idleTimeout = 5s;
+        return r;
+    }
+
+    FakeHttpServer server;
+    HttpTransport transport;
+};
+
+TEST_F(HttpTransportTest, SendsTheRequestAsGivenAndReturnsTheReply) {
+    server.route("/api/x", [](const FakeRequest& r) {
+        return FakeResponse::text(r.body.isEmpty() ? "empty" : "got " + r.body, 201);
+    });
+    HttpRequest request = get("/api/x?a=1");
+    request.method = "POST";
+    request.body = "payload";
+    request.headers = {{"Cookie", "velmoravpn_session=abc"}, {"Content-Type", "application/json"}};
+    const HttpResult result = run(request);
+
+    EXPECT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.status, 201);
+    EXPECT_EQ(result.body, "got payload");
+    EXPECT_EQ(result.header("content-type"), "text/plain");
+    EXPECT_EQ(result.url, request.url);
+    const auto log = server.requests("/api/x");
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].url.query(), "a=1");
+    EXPECT_EQ(log[0].header("Cookie"), "velmoravpn_session=abc");
+}
+
+TEST_F(HttpTransportTest, ErrorStatusesAreRepliesNotFailures) {
+    server.route("/gone", FakeResponse::json({{"message", "no"}}, 200));
+    server.overrideStatus("/gone", 410);
+    const HttpResult gone = run(get("/gone"));
+    EXPECT_TRUE(gone.ok());
+    EXPECT_EQ(gone.status, 410);
+    EXPECT_EQ(gone.body, R"({"message":"no"})");
+
+    const HttpResult missing = run(get("/nowhere"));
+    EXPECT_TRUE(missing.ok());
+    EXPECT_EQ(missing.status, 404);
+}
+
+TEST_F(HttpTransportTest, EveryTaskGetsItsOwnId) {
+    server.route("/a", FakeResponse::text("a"));
+    HttpTransport other;
+    QEventLoop loop;
+    const quint64 first = transport.start(get("/a"), &loop, [](const HttpResult&) {});
+    const quint64 second = other.start(get("/a"), &loop, [&](const HttpResult&) { loop.quit(); });
+    EXPECT_NE(first, second);
+    loop.exec();
+}
+
+TEST_F(HttpTransportTest, RedirectIsHandedToThePolicyAndRefused) {
+    server.route("/start", FakeResponse::redirect("/elsewhere", 302));
+    server.route("/elsewhere", FakeResponse::text("moved"));
+    std::vector<HttpRedirect> seen;
+    HttpRequest request = get("/start");
+    request.redirectPolicy = [&](const HttpRequest& original, const HttpRedirect& redirect,
+                                 HttpRequest next) -> std::optional<HttpRequest> {
+        EXPECT_EQ(original.url, server.url("/start"));
+        EXPECT_EQ(next.url, server.url("/elsewhere"));
+        seen.push_back(redirect);
+        return std::nullopt;
+    };
+    const HttpResult result = run(request);
+
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.status, 302);
+    EXPECT_EQ(result.url, server.url("/start"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].status, 302);
+    EXPECT_EQ(seen[0].hop, 1);
+    EXPECT_EQ(seen[0].taskId, result.taskId);
+    EXPECT_TRUE(server.requests("/elsewhere").isEmpty());
+
+    request.redirectPolicy = nullptr; // no policy refuses as well
+    EXPECT_EQ(run(request).status, 302);
+    EXPECT_TRUE(server.requests("/elsewhere").isEmpty());
+}
+
+TEST_F(HttpTransportTest, FollowedRedirectsChangeMethodAsTheStatusSays) {
+    struct Case {
+        int status;
+        QByteArray method;
+        QByteArray body;
+    };
+    for (const Case& c : {Case{303, "GET", ""}, Case{302, "GET", ""}, Case{307, "POST", "data"}}) {
+        server.route("/form", FakeResponse::redirect("/done", c.status));
+        server.route("/done",
+                     [](const FakeRequest& r) { return FakeResponse::text(r.method + " " + r.body); });
+        HttpRequest request = get("/form");
+        request.method = "POST";
+        request.body = "data";
+        request.redirectPolicy = HttpTransport::followSecure();
+        const HttpResult result = run(request);
+        EXPECT_EQ(result.status, 200) << c.status;
+        EXPECT_EQ(result.body, c.method + " " + c.body) << c.status;
+        EXPECT_EQ(result.url, server.url("/done"));
+    }
+}
+
+TEST_F(HttpTransportTest, SecurePolicyDropsCredentialsOffOriginAndRefusesPlainHttp) {
+    FakeHttpServer other;
+    other.route("/file", FakeResponse::text("file"));
+    server.route("/media", FakeResponse::redirect(other.url("/file").toEncoded()));
+    server.route("/plain", FakeResponse::redirect("http://portal.invalid/file"));
+    HttpRequest request = get("/media");
+    request.headers = {{"Cookie", "s=1"}, {"Authorization", "Bearer t"}, {"Accept", "x/y"}};
+    request.redirectPolicy = HttpTransport::followSecure();
+    EXPECT_EQ(run(request).body, "file");
+    const auto log = other.requests("/file");
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].header("Cookie").isEmpty());
+    EXPECT_TRUE(log[0].header("Authorization").isEmpty());
+    EXPECT_EQ(log[0].header("Accept"), "x/y");
+
+    request.url = server.url("/plain");
+    EXPECT_EQ(run(request).status, 302);
+}
+
+TEST_F(HttpTransportTest, RedirectLoopStopsAtTheHopLimit) {
+    server.route("/loop", FakeResponse::redirect("/loop", 301));
+    HttpRequest request = get("/loop");
+    request.maxRedirects = 3;
+    request.redirectPolicy = HttpTransport::followSecure();
+    const HttpResult result = run(request);
+    EXPECT_EQ(result.error, NetError::TooManyRedirects);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(server.requests("/loop").size(), 4);
+}
+
+TEST_F(HttpTransportTest, IdleTimeOutEndsASilentServerButNotASlowBody) {
+    FakeResponse silent;
+    silent.silent = true;
+    server.route("/silent", silent);
+    HttpRequest request = get("/silent");
+    request.idleTimeout = 200ms;
+    const HttpResult stuck = run(request);
+    EXPECT_EQ(stuck.error, NetError::TimedOut);
+    EXPECT_EQ(stuck.status, 0);
+
+    // Each pause is shorter than the idle time-out while the whole transfer takes far longer.
+    FakeResponse slow = FakeResponse::text(QByteArray(10, 'x'));
+    slow.chunkSize = 1;
+    slow.chunkDelay = 80ms;
+    server.route("/slow", slow);
+    request.url = server.url("/slow");
+    request.idleTimeout = 400ms;
+    const HttpResult result = run(request);
+    EXPECT_TRUE(result.isSuccess()) << netErrorName(result.error).toStdString();
+    EXPECT_EQ(result.body, QByteArray(10, 'x'));
+}
+
+TEST_F(HttpTransportTest, RefusedConnectionAndBadAddresses) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
+    EXPECT_EQ(run(request).error, NetError::CannotConnectToHost);
+
+    for (const char* url : {"ftp://127.0.0.1/x", "not a url", "http:///path"}) {
+        request.url = QUrl(url);
+        EXPECT_EQ(run(request).error, NetError::BadURL) << url;
+    }
+}
+
+TEST_F(HttpTransportTest, CancelEndsTheTaskWithCancelled) {
+    FakeResponse silent;
+    silent.silent = true;
+    server.route("/silent", silent);
+    QEventLoop loop;
+    HttpResult result;
+    int calls = 0;
+    const quint64 id = transport.start(get("/silent"), &loop, [&](const HttpResult& r) {
+        result = r;
+        ++calls;
+        loop.quit();
+    });
+    QTimer::singleShot(50ms, [&] { transport.cancel(id); });
+    loop.exec();
+    EXPECT_EQ(result.error, NetError::Cancelled);
+    EXPECT_EQ(result.taskId, id);
+    transport.cancel(id); // a finished task ignores it
+    QEventLoop settle;
+    QTimer::singleShot(50ms, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(HttpTransportTest, TruncatedBodyIsAFailureNeverASuccess) {
+    QTemporaryDir folder;
+    for (qsizetype sent : {0, 10, 99}) {
+        FakeResponse cut = FakeResponse::text(QByteArray(100, 'b'));
+        cut.truncateAfter = sent;
+        server.route("/cut", cut);
+        HttpRequest request = get("/cut");
+        EXPECT_EQ(run(request).error, NetError::NetworkConnectionLost) << sent;
+
+        request.downloadToFile = true;
+        request.downloadFolder = folder.path();
+        const HttpResult download = run(request);
+        EXPECT_EQ(download.error, NetError::NetworkConnectionLost) << sent;
+        EXPECT_TRUE(download.file.isEmpty());
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(HttpTransportTest, DownloadGoesToAnOwnerOnlyFile) {
+    QTemporaryDir folder;
+    server.route("/video", FakeResponse::redirect("/video.bin"));
+    server.route("/video.bin", FakeResponse::text(QByteArray(300000, 'v')));
+    HttpRequest request = get("/video");
+    request.downloadToFile = true;
+    request.downloadFolder = folder.path();
+    request.redirectPolicy = HttpTransport::followSecure();
+    const HttpResult result = run(request);
+
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_TRUE(result.body.isEmpty());
+    ASSERT_FALSE(result.file.isEmpty());
+    EXPECT_EQ(QFileInfo(result.file).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(result.file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    QFile file(result.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(300000, 'v'));
+}
+
+TEST_F(HttpTransportTest, UploadSendsTheFileAsBody) {
+    QTemporaryDir folder;
+    QFile file(folder.filePath("up.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'u'));
+    file.close();
+    server.route("/upload",
+                 [](const FakeRequest& r) { return FakeResponse::text(QByteArray::number(r.body.size())); });
+    HttpRequest request = get("/upload");
+    request.method = "PUT";
+    request.uploadFile = file.fileName();
+    const HttpResult result = run(request);
+    EXPECT_EQ(result.body, "5000");
+    EXPECT_EQ(server.requests("/upload").value(0).body, QByteArray(5000, 'u'));
+
+    request.uploadFile = folder.filePath("missing");
+    EXPECT_EQ(run(request).error, NetError::CannotOpenFile);
+}
+
+TEST_F(HttpTransportTest, CompletionRunsOnTheContextThreadAndNotAfterItIsGone) {
+    server.route("/a", FakeResponse::text("a"));
+    QThread worker;
+    worker.start();
+    QObject onWorker;
+    onWorker.moveToThread(&worker);
+    QEventLoop loop;
+    QThread* ranOn = nullptr;
+    transport.start(get("/a"), &onWorker, [&](const HttpResult&) {
+        ranOn = QThread::currentThread();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    EXPECT_EQ(ranOn, &worker);
+    worker.quit();
+    worker.wait();
+
+    FakeResponse late = FakeResponse::text("late");
+    late.headerDelay = 100ms;
+    server.route("/late", late);
+    bool called = false;
+    {
+        QObject gone;
+        transport.start(get("/late"), &gone, [&](const HttpResult&) { called = true; });
+    }
+    EXPECT_EQ(run(get("/late")).body, "late");
+    EXPECT_FALSE(called);
+}
+
+TEST_F(HttpTransportTest, AwaitableAndBlockingForms) {
+    server.route("/a", FakeResponse::text("a"));
+    const HttpResult awaited = QCoro::waitFor(transport.send(get("/a")));
+    EXPECT_EQ(awaited.body, "a");
+
+    HttpResult blocked;
+    std::thread caller([&] { blocked = transport.sendAndWait(get("/a"), 5s); });
+    caller.join();
+    EXPECT_EQ(blocked.body, "a");
+
+    FakeResponse silent;
+    silent.silent = true;
+    server.route("/silent", silent);
+    EXPECT_EQ(transport.sendAndWait(get("/silent"), 100ms).error, NetError::TimedOut);
+}
+
+} // namespace
