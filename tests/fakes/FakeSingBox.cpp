@@ -5,7 +5,7 @@
 //   refuse-if       check refuses a document that contains this file's text
 //   hang-check      check never ends
 //   ignore-sigterm  run keeps going after SIGTERM
-//   exit-after-ms   run ends by itself with status 3 after this many milliseconds
+//   exit-after-ms   run ends by itself with status 3 after this many milliseconds (0: at once)
 // run writes its process id to "fake-engine/pid" and its inherited descriptors to standard output.
 #include <QByteArray>
 #include <QDir>
@@ -104,6 +104,12 @@ int check(const QString& file, const QString& control) {
 int run(const QString& file, const QString& control, const QByteArray& descriptors) {
     say("fake engine: started with " + file.toUtf8() + ", pid " + QByteArray::number(::getpid()));
     say("fds: " + descriptors);
+    const QByteArray exitAfterText = read(control + QStringLiteral("/exit-after-ms")).trimmed();
+    const int exitAfter = exitAfterText.toInt();
+    if (!exitAfterText.isEmpty() && exitAfter == 0) {
+        say("fake engine: leaving by itself");
+        return 3;
+    }
     const QByteArray problem =
         has(control, "refuse") ? QByteArray("refused by the test") : problemOf(read(file));
     if (!problem.isEmpty()) {
@@ -119,7 +125,6 @@ int run(const QString& file, const QString& control, const QByteArray& descripto
     } else {
         std::signal(SIGTERM, [](int) { terminateAsked = 1; });
     }
-    const int exitAfter = read(control + QStringLiteral("/exit-after-ms")).trimmed().toInt();
     int waited = 0;
     while (!terminateAsked) {
         ::usleep(10'000);

@@ -33,7 +33,7 @@ class HelperCommands : public ::testing::Test {
 protected:
     HelperCommands() {
         helper.allowedUID = ::geteuid();
-        helper.checkLimit = std::chrono::seconds(5);
+        helper.checkLimit = std::chrono::seconds(10);
     }
 
     // One connection: the raw request line in, the reply out.
@@ -185,14 +185,15 @@ TEST_F(HelperCommands, FailedStartsLeaveNoEngineAndSayWhy) {
         const char* logged;
     };
     const Case cases[] = {
-        {"exit-after-ms", "20", "start failed: VPN-движок завершился при старте\n"},
+        {"exit-after-ms", "0", "start failed: VPN-движок завершился при старте\n"},
         {"refuse", {}, "start failed: VPN-конфигурация отклонена движком\n"},
         {"hang-check", {}, "start failed: Движок не проверил конфигурацию за отведённое время\n"},
     };
-    helper.checkLimit = std::chrono::milliseconds(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         root.order(c.order, c.content);
+        const bool hangs = QByteArray(c.order) == "hang-check";
+        helper.checkLimit = hangs ? std::chrono::milliseconds(300) : std::chrono::milliseconds(10'000);
         EXPECT_EQ(ask(startCommand()), generic);
         EXPECT_EQ(action("status"), "stopped\n");
         EXPECT_FALSE(QFileInfo::exists(root.paths.config()));

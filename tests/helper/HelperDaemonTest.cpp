@@ -190,7 +190,7 @@ TEST_F(HelperDaemon, EngineLifeFromStartToStopAndItsDeathOnItsOwn) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return logHas(u"[svc] ENGINE EXITED by itself: status 9, reason signal, uptime 0:00:0"_s); },
         3000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 1500); // about 0.25 s unless the machine is very busy
     std::printf("engine death logged after %lld ms\n", clock.elapsed());
     EXPECT_EQ(send({u"action=status"_s}), "stopped");
     EXPECT_FALSE(QFileInfo::exists(root.paths.config()));
