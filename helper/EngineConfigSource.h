@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemoteRouting.h"
 #include "VPNNode.h"
 #include "VPNRoutingMode.h"
 
@@ -17,18 +18,12 @@ struct EngineSettings {
     QStringList extraDirect;               // further domains that smart mode sends direct
 };
 
-// What the downloaded routing folder offers now.
-struct RoutingRules {
-    std::optional<QString> folder;
-    QStringList directDomains;
-};
-
 // What a start needs from the configuration generator and the routing-rule updates, so that a test can
 // run the whole start with stand-in routing rules (and without the network).
 class EngineConfigSource {
 public:
     virtual ~EngineConfigSource() = default;
-    virtual RoutingRules currentRules(const QString& routingFolder) const = 0;
+    virtual RemoteRouting::Current currentRules(const QString& routingFolder) const = 0;
     // Blocking (network); the helper runs it on a background thread.
     virtual void updateRules(const QString& routingFolder) const = 0;
     // The clean host names of a free text.

@@ -1,15 +1,25 @@
 #include "EngineConfigSource.h"
+#include "HttpTransport.h"
+#include "RemoteRouting.h"
 #include "SelectiveServices.h"
+#include "ServiceOrigin.h"
 #include "VPNConfig.h"
 
 namespace {
 
 class GeneratedEngineConfig final : public EngineConfigSource {
 public:
-    // PENDING: RemoteRouting's current() and update() take these two places once they are part of the
-    // core; until then the built-in rule sets serve every start and nothing is downloaded.
-    RoutingRules currentRules(const QString&) const override { return {}; }
-    void updateRules(const QString&) const override {}
+    RemoteRouting::Current currentRules(const QString& folder) const override {
+        return RemoteRouting::current(folder);
+    }
+
+    void updateRules(const QString& folder) const override {
+        // Made on the first update, on the update thread; the helper's other commands never need HTTP.
+        static HttpTransport transport;
+        static const RemoteRouting routing(transport,
+                                           RemoteRouting::Settings::forPortal(ServiceOrigin::portal()));
+        routing.update(folder);
+    }
 
     QStringList cleanSelective(const QString& text) const override { return SelectiveServices::clean(text); }
 

@@ -137,7 +137,7 @@ void VelmoraVPNHelper::writeCandidate(const QByteArray& document, bool modeMatte
 }
 
 void VelmoraVPNHelper::start(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel) {
-    const RoutingRules rules = configs_.currentRules(paths_.routing());
+    const RemoteRouting::Current rules = configs_.currentRules(paths_.routing());
     settings_.remoteRuleRoot = rules.folder;
     settings_.extraDirect = rules.directDomains;
     writeCandidate(configs_.make(node, mode, dnsTunnel, settings_), true);

@@ -3,6 +3,7 @@
 #include "VPNServiceSocket.h"
 #include "VelmoraVPNHelper.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
 #include <QThread>
@@ -52,6 +53,9 @@ int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths,
     if (!user)
         return exitUsage;
     ::signal(SIGPIPE, SIG_IGN);
+    // The routing-rule updates run Qt's network stack on threads of their own, which needs the
+    // application object; the main thread serves the socket and never runs its event loop.
+    QCoreApplication application(argc, argv);
     VelmoraVPNHelper helper(paths, configs);
     helper.allowedUID = *user;
     helper.event(u"helper started, version "_s + QString::number(protocolVersion) + u", "_s +

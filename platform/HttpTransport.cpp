@@ -148,7 +148,7 @@ public:
         t->current = t->original;
         t->idle = std::make_unique<QTimer>();
         t->idle->setSingleShot(true);
-        QObject::connect(t->idle.get(), &QTimer::timeout, this, [this, t] {
+        QObject::connect(t->idle.get(), &QTimer::timeout, this, [t] {
             t->timedOut = true;
             if (t->reply)
                 t->reply->abort();

@@ -60,7 +60,9 @@ void CookieStore::save() {
 
 QCoro::Task<QList<QNetworkCookie>> CookieStore::allCookies() {
     co_await nextTurn();
-    co_return cookies();
+    // A copy: co_return of a non-const lvalue would move the store's own list out.
+    const QList<QNetworkCookie> snapshot = cookies();
+    co_return snapshot;
 }
 
 QCoro::Task<> CookieStore::setCookie(QNetworkCookie cookie) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceOrigin.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -7,7 +9,7 @@
 // loopback fakes (plain HTTP is accepted only there). Every check of "the portal host" compares against
 // the configured portal origin: scheme, host and port.
 struct ServiceOrigins {
-    QUrl portal{QStringLiteral("https://velmoravpn.ru")};
+    QUrl portal = ServiceOrigin::portal();
     QUrl chat{QStringLiteral("https://chat.velmoravpn.ru")};
     // The former portal's host, whose session cookie is carried over once.
     QString oldPortalHost = QStringLiteral("velmora-vpn.ru");

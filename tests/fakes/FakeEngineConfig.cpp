@@ -1,6 +1,6 @@
 #include "FakeEngineConfig.h"
 
-RoutingRules FakeEngineConfig::currentRules(const QString&) const {
+RemoteRouting::Current FakeEngineConfig::currentRules(const QString&) const {
     return offered;
 }
 

@@ -15,3 +15,11 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
 inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '[' << list.join(u", ").toStdString() << ']';
 }
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <optional>
+
+inline void PrintTo(const QJsonObject& object, std::ostream* os) {
+    *os << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}

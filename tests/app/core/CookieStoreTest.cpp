@@ -70,6 +70,7 @@ TEST(CookieStore, KeepsExpiredCookiesAndSignalsChanges) {
     QCoro::waitFor(store.setCookie(expired));
     QCoro::waitFor(store.deleteCookie(cookie("absent", "", u"portal.example"_s)));
     EXPECT_EQ(QCoro::waitFor(store.allCookies()).size(), 1);
+    EXPECT_EQ(QCoro::waitFor(store.allCookies()).size(), 1) << "listing leaves the store as it was";
     EXPECT_EQ(sets, 1);
     EXPECT_EQ(deletes, 0);
 }

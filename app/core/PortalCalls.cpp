@@ -1,0 +1,198 @@
+// The one road by which the model and the hub stores call the portal with the user's session.
+#include "Clock.h"
+#include "CookieStore.h"
+#include "DeviceIdentity.h"
+#include "HttpTransport.h"
+#include "NativeAPIPaths.h"
+#include "Service.h"
+#include "VelmoraModel.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using std::chrono::seconds;
+
+QString trimmedDomain(const QNetworkCookie& cookie) {
+    QString domain = cookie.domain();
+    while (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    while (domain.endsWith(u'.'))
+        domain.chop(1);
+    return domain.toLower();
+}
+
+// AI answers and generations take long; everything else answers quickly or not at all.
+seconds idleTimeoutFor(const QString& path) {
+    return path.endsWith(u"/message") || path.endsWith(u"/generate") ? seconds(180) : seconds(18);
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray& body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+// The reply must come from the very address asked: the same origin, path and query.
+bool fromRequestedAddress(const QUrl& finalUrl, const QUrl& requested) {
+    return finalUrl.isValid() && Service::isPortalUrl(finalUrl) && finalUrl.path() == requested.path() &&
+           finalUrl.hasQuery() == requested.hasQuery() && finalUrl.query() == requested.query();
+}
+
+// Headers go out in the order they are added.
+void addHeader(HttpRequest& request, const QByteArray& name, const QByteArray& value) {
+    request.headers.append(qMakePair(name, value));
+}
+
+QByteArray cookieHeader(const QList<QNetworkCookie>& cookies) {
+    QList<QByteArray> pairs;
+    for (const QNetworkCookie& cookie : cookies)
+        pairs.append(cookie.name() + '=' + cookie.value());
+    return pairs.join("; ");
+}
+
+} // namespace
+
+bool VelmoraModel::validCookie(const QNetworkCookie& cookie) const {
+    if (QString::fromUtf8(cookie.name()) != authCookieName ||
+        trimmedDomain(cookie) != Service::portalHost() || !cookie.isSecure())
+        return false;
+    return cookie.isSessionCookie() || cookie.expirationDate() > services_.clock.now();
+}
+
+QList<QNetworkCookie> VelmoraModel::validCookies(const QList<QNetworkCookie>& cookies) const {
+    QList<QNetworkCookie> valid;
+    for (const QNetworkCookie& cookie : cookies)
+        if (validCookie(cookie))
+            valid.append(cookie);
+    return valid;
+}
+
+void VelmoraModel::requestJSON(const QString& path, const QString& method,
+                               const std::optional<QJsonObject>& body, Completion completion) {
+    // A refused call finishes without suspending, so its completion runs before this returns.
+    QCoro::connect(portalCall(path, method, body), this,
+                   [completion = std::move(completion)](const PortalResult& result) {
+                       completion(result.status, result.reply);
+                   });
+}
+
+void VelmoraModel::nativeRequest(const QString& path, const QString& method,
+                                 const std::optional<QJsonObject>& body, Completion completion) {
+    requestJSON(path, method, body, std::move(completion));
+}
+
+QCoro::Task<HttpResult> VelmoraModel::sendPortalRequest(HttpRequest request, bool /*retryOnFailure*/) {
+    co_return co_await services_.transport.send(std::move(request));
+}
+
+QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
+                                                   std::optional<QJsonObject> body) {
+    if (!NativeAPIPaths::allowed(path, method))
+        co_return PortalResult{};
+    const QUrl url = Service::base().resolved(QUrl(path));
+    // A path such as "//elsewhere" would leave the portal.
+    if (!url.isValid() || !Service::isPortalUrl(url))
+        co_return PortalResult{};
+
+    const qint64 generation = authGeneration_;
+    QPointer<VelmoraModel> self(this);
+    const QList<QNetworkCookie> stored = co_await services_.cookies.allCookies();
+    if (!self || authGeneration_ != generation)
+        co_return PortalResult{};
+    const QList<QNetworkCookie> session = validCookies(stored);
+    if (session.isEmpty())
+        co_return PortalResult{401, std::nullopt};
+
+    HttpRequest request;
+    request.url = url;
+    request.method = method.toUtf8();
+    request.idleTimeout = idleTimeoutFor(path);
+    if (path.endsWith(u"/devices/current"))
+        addHeader(request, "X-HWID", DeviceIdentity::hwid().toUtf8());
+    addHeader(request, "Accept", "application/json");
+    addHeader(request, "User-Agent", "VelmoraVPN-macOS/" + installedVersion().toUtf8());
+    if (body) {
+        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        addHeader(request, "Content-Type", "application/json");
+    }
+    if (method != u"GET") {
+        addHeader(request, "Origin", Service::portalOrigin().toUtf8());
+        addHeader(request, "X-Requested-With", "VelmoraVPN-MiniApp");
+    }
+    addHeader(request, "Cookie", cookieHeader(session));
+    // No redirect policy: every redirect comes back as the reply itself.
+
+    const HttpResult result = co_await sendPortalRequest(std::move(request), method == u"GET");
+    if (!self)
+        co_return PortalResult{};
+    if (!result.ok() || result.status == 0 || !fromRequestedAddress(result.url, url) ||
+        authGeneration_ != generation)
+        co_return PortalResult{};
+    const PortalResult reply{result.status, jsonObject(result.body)};
+    if (result.status < 200 || result.status > 299)
+        co_return reply;
+
+    // The portal may send the session cookie again with a new expiry: store it, but never a new value.
+    for (const QByteArray& setCookie : [&] {
+             QList<QByteArray> values;
+             for (const auto& [name, value] : result.headers)
+                 if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+                     values.append(value);
+             return values;
+         }()) {
+        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(setCookie)) {
+            cookie.normalize(Service::base());
+            if (!validCookie(cookie))
+                continue;
+            const bool sameValue =
+                std::any_of(session.begin(), session.end(),
+                            [&](const QNetworkCookie& sent) { return sent.value() == cookie.value(); });
+            if (!sameValue)
+                co_return reply;
+            co_await services_.cookies.setCookie(cookie);
+            if (!self || authGeneration_ != generation)
+                co_return PortalResult{};
+            co_return reply;
+        }
+    }
+    co_return reply;
+}
+
+void VelmoraModel::migrateOldSession(std::function<void()> completion) {
+    QCoro::connect(migrateOldSession(), this, std::move(completion));
+}
+
+QCoro::Task<> VelmoraModel::migrateOldSession() {
+    QPointer<VelmoraModel> self(this);
+    const QList<QNetworkCookie> cookies = co_await services_.cookies.allCookies();
+    if (!self)
+        co_return;
+    const QString portalHost = Service::portalHost();
+    const QString oldHost = Service::origins().oldPortalHost.toLower();
+    auto isSession = [&](const QNetworkCookie& c, const QString& host) {
+        return QString::fromUtf8(c.name()) == authCookieName && trimmedDomain(c) == host;
+    };
+    if (std::any_of(cookies.begin(), cookies.end(),
+                    [&](const QNetworkCookie& c) { return isSession(c, portalHost); }))
+        co_return;
+    const auto old = std::find_if(cookies.begin(), cookies.end(), [&](const QNetworkCookie& c) {
+        return isSession(c, oldHost) && c.isSecure() && !c.value().isEmpty();
+    });
+    if (old == cookies.end())
+        co_return;
+
+    QNetworkCookie moved(authCookieName.toUtf8(), old->value());
+    moved.setDomain(portalHost);
+    moved.setPath(u"/"_s);
+    moved.setSecure(true);
+    moved.setExpirationDate(old->isSessionCookie() ? services_.clock.now().addSecs(2'592'000)
+                                                   : old->expirationDate());
+    co_await services_.cookies.setCookie(moved);
+}

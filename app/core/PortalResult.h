@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QJsonObject>
+#include <optional>
+
+// The outcome of a portal call: the HTTP status and the reply's JSON object. Status 0 means no usable
+// reply (refused before sending, the account changed, the reply came from elsewhere, or no response);
+// 401 also stands for a missing session, in which case nothing was sent.
+struct PortalResult {
+    int status = 0;
+    std::optional<QJsonObject> reply;
+
+    bool operator==(const PortalResult&) const = default;
+};

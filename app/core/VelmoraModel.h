@@ -1,0 +1,196 @@
+#pragma once
+
+#include "DesktopSettings.h"
+#include "PortalResult.h"
+#include "PromoChoice.h"
+#include "Published.h"
+#include "TaskHandle.h"
+#include "VPNDeviceInventory.h"
+#include "VPNNode.h"
+#include "VPNOverview.h"
+#include "VPNRoutingMode.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkCookie>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class CookieStore;
+class HttpTransport;
+struct HttpRequest;
+struct HttpResult;
+class UserDefaults;
+
+// What the model talks to; the application passes the real ones, tests pass fakes.
+struct ModelServices {
+    UserDefaults& defaults;
+    CookieStore& cookies;     // the one place the session cookie lives, shared with the web views
+    HttpTransport& transport; // carries every portal call
+    const Clock& clock;
+};
+
+// The application's one model: account, sign-in, session, servers, devices, VPN, promo codes, updates,
+// diagnostics and which tab the window shows. Lives on the main thread for the whole process.
+// Construction only reads the user defaults: it starts no timer, task or request.
+class VelmoraModel : public ObservableModel {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(int status, const std::optional<QJsonObject>& reply)>;
+
+    explicit VelmoraModel(ModelServices services, QObject* parent = nullptr);
+    ~VelmoraModel() override;
+
+    // ---- account
+    Published<QList<VPNSubscription>> subscriptions{this, {}};
+    Published<QString> nativeAccountSection{this,
+                                            QStringLiteral("account")}; // "account", "protect", "support"
+    Published<bool> hasRouter{this, false};
+    Published<QString> accountName{this, QStringLiteral("VelmoraHub")};
+    Published<bool> isMax{this, false};
+    Published<QString> note;
+    Published<bool> isLoading{this, false};
+    // Main-window tab: 0 home, 1 account, 2 AI, 3 films, 4 devices, 5 promo, 8 chat, 9 cloud.
+    Published<qint64> selectedTab{this, 0};
+
+    // ---- servers
+    Published<QList<VPNNode>> nodes{this, {}};
+    Published<qint64> pingTick{this, 0};
+    Published<QString> selectedNodeID{this, {}};
+    Published<bool> isLoadingServers{this, false};
+    Published<qint64> selectedSubscriptionID{this, 0};
+    Published<std::optional<QString>> serverError{this, std::nullopt};
+    Published<QString> serverStatus;
+    Published<bool> pingBusy{this, false};
+    Published<bool> pickByPing;
+
+    // ---- devices
+    Published<QList<VPNDevice>> devices{this, {}};
+    Published<std::optional<VPNDeviceStatus>> deviceStatus{this, std::nullopt};
+    Published<bool> isLoadingDevices{this, false};
+    Published<bool> isDeletingDevice{this, false};
+    Published<std::optional<QString>> deviceError{this, std::nullopt};
+    Published<QString> deviceNotice{this, {}};
+    Published<bool> activationConfirmed{this, false};
+    Published<bool> activationBusy{this, false};
+    Published<QString> activationStatus;
+    Published<std::optional<VPNDevice>> pendingDeviceRemoval{this, std::nullopt};
+
+    // ---- VPN
+    Published<bool> isBusy{this, false};
+    Published<bool> showingRepairConfirmation{this, false};
+    Published<bool> selectiveOn;
+    Published<QString> selectiveSummary;
+    Published<VPNRoutingMode> routingMode;
+    Published<bool> vpnActive{this, false};
+    Published<QString> vpnMessage;
+
+    // ---- login
+    Published<QString> loginStatus;
+    Published<bool> waitingForTelegram{this, false};
+    Published<bool> isSigningIn{this, false};
+    Published<QString> activationCode{this, {}};
+    Published<QString> automaticLoginCode{this, {}};
+    Published<QString> pairCode{this, {}};
+    Published<QString> accountEmail;
+    Published<QString> accountInfo{this, {}};
+    Published<bool> accountBusy{this, false};
+    Published<QString> accountPassword{this, {}}; // never persisted; the window clears it at once
+    Published<bool> loginPending{this, false};
+    Published<QString> activationError{this, {}};
+    Published<bool> isRedeeming{this, false};
+
+    // ---- session
+    Published<bool> isAuthenticated{this, false};
+
+    // ---- update
+    Published<std::optional<DesktopSettings>> remoteSettings{this, std::nullopt};
+    Published<QString> updateNotice{this, {}};
+    Published<QString> updateCheckStatus{this, {}};
+    Published<bool> isUpdating{this, false};
+    Published<QString> updateError{this, {}};
+
+    // ---- promo
+    Published<QString> promoCode{this, {}};
+    Published<QList<PromoChoice>> promoChoices{this, {}};
+    Published<qint64> promoSelection{this, 0};
+    Published<QString> promoStatus{this, {}};
+    Published<bool> promoBusy{this, false};
+
+    // ---- diagnostics
+    Published<bool> problemChecking{this, false};
+
+    // The name of the portal session cookie.
+    static inline const QString authCookieName = QStringLiteral("velmoravpn_session");
+
+    // The account generation as code outside the model sees it: hub stores capture it and drop every
+    // reply that arrives after it changed.
+    qint64 nativeAccountGeneration() const { return authGeneration_; }
+
+    // The application's version, sent in the portal's User-Agent.
+    static QString installedVersion();
+
+    // ---- portal calls
+    // Calls the portal's JSON API with the session. The completion runs exactly once on the main thread;
+    // a call refused by the allow-list or the address check completes before this returns.
+    void requestJSON(const QString& path, const QString& method, const std::optional<QJsonObject>& body,
+                     Completion completion);
+    // The entry for the hub stores; the same call.
+    void nativeRequest(const QString& path, const QString& method, const std::optional<QJsonObject>& body,
+                       Completion completion);
+    // The awaitable form of the same call.
+    QCoro::Task<PortalResult> portalCall(QString path, QString method, std::optional<QJsonObject> body);
+
+    // The portal session cookie: the right name, the portal's domain, secure, not expired.
+    bool validCookie(const QNetworkCookie& cookie) const;
+
+    // Carries a session cookie of the former portal domain over to the portal once. The completion runs
+    // on the main thread.
+    void migrateOldSession(std::function<void()> completion);
+    QCoro::Task<> migrateOldSession();
+
+    // Raises the account generation by one (sign-in and sign-out only): every reply still on its way is
+    // dropped and every running media download is cancelled.
+    void raiseAuthGeneration();
+
+    // A running media download, cancelled when the account generation changes.
+    void addNativeTransfer(const QUuid& id, TaskHandle handle);
+    void removeNativeTransfer(const QUuid& id);
+    qsizetype nativeTransferCount() const { return nativeTransfers_.size(); }
+
+protected:
+    ModelServices services_;
+
+    // ---- own state of the model's operations
+    QString connectedNodeID_;
+    qint64 loadedDevicesForSubscription_ = 0;
+    qint64 lastAutoLoadedID_ = 0;
+    QString loginURL_;
+    qint64 watchedPasteboardChange_ = -1;
+    std::optional<TaskHandle> desktopLoginTask_;
+    std::optional<TaskHandle> accountLinkTask_;
+    QString promoChecked_;
+    QDateTime lastSettingsRefresh_;
+    QString activationAttemptCode_;
+    QString activationAttemptNonce_;
+    QDateTime activationAttemptDate_;
+    bool diagSending_ = false;
+    QSet<QString> failoverTried_;
+    std::optional<VPNNode> failoverOrigin_;
+    bool failingOver_ = false;
+
+private:
+    void setAuthGeneration(qint64 generation);
+    QList<QNetworkCookie> validCookies(const QList<QNetworkCookie>& cookies) const;
+    QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
+
+    qint64 authGeneration_ = 0;
+    QHash<QUuid, TaskHandle> nativeTransfers_;
+};
