@@ -133,6 +133,16 @@ TEST_F(HelperCommands, StartRunsTheEngineAndStopEndsIt) {
     EXPECT_TRUE(root.read(root.paths.tunnelLog()).contains("fake engine: stopped"));
 }
 
+TEST_F(HelperCommands, EngineOutputRotatesAtStartAsTheServiceLogDoes) {
+    QFile tunnelLog(root.paths.tunnelLog());
+    ASSERT_TRUE(tunnelLog.open(QIODevice::WriteOnly));
+    tunnelLog.write(QByteArray(ServiceLog::rotateBytes + 1, 'x'));
+    tunnelLog.close();
+    ASSERT_EQ(ask(startCommand()), "OK\n");
+    EXPECT_EQ(QFileInfo(root.paths.tunnelLog() + u".1"_s).size(), ServiceLog::rotateBytes + 1);
+    EXPECT_TRUE(root.read(root.paths.tunnelLog()).startsWith("fake engine: started with"));
+}
+
 TEST_F(HelperCommands, StopWithoutEngineRemovesALeftoverConfig) {
     QFile(root.paths.config()).open(QIODevice::WriteOnly);
     EXPECT_EQ(action("stop"), "OK\n");
