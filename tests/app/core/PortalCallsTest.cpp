@@ -5,6 +5,7 @@
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
 #include "PortalResultPrinter.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QTemporaryDir>
@@ -42,7 +43,8 @@ protected:
     CookieStore cookies{dir.filePath(u"cookies.json"_s)};
     HttpTransport transport;
     FakeClock clock{QDateTime::currentDateTimeUtc()};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock}};
+    NoTunnel noTunnel{transport, clock};
+    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
 };
 
 const QString overview = FakePortal::overviewPath;
@@ -275,7 +277,7 @@ TEST_F(PortalCallsTest, OldSessionMigration) {
     // With any session cookie of the portal present, even an expired one, nothing moves.
     QTemporaryDir other;
     CookieStore second(other.filePath(u"c.json"_s));
-    VelmoraModel secondModel{ModelServices{defaults, second, transport, clock}};
+    VelmoraModel secondModel{ModelServices{defaults, second, transport, clock, noTunnel.tunnel}};
     QNetworkCookie expired = sessionCookie("expired");
     expired.setExpirationDate(clock.now().addDays(-1));
     QCoro::waitFor(second.setCookie(expired));
