@@ -114,9 +114,12 @@ QCoro::Task<HttpResult> ApiTunnel::upload(HttpRequest request) {
 
 QCoro::Task<HttpResult> ApiTunnel::throughTunnel(HttpRequest request, const QString& version,
                                                  Operation operation) {
-    const bool rewrite = operation == Operation::DataTask || operation == Operation::Data;
-    co_return co_await transport_.send(
-        tunnelSession(rewrite ? tunnelRequest(std::move(request), version) : std::move(request)));
+    // Plain statements: g++ 12 mishandles temporaries of a conditional expression inside a coroutine.
+    if (operation == Operation::DataTask || operation == Operation::Data)
+        request = tunnelRequest(std::move(request), version);
+    request = tunnelSession(std::move(request));
+    const HttpResult result = co_await transport_.send(std::move(request));
+    co_return result;
 }
 
 QCoro::Task<HttpResult> ApiTunnel::send(HttpRequest request, QString version, bool retryOnFailure,

@@ -90,6 +90,7 @@ bool SocksRelay::listen() {
     }
     listener_ = listener;
     listenerStop_ = stop;
+    port_ = localPort(listener);
     acceptThread_ = std::thread(&SocksRelay::acceptLoop, this, listener, stop);
     return true;
 }
@@ -110,6 +111,11 @@ void SocksRelay::closeListener() {
     acceptThread.join();
     ::close(listener);
     ::close(stop);
+}
+
+uint16_t SocksRelay::port() const {
+    std::lock_guard lock(mutex_);
+    return listener_ >= 0 ? port_ : 0;
 }
 
 bool SocksRelay::listening() const {

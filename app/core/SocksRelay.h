@@ -25,6 +25,8 @@ public:
     // Closes the listener; connections already open go on.
     void closeListener();
     bool listening() const;
+    // The port listened on (the system's choice when constructed with 0); 0 when not listening.
+    uint16_t port() const;
 
 private:
     struct Connection {
@@ -42,6 +44,7 @@ private:
 
     mutable std::mutex mutex_;
     int listener_ = -1;
+    uint16_t port_ = 0;
     int listenerStop_ = -1;
     std::thread acceptThread_;
     std::list<std::unique_ptr<Connection>> connections_;

@@ -6,6 +6,7 @@
 //   FAKE_DNSTT_MODE      "serve" (default), "die" (exits at once with status 3), "never-listen" (runs
 //                        until ended without ever listening)
 //   FAKE_DNSTT_ARGS_FILE a file to which each start appends one line: its arguments joined by " "
+//   FAKE_DNSTT_PID_FILE  a file that each start replaces with its process id, so a test can end it
 // A wrong command line exits with status 2, so a test notices it.
 #include "StreamSockets.h"
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
             out << (i ? " " : "") << args[i];
         out << '\n';
     }
+    if (const std::string pidFile = env("FAKE_DNSTT_PID_FILE"); !pidFile.empty())
+        std::ofstream(pidFile, std::ios::trunc) << ::getpid() << '\n';
     if (!validCommandLine(args))
         return 2;
     const std::string mode = env("FAKE_DNSTT_MODE");
