@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPromise>
+#include <QRegularExpression>
 #include <csignal>
 #include <deque>
 #include <memory>
@@ -178,7 +179,10 @@ QStringList PortalTunnel::resolverList(const QStringList& fixed,
     for (const QString& line : resolverFileText->split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(u"nameserver"))
             continue;
-        const QStringList pieces = line.split(u' ', Qt::SkipEmptyParts);
+        // Tabs separate too: otherwise "nameserver<TAB>address" would be handed over whole, as a
+        // resolver the client cannot use.
+        static const QRegularExpression blanks(u"[ \t]"_s);
+        const QStringList pieces = line.split(blanks, Qt::SkipEmptyParts);
         if (pieces.isEmpty())
             continue;
         const QString& address = pieces.last();

@@ -40,9 +40,9 @@ public:
 
     const PortalTunnelSettings& settings() const { return settings_; }
 
-    // The resolvers handed to the client: the fixed ones, then each "nameserver" line's last
-    // space-separated piece with ":53" appended, skipping pieces without a "." (IPv6, comments), loopback
-    // ones and repeats. Without a readable file, the fixed ones alone.
+    // The resolvers handed to the client: the fixed ones, then the last blank- or tab-separated piece of
+    // each line beginning "nameserver", with ":53" appended, skipping pieces without a "." (IPv6, comments),
+    // loopback ones and repeats. Without a readable file, the fixed ones alone.
     static QStringList resolverList(const QStringList& fixed, const std::optional<QString>& resolverFileText);
     // The client's command line, reading the resolver file now.
     QStringList clientArguments() const;
