@@ -93,7 +93,7 @@ HubWebView* BrowserCache::view(const QUrl& url) {
         return view;
     }
 
-    auto* view = new HubWebView(services_.profile);
+    auto* view = new HubWebView(services_.profile, &services_.timers);
     addResourceScripts(*view);
     if (!url.host().isEmpty() && url.host() == Service::origins().chat.host())
         view->bridge().addHandler(u"vvpnNotify"_s,

@@ -2,6 +2,7 @@
 
 #include "ChatMediaDelegate.h"
 #include "PageBridge.h"
+#include "Timers.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -25,10 +26,11 @@ void HubPage::permissionRequested(const QUrl& securityOrigin, Feature feature) {
     setFeaturePermission(securityOrigin, feature, grant ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 
-HubWebView::HubWebView(QWebEngineProfile& profile, QWidget* parent)
+HubWebView::HubWebView(QWebEngineProfile& profile, Timers* timers, QWidget* parent)
     : QWebEngineView(parent)
     , page_(new HubPage(profile, this))
-    , bridge_(new PageBridge(*page_)) {
+    , bridge_(new PageBridge(*page_))
+    , timers_(timers) {
     setPage(page_);
     connect(page_, &QWebEnginePage::loadingChanged, this, &HubWebView::loadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
@@ -37,7 +39,22 @@ HubWebView::HubWebView(QWebEngineProfile& profile, QWidget* parent)
     });
 }
 
+void HubWebView::startDeadline() {
+    const quint64 serial = ++loadSerial_;
+    timedOut_ = false;
+    if (!timers_)
+        return;
+    timers_->after(loadTimeout, this, [this, serial] {
+        if (serial != loadSerial_ || !loading_)
+            return;
+        // Ends as a failure, not as a cancel, so the retry takes it up.
+        timedOut_ = true;
+        page_->triggerAction(QWebEnginePage::Stop);
+    });
+}
+
 void HubWebView::loadAddress(const QUrl& url) {
+    startDeadline();
     page_->load(url);
 }
 
@@ -46,6 +63,7 @@ void HubWebView::loadIgnoringCache(const QUrl& url) {
     QWebEngineHttpRequest request(url);
     request.setHeader("Cache-Control", "no-cache");
     request.setHeader("Pragma", "no-cache");
+    startDeadline();
     page_->load(request);
 }
 
@@ -61,7 +79,7 @@ void HubWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadStoppedStatus: // stopped or replaced by a newer navigation
         loading_ = false;
         if (retry_)
-            retry_->failedBeforeCommit(*this, {info.url(), true});
+            retry_->failedBeforeCommit(*this, {info.url(), !std::exchange(timedOut_, false)});
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         loading_ = false;
@@ -77,7 +95,12 @@ void HubWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
             if (retry_)
                 retry_->finished(*this);
         } else if (retry_) {
-            retry_->failedBeforeCommit(*this, {info.url(), info.errorCode() == -3}); // -3: aborted
+            const LoadFailure failure{info.url(), info.errorCode() == -3}; // -3: aborted
+            // The engine's error page stands for a load that never showed the page's own content.
+            if (info.isErrorPage())
+                retry_->failedBeforeCommit(*this, failure);
+            else
+                retry_->failedAfterCommit(*this, failure);
         }
         return;
     }

@@ -4,12 +4,14 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <chrono>
 #include <optional>
 
 class ChatMediaDelegate;
 class PageBridge;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
+class Timers;
 
 // A hub page: answers the engine's permission requests and file choosers through its media delegate.
 class HubPage : public QWebEnginePage {
@@ -34,7 +36,10 @@ private:
 class HubWebView : public QWebEngineView, public LoadablePage {
     Q_OBJECT
 public:
-    explicit HubWebView(QWebEngineProfile& profile, QWidget* parent = nullptr);
+    // Loads the view starts itself end after 60 s, failed, when `timers` is given.
+    static constexpr std::chrono::seconds loadTimeout{60};
+
+    explicit HubWebView(QWebEngineProfile& profile, Timers* timers = nullptr, QWidget* parent = nullptr);
 
     HubPage& hubPage() { return *page_; }
     PageBridge& bridge() { return *bridge_; }
@@ -54,10 +59,14 @@ public:
 
 private:
     void loadingChanged(const QWebEngineLoadingInfo& info);
+    void startDeadline();
 
     HubPage* page_;
     PageBridge* bridge_;
+    Timers* timers_;
     WebRetry* retry_ = nullptr;
+    quint64 loadSerial_ = 0;
+    bool timedOut_ = false;
     std::optional<QUrl> shown_;
     bool loading_ = false;
 };

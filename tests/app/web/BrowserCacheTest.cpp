@@ -199,6 +199,35 @@ TEST_F(BrowserCacheTest, OneViewPerAddressAndAFailedViewReloadsIgnoringTheCache)
     EXPECT_EQ(requests.size(), 1);
 }
 
+TEST_F(BrowserCacheTest, ALoadWithoutAnswerEndsAfter60sAndIsRetried) {
+    FakeResponse silent;
+    silent.silent = true;
+    portal.server.route(u"/slow"_s, silent);
+    makeCache();
+    HubWebView* view = cache->view(portal.server.url(u"/slow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoading(); }, 20000));
+    timers.advance(59s);
+    QTest::qWait(100);
+    EXPECT_TRUE(view->isLoading());
+    timers.advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    EXPECT_EQ(timers.pendingDelays(), QList<std::chrono::milliseconds>{3s}) << "the retry is due in 3 s";
+}
+
+TEST_F(BrowserCacheTest, RefreshReloadsEveryPageOnce) {
+    portal.server.route(u"/kino"_s, page("<p>films</p>"));
+    portal.server.route(u"/ai"_s, page("<p>ai</p>"));
+    makeCache();
+    loaded(Service::kino());
+    loaded(Service::ai());
+    portal.server.clearLog();
+    cache->refreshAuthenticatedPages();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.server.requests().size() >= 2; }, 20000));
+    QTest::qWait(200);
+    EXPECT_EQ(portal.server.requests(u"/kino"_s).size(), 1);
+    EXPECT_EQ(portal.server.requests(u"/ai"_s).size(), 1);
+}
+
 TEST_F(BrowserCacheTest, CloudPagesGoToTheCloudBridge) {
     struct StubCloud final : CloudWebHook {
         bool isCloud(const QUrl& url) const override { return url.path().startsWith(u"/cloud"); }
@@ -220,7 +249,7 @@ TEST_F(BrowserCacheTest, CloudPagesGoToTheCloudBridge) {
     view->loadAddress(QUrl(u"http://127.0.0.1:1/"_s));
     QTest::qWait(500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20000));
-    EXPECT_TRUE(timers.pendingDelays().isEmpty());
+    EXPECT_FALSE(timers.pendingDelays().contains(3s)) << "no retry is due";
 }
 
 TEST_F(BrowserCacheTest, MediaAndFilesFollowTheDelegate) {
