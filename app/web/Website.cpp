@@ -7,8 +7,17 @@
 
 Website::Website(BrowserCache& cache, const QUrl& url, QWidget* parent)
     : QWidget(parent)
-    , url(url) {
+    , url(url)
+    , view_(cache.view(url)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cache.view(url));
+    layout->addWidget(view_);
+}
+
+Website::~Website() {
+    // Handed back before this widget's children go: the page lives on in the cache.
+    if (view_ && view_->parent() == this) {
+        view_->hide();
+        view_->setParent(nullptr);
+    }
 }

@@ -11,6 +11,7 @@
 #include "MemoryUserDefaults.h"
 #include "SiteRoute.h"
 #include "WebProfile.h"
+#include "Website.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -161,6 +162,13 @@ TEST_F(BrowserCacheTest, OneViewPerAddressAndAFailedViewReloadsIgnoringTheCache)
     EXPECT_EQ(cache->view(Service::ai()), cache->view(Service::ai()));
     EXPECT_NE(cache->view(portal.server.url(u"/ai/"_s)), cache->view(Service::ai()));
     EXPECT_EQ(cache->viewCount(), 2);
+    {
+        Website shown(*cache, Service::ai());
+        EXPECT_EQ(shown.findChild<HubWebView*>(), cache->view(Service::ai()));
+    }
+    QPointer<HubWebView> kept = cache->view(Service::ai());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(kept) << "the view outlives the widget that showed it";
 
     // A port nobody listens on: the first load fails and leaves the view without a page.
     QTcpServer later;
