@@ -4,6 +4,7 @@
 
 #include "ExpiryNotice.h"
 #include "FakeClock.h"
+#include "FakeNotificationCenter.h"
 #include "FakeNotificationService.h"
 #include "FakeTimers.h"
 #include "MemoryUserDefaults.h"
@@ -44,6 +45,24 @@ protected:
 
 TEST_F(DBusNotificationCenterTest, NoServiceNoPermission) {
     EXPECT_FALSE(authorized());
+}
+
+TEST_F(DBusNotificationCenterTest, WithoutAServiceTheFallbackTakesOver) {
+    FakeNotificationCenter tray;
+    DBusNotificationCenter withFallback(QDBusConnection::sessionBus(), &tray);
+    std::optional<bool> granted;
+    withFallback.requestAuthorization([&](bool answer) { granted = answer; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }));
+    EXPECT_TRUE(*granted);
+    EXPECT_EQ(tray.authorizationRequests, 1);
+
+    QSignalSpy clicked(&withFallback, &NotificationCenter::clicked);
+    withFallback.add(notification(u"update-2.0"_s));
+    ASSERT_EQ(tray.added.size(), 1);
+    EXPECT_EQ(withFallback.deliveredIdentifiers(), QStringList{u"update-2.0"_s});
+    tray.click(u"update-2.0"_s);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked[0][0].toString(), u"update-2.0");
 }
 
 TEST_F(DBusNotificationCenterTest, PostsReplacesClicksAndForgets) {
