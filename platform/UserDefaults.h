@@ -46,6 +46,7 @@ protected:
 // The store kept as one JSON object in a file readable by its owner only (0600, folder 0700). Every
 // change replaces the file whole through a temporary file beside it, so a crash leaves the old or
 // the new content, never a torn one. A file that is missing or not a JSON object reads as empty.
+// The file is read once, when the store is made: keep one store per file in a process.
 class FileUserDefaults : public UserDefaults {
 public:
     explicit FileUserDefaults(QString path);

@@ -18,51 +18,64 @@ void appendEscapedCodeUnit(QByteArray& out, char16_t unit) {
     out += hex[unit & 0xF];
 }
 
+// A lone surrogate has no UTF-8 form; it is written as an escape so the bytes stay valid UTF-8.
+bool isLoneSurrogate(const QString& text, qsizetype i) {
+    const char16_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c))
+        return i + 1 >= text.size() || !QChar::isLowSurrogate(text.at(i + 1).unicode());
+    if (QChar::isLowSurrogate(c))
+        return i == 0 || !QChar::isHighSurrogate(text.at(i - 1).unicode());
+    return false;
+}
+
 void appendString(QByteArray& out, const QString& text) {
     out += '"';
     const qsizetype size = text.size();
+    qsizetype run = 0; // start of the characters written as they are
+    const auto flush = [&](qsizetype end) {
+        if (end > run)
+            out += QStringView(text).mid(run, end - run).toUtf8();
+        run = end + 1;
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text.at(i).unicode();
+        const char* escape = nullptr;
         switch (c) {
         case u'"':
-            out += "\\\"";
+            escape = "\\\"";
             break;
         case u'\\':
-            out += "\\\\";
+            escape = "\\\\";
             break;
         case u'/':
-            out += "\\/";
+            escape = "\\/";
             break;
         case u'\b':
-            out += "\\b";
+            escape = "\\b";
             break;
         case u'\f':
-            out += "\\f";
+            escape = "\\f";
             break;
         case u'\n':
-            out += "\\n";
+            escape = "\\n";
             break;
         case u'\r':
-            out += "\\r";
+            escape = "\\r";
             break;
         case u'\t':
-            out += "\\t";
+            escape = "\\t";
             break;
         default:
-            if (c < 0x20) {
-                appendEscapedCodeUnit(out, c);
-            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
-                       QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-                out += QStringView(text).mid(i, 2).toUtf8();
-                ++i;
-            } else if (QChar::isSurrogate(c)) {
-                // A lone surrogate has no UTF-8 form; the escape keeps the bytes valid UTF-8.
-                appendEscapedCodeUnit(out, c);
-            } else {
-                out += QStringView(&text.constData()[i], 1).toUtf8();
-            }
+            if (c >= 0x20 && !(QChar::isSurrogate(c) && isLoneSurrogate(text, i)))
+                continue;
         }
+        flush(i);
+        if (escape)
+            out += escape;
+        else
+            appendEscapedCodeUnit(out, c);
     }
+    flush(size);
     out += '"';
 }
 

@@ -7,15 +7,21 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <chrono>
-#include <qcoro/qcorotimer.h>
+#include <coroutine>
 
 namespace {
 
-// Lets the caller's turn of the event loop end before the store answers.
-QCoro::Task<> nextTurn() {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
+// Lets the caller's turn of the event loop end before the store answers: the coroutine resumes from a
+// queued call on the store's thread, which costs less than a timer.
+struct NextTurn {
+    QObject* context;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> resume) const {
+        QMetaObject::invokeMethod(
+            context, [resume] { resume.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
 
 bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
     return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
@@ -59,14 +65,14 @@ void CookieStore::save() {
 }
 
 QCoro::Task<QList<QNetworkCookie>> CookieStore::allCookies() {
-    co_await nextTurn();
+    co_await NextTurn{this};
     // A copy: co_return of a non-const lvalue would move the store's own list out.
     const QList<QNetworkCookie> snapshot = cookies();
     co_return snapshot;
 }
 
 QCoro::Task<> CookieStore::setCookie(QNetworkCookie cookie) {
-    co_await nextTurn();
+    co_await NextTurn{this};
     if (const qsizetype i = indexOf(cookie); i >= 0)
         cookies()[i] = cookie;
     else
@@ -76,7 +82,7 @@ QCoro::Task<> CookieStore::setCookie(QNetworkCookie cookie) {
 }
 
 QCoro::Task<> CookieStore::deleteCookie(QNetworkCookie cookie) {
-    co_await nextTurn();
+    co_await NextTurn{this};
     const qsizetype i = indexOf(cookie);
     if (i < 0)
         co_return;

@@ -1,8 +1,10 @@
 #include "DeviceIdentity.h"
 
 #include "AppDefaults.h"
+#include "HttpTransport.h"
 #include "UserDefaults.h"
 
+#include <QSysInfo>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +33,15 @@ QString loadOrCreate(UserDefaults& defaults) {
 QString hwid() {
     static const QString id = loadOrCreate(AppDefaults::standard());
     return id;
+}
+
+void addSubscriptionHeaders(HttpRequest& request) {
+    // The subscription servers know these values by the names of the platform the service started on.
+    request.setHeader("X-HWID", hwid().toUtf8());
+    request.setHeader("X-Device-OS", "macOS");
+    request.setHeader("X-Ver-OS", QSysInfo::prettyProductName().toUtf8());
+    request.setHeader("X-Device-Model", "Mac");
+    request.setHeader("User-Agent", "VelmoraVPN-macOS/0.7");
 }
 
 } // namespace DeviceIdentity

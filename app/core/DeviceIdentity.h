@@ -3,6 +3,7 @@
 #include <QString>
 
 class UserDefaults;
+struct HttpRequest;
 
 // The persistent device id ("hardware id" in the service's headers) by which the service counts this
 // computer among the user's devices: made once at random and kept in the user defaults.
@@ -19,5 +20,8 @@ QString loadOrCreate(UserDefaults& defaults);
 
 // 10 to 64 characters, each an ASCII letter, digit, "-" or "=".
 bool isValid(const QString& id);
+
+// Sets the device headers of a subscription-body request, replacing values already present.
+void addSubscriptionHeaders(HttpRequest& request);
 
 } // namespace DeviceIdentity

@@ -54,6 +54,8 @@ TEST(EngineJson, EscapesStrings) {
         {QString(QChar(0x01)) + QChar(0x1F), R"("\u0001\u001f")"},
         {QString::fromUtf8("рф 🇷🇺"), "\"" + QByteArray("рф 🇷🇺") + "\""},
         {QString(QChar(0xD800)) + "x", R"("\ud800x")"},
+        {QString(QChar(0xD800)) + QChar(0xD83D) + QChar(0xDE00) + QChar(0xDC00),
+         "\"\\ud800" + QByteArray("😀") + "\\udc00\""},
         {"\x7f", "\"\x7f\""},
     };
     for (const Case& c : cases) {

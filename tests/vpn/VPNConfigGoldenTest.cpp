@@ -36,6 +36,10 @@ struct GoldenCase {
     QStringList group = {};
 };
 
+void PrintTo(const GoldenCase& golden, std::ostream* os) {
+    *os << golden.file;
+}
+
 class VPNConfigGolden : public ConfigFixture, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(VPNConfigGolden, MatchesTheHandWrittenDocumentByteForByte) {

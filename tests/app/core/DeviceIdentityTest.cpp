@@ -1,5 +1,7 @@
 #include "DeviceIdentity.h"
 
+#include "AppDefaults.h"
+#include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
 
 #include <QRegularExpression>
@@ -41,4 +43,24 @@ TEST(DeviceIdentity, StoredIdsAreKeptOnlyWhenValid) {
     MemoryUserDefaults wrongType;
     wrongType.rawSet(QString::fromLatin1(DeviceIdentity::storageKey), QJsonValue(qint64(12345678901234)));
     EXPECT_TRUE(DeviceIdentity::loadOrCreate(wrongType).startsWith(u"VVPN"));
+}
+
+TEST(DeviceIdentity, SubscriptionHeadersReplaceWhatIsThere) {
+    MemoryUserDefaults defaults;
+    defaults.setString(QString::fromLatin1(DeviceIdentity::storageKey), u"stored-id-123"_s);
+    AppDefaults::useStore(&defaults);
+    HttpRequest request;
+    request.headers = {qMakePair(QByteArray("user-agent"), QByteArray("Other/1.0")),
+                       qMakePair(QByteArray("Accept"), QByteArray("*/*"))};
+    DeviceIdentity::addSubscriptionHeaders(request);
+    AppDefaults::useStore(nullptr);
+
+    QList<QByteArray> names;
+    for (const auto& [name, value] : request.headers)
+        names.append(name);
+    EXPECT_EQ(names, (QList<QByteArray>{"Accept", "X-HWID", "X-Device-OS", "X-Ver-OS", "X-Device-Model",
+                                        "User-Agent"}));
+    EXPECT_EQ(request.header("X-HWID"), "stored-id-123");
+    EXPECT_EQ(request.header("User-Agent"), "VelmoraVPN-macOS/0.7");
+    EXPECT_EQ(request.header("X-Device-OS"), "macOS");
 }

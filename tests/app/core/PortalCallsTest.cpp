@@ -5,6 +5,7 @@
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
 #include "PortalResultPrinter.h"
+#include "SameOriginRedirects.h"
 #include "VelmoraModel.h"
 
 #include <QTemporaryDir>
@@ -282,4 +283,21 @@ TEST_F(PortalCallsTest, OldSessionMigration) {
     QCoro::waitFor(second.setCookie(old));
     QCoro::waitFor(secondModel.migrateOldSession());
     EXPECT_EQ(QCoro::waitFor(second.allCookies()).size(), 2);
+}
+
+TEST_F(PortalCallsTest, SameOriginRedirectsStayOnThePortal) {
+    portal.server.route(u"/login/abc"_s, FakeResponse::redirect("/account"));
+    portal.server.route(u"/account"_s, FakeResponse::text("home"));
+    portal.server.route(u"/away"_s, FakeResponse::redirect("http://127.0.0.2:1/elsewhere"));
+
+    HttpRequest request;
+    request.url = portal.server.url(u"/login/abc"_s);
+    request.redirectPolicy = sameOriginRedirects();
+    HttpResult result = QCoro::waitFor(transport.send(request));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "home");
+
+    request.url = portal.server.url(u"/away"_s);
+    result = QCoro::waitFor(transport.send(request));
+    EXPECT_EQ(result.status, 302) << "a redirect off the portal comes back as the reply";
 }

@@ -1,0 +1,5 @@
+#include "VelmoraVPNHelper.h"
+
+int main(int argc, char** argv) {
+    return VelmoraVPNHelper::main(argc, argv, HelperPaths::installed(), generatedEngineConfig());
+}

@@ -1,0 +1,37 @@
+// What the portal sends and what callers pass as paths: the record decoders, the remote settings parser
+// and the path allow-list must take anything without crashing.
+#include "DesktopSettings.h"
+#include "NativeAPIPaths.h"
+#include "VPNDeviceInventory.h"
+#include "VPNOverview.h"
+
+#include <QJsonDocument>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    if (const auto overview = VPNOverview::fromJson(object))
+        for (const VPNSubscription& s : overview->subscriptions.value_or(QList<VPNSubscription>{}))
+            (void)s.displayName();
+    if (const auto inventory = VPNDeviceInventory::fromJson(object))
+        for (const VPNDevice& d : inventory->devices)
+            (void)d.detail();
+    try {
+        (void)DesktopSettings::parse(bytes);
+    } catch (const DesktopSettings::ParseError&) {
+    }
+
+    const QString path = QString::fromUtf8(bytes);
+    for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
+        // Nothing that leaves the portal's API or climbs out of a path may pass.
+        if (NativeAPIPaths::allowed(path, QString::fromLatin1(method)) &&
+            (!path.startsWith(u"/api/") || path.contains(u"..") || path.contains(u'#') ||
+             path.contains(u'\\')))
+            __builtin_trap();
+    }
+    (void)NativeAPIPaths::media(path);
+    return 0;
+}
