@@ -113,12 +113,23 @@ TEST_F(BrowserCacheTest, ChatPageNotifiesFromItsMainFrameOnly) {
     EXPECT_EQ(center.added[0].identifier, u"chat-call");
     EXPECT_EQ(center.added[0].body, u"🎥 Входящий видеозвонок");
 
+    // The chat's view, once it shows another host's page, passes nothing on from it.
+    portal.server.route(u"/poster"_s, page(R"(<script>
+        window.webkit.messageHandlers.vvpnNotify.postMessage({kind: 'call', title: 'poster'});
+        </script><p>poster</p>)"));
+    const QUrl poster = portal.server.url(u"/poster"_s);
+    view->loadAddress(poster);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentUrl() == poster && !view->isLoading(); }, 20000));
+    QTest::qWait(300);
+    EXPECT_EQ(center.added.size(), 1);
+
     // The portal's pages get no handler at all.
     portal.server.route(u"/kino"_s, page("<p>films</p>"));
     HubWebView* films = loaded(Service::kino());
     EXPECT_EQ(evaluate(films, u"typeof window.webkit"_s).toString(), u"undefined");
     EXPECT_EQ(evaluate(view, u"typeof window.webkit.messageHandlers.vvpnNotify.postMessage"_s).toString(),
-              u"function");
+              u"function")
+        << "the chat's view keeps its handler whatever page it shows";
 }
 
 TEST_F(BrowserCacheTest, ThemeStyleOnlyOnTheAIPageAndTheScriptEverywhere) {
