@@ -7,6 +7,7 @@
 #include "HttpTransport.h"
 #include "HubWebView.h"
 #include "MemoryUserDefaults.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 #include "WebProfile.h"
 
@@ -108,7 +109,8 @@ TEST(WebCookieMirrorTest, BothWaysAndTheSessionSurvivesARestart) {
     MemoryUserDefaults defaults;
     HttpTransport transport;
     FakeClock clock(QDateTime::currentDateTimeUtc());
-    VelmoraModel model({defaults, second.cookies, transport, clock});
+    NoTunnel noTunnel(transport, clock);
+    VelmoraModel model({defaults, second.cookies, transport, clock, noTunnel.tunnel});
     const PortalResult result =
         QCoro::waitFor(model.portalCall(FakePortal::overviewPath, u"GET"_s, std::nullopt));
     EXPECT_EQ(result.status, 200);
