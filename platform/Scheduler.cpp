@@ -27,3 +27,11 @@ QCoro::Task<> Scheduler::sleep(std::chrono::milliseconds delay) {
 void SystemScheduler::after(std::chrono::milliseconds delay, QObject* context, std::function<void()> action) {
     QTimer::singleShot(delay, context, std::move(action));
 }
+
+void SystemScheduler::every(std::chrono::milliseconds interval, QObject* context,
+                            std::function<void()> action) {
+    auto* timer = new QTimer(context);
+    timer->setInterval(interval);
+    QObject::connect(timer, &QTimer::timeout, context, std::move(action));
+    timer->start();
+}

@@ -14,6 +14,10 @@ public:
     // by then.
     virtual void after(std::chrono::milliseconds delay, QObject* context, std::function<void()> action) = 0;
 
+    // Runs `action` every `interval`, on the thread of `context`, until `context` is gone.
+    virtual void every(std::chrono::milliseconds interval, QObject* context,
+                       std::function<void()> action) = 0;
+
     // Resumes the awaiting coroutine on its own thread, which needs an event loop, after `delay`.
     QCoro::Task<> sleep(std::chrono::milliseconds delay);
 };
@@ -22,4 +26,5 @@ public:
 class SystemScheduler final : public Scheduler {
 public:
     void after(std::chrono::milliseconds delay, QObject* context, std::function<void()> action) override;
+    void every(std::chrono::milliseconds interval, QObject* context, std::function<void()> action) override;
 };

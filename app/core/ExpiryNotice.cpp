@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "NotificationCenter.h"
+#include "Scheduler.h"
 #include "Service.h"
 #include "TextRules.h"
-#include "Timers.h"
 #include "Translation.h"
 #include "UserDefaults.h"
 

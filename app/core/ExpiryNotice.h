@@ -9,7 +9,7 @@
 
 class Clock;
 class NotificationCenter;
-class Timers;
+class Scheduler;
 class UserDefaults;
 
 // The user-defaults keys of the local notifications.
@@ -31,7 +31,7 @@ struct NoticeServices {
     NotificationCenter& center;
     UserDefaults& defaults;
     const Clock& clock;
-    Timers& timers;
+    Scheduler& timers;
     std::function<void()> activateApplication; // brings the application to the front
     std::function<void(const QUrl&)> openUrl;  // in the default browser
 };

@@ -16,13 +16,13 @@ class ExpiryNotice;
 class HubWebView;
 class QWebEngineProfile;
 class SiteRoute;
-class Timers;
+class Scheduler;
 
 // What the web hub talks to; the application passes the real ones, tests pass fakes.
 struct WebHubServices {
     QWebEngineProfile& profile; // shared by every view, mirrored with the application's cookies
     SiteRoute& route;
-    Timers& timers;
+    Scheduler& timers;
     ExpiryNotice& notice;
     FileChooser& files;
     std::function<ChatFocus()> focus = ChatNotifyHandler::currentFocus;

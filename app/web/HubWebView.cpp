@@ -2,7 +2,7 @@
 
 #include "ChatMediaDelegate.h"
 #include "PageBridge.h"
-#include "Timers.h"
+#include "Scheduler.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -26,7 +26,7 @@ void HubPage::permissionRequested(const QUrl& securityOrigin, Feature feature) {
     setFeaturePermission(securityOrigin, feature, grant ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 
-HubWebView::HubWebView(QWebEngineProfile& profile, Timers* timers, QWidget* parent)
+HubWebView::HubWebView(QWebEngineProfile& profile, Scheduler* timers, QWidget* parent)
     : QWebEngineView(parent)
     , page_(new HubPage(profile, this))
     , bridge_(new PageBridge(*page_))

@@ -11,7 +11,7 @@ class ChatMediaDelegate;
 class PageBridge;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
-class Timers;
+class Scheduler;
 
 // A hub page: answers the engine's permission requests and file choosers through its media delegate.
 class HubPage : public QWebEnginePage {
@@ -39,7 +39,7 @@ public:
     // Loads the view starts itself end after 60 s, failed, when `timers` is given.
     static constexpr std::chrono::seconds loadTimeout{60};
 
-    explicit HubWebView(QWebEngineProfile& profile, Timers* timers = nullptr, QWidget* parent = nullptr);
+    explicit HubWebView(QWebEngineProfile& profile, Scheduler* timers = nullptr, QWidget* parent = nullptr);
 
     HubPage& hubPage() { return *page_; }
     PageBridge& bridge() { return *bridge_; }
@@ -63,7 +63,7 @@ private:
 
     HubPage* page_;
     PageBridge* bridge_;
-    Timers* timers_;
+    Scheduler* timers_;
     WebRetry* retry_ = nullptr;
     quint64 loadSerial_ = 0;
     bool timedOut_ = false;

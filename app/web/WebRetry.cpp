@@ -1,14 +1,14 @@
 #include "WebRetry.h"
 
+#include "Scheduler.h"
 #include "SiteRoute.h"
-#include "Timers.h"
 
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
 using namespace std::chrono_literals;
 
-WebRetry::WebRetry(SiteRoute& route, Timers& timers)
+WebRetry::WebRetry(SiteRoute& route, Scheduler& timers)
     : route_(route)
     , timers_(timers) {}
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 class SiteRoute;
-class Timers;
+class Scheduler;
 
 // A page that the retry logic can reload. The web hub's views implement it.
 class LoadablePage {
@@ -35,7 +35,7 @@ class WebRetry {
 public:
     static constexpr int maxTries = 20;
 
-    WebRetry(SiteRoute& route, Timers& timers);
+    WebRetry(SiteRoute& route, Scheduler& timers);
 
     void failedBeforeCommit(LoadablePage& page, const LoadFailure& failure);
     // A page already on show is left alone.
@@ -54,6 +54,6 @@ private:
     static std::optional<QUrl> home(LoadablePage& page, const LoadFailure& failure);
 
     SiteRoute& route_;
-    Timers& timers_;
+    Scheduler& timers_;
     QHash<const QObject*, int> tries_;
 };

@@ -3,10 +3,13 @@
 #include "FakeClock.h"
 #include "Scheduler.h"
 
+#include <QList>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <map>
+#include <optional>
 
 // Virtual time: actions wait until the test moves time on, and the fake clock moves with them, so a
 // pause of minutes passes in microseconds. Actions run on their context's thread.
@@ -16,9 +19,11 @@ public:
         : clock_(clock) {}
 
     void after(std::chrono::milliseconds delay, QObject* context, std::function<void()> action) override {
-        QMutexLocker lock(&mutex_);
-        pending_.emplace(std::pair(clock_.now().addMSecs(delay.count()), sequence_++),
-                         Entry{QPointer<QObject>(context), std::move(action)});
+        add(delay, std::chrono::milliseconds(0), context, std::move(action));
+    }
+
+    void every(std::chrono::milliseconds interval, QObject* context, std::function<void()> action) override {
+        add(interval, interval, context, std::move(action));
     }
 
     // Moves time on by `by`, running every action that falls due on the way, in order.
@@ -37,11 +42,36 @@ public:
         return qsizetype(pending_.size());
     }
 
+    // The delays of the actions still waiting (whose context lives), counted from now, earliest first.
+    QList<std::chrono::milliseconds> pendingDelays() const {
+        QMutexLocker lock(&mutex_);
+        QList<std::chrono::milliseconds> delays;
+        for (const auto& [due, entry] : pending_)
+            if (entry.context)
+                delays.append(std::chrono::milliseconds(clock_.now().msecsTo(due.first)));
+        return delays;
+    }
+
+    qsizetype repeatingCount() const {
+        QMutexLocker lock(&mutex_);
+        return std::count_if(pending_.begin(), pending_.end(), [](const auto& item) {
+            return item.second.context && item.second.interval.count() > 0;
+        });
+    }
+
 private:
     struct Entry {
         QPointer<QObject> context;
         std::function<void()> action;
+        std::chrono::milliseconds interval{0}; // above 0: runs again after each run
     };
+
+    void add(std::chrono::milliseconds delay, std::chrono::milliseconds interval, QObject* context,
+             std::function<void()> action) {
+        QMutexLocker lock(&mutex_);
+        pending_.emplace(std::pair(clock_.now().addMSecs(delay.count()), sequence_++),
+                         Entry{QPointer<QObject>(context), std::move(action), interval});
+    }
 
     bool runNext(const std::optional<QDateTime>& until) {
         Entry entry;
@@ -53,6 +83,9 @@ private:
             if (node.key().first > clock_.now())
                 clock_.set(node.key().first);
             entry = std::move(node.mapped());
+            if (entry.context && entry.interval.count() > 0)
+                pending_.emplace(std::pair(clock_.now().addMSecs(entry.interval.count()), sequence_++),
+                                 entry);
         }
         QObject* context = entry.context.data();
         if (!context)

@@ -6,7 +6,7 @@
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
 #include "FakeNotificationService.h"
-#include "FakeTimers.h"
+#include "FakeScheduler.h"
 #include "MemoryUserDefaults.h"
 
 #include <QSignalSpy>
@@ -112,7 +112,8 @@ TEST_F(DBusNotificationCenterTest, ClickOnAChatNotificationOpensTheChat) {
     ASSERT_TRUE(service.registered());
     MemoryUserDefaults defaults;
     FakeClock clock;
-    FakeTimers timers;
+    FakeClock timersClock;
+    FakeScheduler timers{timersClock};
     int activations = 0;
     ExpiryNotice notice({center, defaults, clock, timers, [&] { ++activations; }, [](const QUrl&) {}});
     QSignalSpy openChat(&notice, &ExpiryNotice::vvpnOpenChat);

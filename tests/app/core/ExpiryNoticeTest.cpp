@@ -2,7 +2,7 @@
 
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
-#include "FakeTimers.h"
+#include "FakeScheduler.h"
 #include "MemoryUserDefaults.h"
 
 #include <QSignalSpy>
@@ -24,7 +24,8 @@ protected:
     FakeNotificationCenter center;
     MemoryUserDefaults defaults;
     FakeClock clock;
-    FakeTimers timers;
+    FakeClock timersClock;
+    FakeScheduler timers{timersClock};
     int activations = 0;
     QList<QUrl> opened;
     ExpiryNotice notice{{center, defaults, clock, timers, [this] { ++activations; },

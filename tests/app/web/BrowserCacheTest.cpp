@@ -6,7 +6,7 @@
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
 #include "FakePortal.h"
-#include "FakeTimers.h"
+#include "FakeScheduler.h"
 #include "HubWebView.h"
 #include "MemoryUserDefaults.h"
 #include "SiteRoute.h"
@@ -78,7 +78,8 @@ protected:
     QTemporaryDir dir;
     QWebEngineProfile* profile = WebProfile::create(dir.filePath(u"web"_s));
     FakeClock clock;
-    FakeTimers timers;
+    FakeClock timersClock;
+    FakeScheduler timers{timersClock};
     SiteRoute route{[](QString, std::optional<int>) -> QCoro::Task<bool> { co_return true; }, clock};
     FakeNotificationCenter center;
     MemoryUserDefaults defaults;

@@ -3,7 +3,7 @@
 #include "ExpiryNotice.h"
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
-#include "FakeTimers.h"
+#include "FakeScheduler.h"
 #include "MemoryUserDefaults.h"
 #include "PageBridge.h"
 #include "Service.h"
@@ -26,7 +26,8 @@ protected:
     FakeNotificationCenter center;
     MemoryUserDefaults defaults;
     FakeClock clock;
-    FakeTimers timers;
+    FakeClock timersClock;
+    FakeScheduler timers{timersClock};
     ExpiryNotice notice{{center, defaults, clock, timers, [] {}, [](const QUrl&) {}}};
     ChatFocus focus;
     ChatNotifyHandler handler{notice, [this] { return focus; }};

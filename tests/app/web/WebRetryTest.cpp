@@ -1,7 +1,7 @@
 #include "WebRetry.h"
 
 #include "FakeClock.h"
-#include "FakeTimers.h"
+#include "FakeScheduler.h"
 #include "Service.h"
 #include "SiteRoute.h"
 
@@ -33,7 +33,8 @@ protected:
     void settle() { QCoreApplication::processEvents(); }
 
     FakeClock clock;
-    FakeTimers timers;
+    FakeClock timersClock;
+    FakeScheduler timers{timersClock};
     bool standardAnswers = true;
     SiteRoute route{[this](QString, std::optional<int> port) -> QCoro::Task<bool> {
                         const bool answers = port ? true : standardAnswers;
