@@ -1,12 +1,6 @@
 // The cost of the portal caller's checks and bookkeeping (allow-list, session cookie, headers, reply
 // checks) against the same requests sent by a bare QNetworkAccessManager, both to a loopback fake portal.
-#include "AppDefaults.h"
-#include "CookieStore.h"
-#include "FakeClock.h"
-#include "FakePortal.h"
-#include "HttpTransport.h"
-#include "MemoryUserDefaults.h"
-#include "TestTunnel.h"
+#include "ModelHarness.h"
 #include "VelmoraModel.h"
 
 #include <QCoreApplication>
@@ -14,32 +8,17 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 const QString path = FakePortal::overviewPath;
 
-struct Fixture {
+struct Fixture : ModelHarness {
     Fixture() {
-        AppDefaults::useStore(&defaults);
         portal.answerOverview();
-        QNetworkCookie session(VelmoraModel::authCookieName.toUtf8(), "benchmark-session");
-        session.setDomain(QStringLiteral("127.0.0.1"));
-        session.setPath(QStringLiteral("/"));
-        session.setSecure(true);
-        QCoro::waitFor(cookies.setCookie(session));
+        store(sessionCookie("benchmark-session"));
     }
-
-    FakePortal portal;
-    QTemporaryDir dir;
-    MemoryUserDefaults defaults;
-    CookieStore cookies{dir.filePath(QStringLiteral("cookies.json"))};
-    HttpTransport transport;
-    SystemClock clock;
-    NoTunnel noTunnel{transport, clock};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
 };
 
 Fixture& fixture() {

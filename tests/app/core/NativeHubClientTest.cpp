@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "FakePortal.h"
 #include "MemoryUserDefaults.h"
+#include "ModelHarness.h"
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 
@@ -30,30 +31,16 @@ QCoro::Task<std::variant<QJsonObject, QString>> outcome(QCoro::Task<QJsonObject>
     }
 }
 
-class NativeHubClientTest : public ::testing::Test {
+class NativeHubClientTest : public ::testing::Test, public ModelHarness {
 protected:
     NativeHubClientTest() {
-        AppDefaults::useStore(&defaults);
-        QNetworkCookie cookie(VelmoraModel::authCookieName.toUtf8(), "s");
-        cookie.setDomain(u"127.0.0.1"_s);
-        cookie.setSecure(true);
-        QCoro::waitFor(cookies.setCookie(cookie));
+        store(sessionCookie("s"));
         model.isAuthenticated.set(true);
     }
-    ~NativeHubClientTest() override { AppDefaults::useStore(nullptr); }
 
     std::variant<QJsonObject, QString> call(NativeHubClient& client) {
         return QCoro::waitFor(outcome(client.json(chats)));
     }
-
-    FakePortal portal;
-    QTemporaryDir dir;
-    MemoryUserDefaults defaults;
-    CookieStore cookies{dir.filePath(u"cookies.json"_s)};
-    HttpTransport transport;
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    NoTunnel noTunnel{transport, clock};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
 };
 
 } // namespace

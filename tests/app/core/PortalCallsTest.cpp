@@ -4,6 +4,7 @@
 #include "FakePortal.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "ModelHarness.h"
 #include "PortalResultPrinter.h"
 #include "SameOriginRedirects.h"
 #include "TestTunnel.h"
@@ -17,35 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class PortalCallsTest : public ::testing::Test {
+class PortalCallsTest : public ::testing::Test, public ModelHarness {
 protected:
-    PortalCallsTest() { AppDefaults::useStore(&defaults); }
-    ~PortalCallsTest() override { AppDefaults::useStore(nullptr); }
-
-    QNetworkCookie sessionCookie(const QByteArray& value = "secret-session",
-                                 const QString& domain = {}) const {
-        QNetworkCookie cookie(VelmoraModel::authCookieName.toUtf8(), value);
-        cookie.setDomain(domain.isEmpty() ? u"127.0.0.1"_s : domain);
-        cookie.setPath(u"/"_s);
-        cookie.setSecure(true);
-        return cookie;
-    }
-
-    void store(const QNetworkCookie& cookie) { QCoro::waitFor(cookies.setCookie(cookie)); }
-
     PortalResult call(const QString& path, const QString& method = u"GET"_s,
                       const std::optional<QJsonObject>& body = std::nullopt) {
         return QCoro::waitFor(model.portalCall(path, method, body));
     }
-
-    FakePortal portal;
-    QTemporaryDir dir;
-    MemoryUserDefaults defaults;
-    CookieStore cookies{dir.filePath(u"cookies.json"_s)};
-    HttpTransport transport;
-    FakeClock clock{QDateTime::currentDateTimeUtc()};
-    NoTunnel noTunnel{transport, clock};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
 };
 
 const QString overview = FakePortal::overviewPath;
