@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "SelectiveServices.h"
 #include "VPNError.h"
 #include "VPNParser.h"
 #include "VPNServiceSocket.h"
@@ -83,7 +84,7 @@ void VelmoraVPNHelper::handle(int fd) {
     }
 }
 
-QByteArray VelmoraVPNHelper::startRequest(const QMap<QString, QString>& command) {
+QByteArray VelmoraVPNHelper::startRequest(const VPNServiceWire::Command& command) {
     const QByteArray uri = command.value(u"uri"_s).toUtf8();
     if (!command.contains(u"uri"_s) || uri.size() >= uriMaxBytes)
         return genericError;
@@ -100,7 +101,7 @@ QByteArray VelmoraVPNHelper::startRequest(const QMap<QString, QString>& command)
     const bool dnsTunnel = command.value(u"dnstt"_s) == u"1";
     event(u"starting tunnel: mode "_s + mode->rawValue() + u", server "_s + server.host + u':' +
           QString::number(server.port) + u", dns tunnel "_s + (dnsTunnel ? u"true"_s : u"false"_s));
-    settings_.selective = selectiveSettings(command).selective;
+    settings_.selective = selectiveList(command);
     try {
         start(server, *mode, dnsTunnel);
     } catch (const VPNError& error) {
@@ -115,17 +116,17 @@ QByteArray VelmoraVPNHelper::startRequest(const QMap<QString, QString>& command)
     return okReply;
 }
 
-EngineSettings VelmoraVPNHelper::selectiveSettings(const QMap<QString, QString>& command) const {
+std::optional<QStringList> VelmoraVPNHelper::selectiveList(const VPNServiceWire::Command& command) const {
     const QString text = command.value(u"selective"_s);
     if (text.isEmpty() || text.toUtf8().size() >= VPNServiceWire::selectiveMaxBytes)
-        return {};
-    const QString telegram = u"tg:"_s;
+        return std::nullopt;
+    const QString& telegram = SelectiveServices::telegramMarker;
     QStringList items = configs_.cleanSelective(QString(text).remove(telegram));
     if (text.split(u',', Qt::SkipEmptyParts).contains(telegram))
         items << telegram;
     if (items.isEmpty())
-        return {};
-    return {items, {}, {}};
+        return std::nullopt;
+    return items;
 }
 
 void VelmoraVPNHelper::writeCandidate(const QByteArray& document, bool modeMatters) {

@@ -38,7 +38,8 @@ QString VPNSystemDNS::interfaceWithAddress(const char* address) {
 VPNSystemDNS::VPNSystemDNS(const System& system, const QString& service, const QStringList& matchDomains)
     : resolvectlPath_(system.resolvectl) {
     if (!QFileInfo::exists(system.resolvedRuntime + u"/io.systemd.Resolve"_s)) {
-        system.log(u"dns: systemd-resolved is not running; the tunnel's own DNS serves "_s + service);
+        system.log(u"dns entry "_s + service +
+                   u" skipped: systemd-resolved is not running; the engine's own DNS serves the tunnel"_s);
         return;
     }
     link_ = interfaceWithAddress(system.tunnelAddress.toLatin1().constData());

@@ -5,6 +5,7 @@
 #include "HelperPaths.h"
 #include "ServiceLog.h"
 #include "VPNNode.h"
+#include "VPNServiceWire.h"
 #include "VPNSystemDNS.h"
 
 #include <QByteArray>
@@ -75,8 +76,9 @@ public:
     QString tunnelAddress = QString::fromLatin1(VPNSystemDNS::tunnelAddress);
 
 private:
-    QByteArray startRequest(const QMap<QString, QString>& command);
-    EngineSettings selectiveSettings(const QMap<QString, QString>& command) const;
+    QByteArray startRequest(const VPNServiceWire::Command& command);
+    // The selective list of a start request: the clean host names, with the marker "tg:" kept.
+    std::optional<QStringList> selectiveList(const VPNServiceWire::Command& command) const;
     void writeCandidate(const QByteArray& document, bool modeMatters);
     void launchEngine();
     void setChild(std::unique_ptr<ChildProcess> child);

@@ -4,14 +4,27 @@
 
 namespace TextRules {
 
-QString trimmed(const QString& text) {
+namespace {
+
+template <typename Predicate>
+QString trimmedBy(const QString& text, Predicate strip) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isWhiteSpaceOrNewline(text[begin]))
+    while (begin < end && strip(text[begin]))
         ++begin;
-    while (end > begin && isWhiteSpaceOrNewline(text[end - 1]))
+    while (end > begin && strip(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString trimmed(const QString& text) {
+    return trimmedBy(text, isWhiteSpaceOrNewline);
+}
+
+QString trimmedBlanks(const QString& text) {
+    return trimmedBy(text, [](QChar c) { return isWhiteSpaceOrNewline(c) && !isLineBreak(c); });
 }
 
 qsizetype characterCount(const QString& text) {

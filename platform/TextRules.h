@@ -23,6 +23,9 @@ inline bool isLineBreak(QChar c) {
 // The text without white space and line breaks at either end.
 QString trimmed(const QString& text);
 
+// The text without white space at either end; line breaks stay.
+QString trimmedBlanks(const QString& text);
+
 // The number of user-perceived characters (grapheme clusters): an emoji flag counts as one.
 qsizetype characterCount(const QString& text);
 

@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -147,16 +147,5 @@ bool FileUserDefaults::writeFile(const QJsonObject& content) const {
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    // A temporary file is created readable by its owner only, so the content is never exposed.
-    QTemporaryFile temporary(path_ + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return false;
-    const QByteArray bytes = QJsonDocument(content).toJson(QJsonDocument::Indented);
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0)
-        return false;
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(path_).constData()) != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    return AtomicFile::write(path_, QJsonDocument(content).toJson(QJsonDocument::Indented), 0600);
 }

@@ -1,5 +1,6 @@
 #include "RemoteRouting.h"
 
+#include "AtomicFile.h"
 #include "HttpTransport.h"
 #include "ServiceOrigin.h"
 #include "TextRules.h"
@@ -92,24 +93,6 @@ void swapIn(const QString& staging, const QString& folder) {
     QDir(old).removeRecursively();
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
-
-QString trimmedBlanks(const QString& text) {
-    const auto isBlank = [](QChar c) {
-        return TextRules::isWhiteSpaceOrNewline(c) && !TextRules::isLineBreak(c);
-    };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start]))
-        ++start;
-    while (end > start && isBlank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QStringList directDomains(const QJsonObject& manifest) {
     const QJsonValue value = manifest.value(QLatin1StringView("direct_domains"));
     if (!value.isArray())
@@ -121,7 +104,7 @@ QStringList directDomains(const QJsonObject& manifest) {
     }
     QStringList domains;
     for (const QJsonValue& item : items) {
-        const QString domain = trimmedBlanks(item.toString().toLower());
+        const QString domain = TextRules::trimmedBlanks(item.toString().toLower());
         const bool plain =
             std::all_of(domain.begin(), domain.end(), [](QChar c) { return domainCharacters.contains(c); });
         if (domain.size() >= 2 && domain.size() <= 253 && plain)
@@ -260,6 +243,6 @@ void RemoteRouting::update(const QString& folder) const {
         if (!fetchRuleSet(fileURL, digest.toString(), staged))
             return;
     }
-    if (writeAtomically(staging + QStringLiteral("/manifest.json"), *body))
+    if (AtomicFile::write(staging + QStringLiteral("/manifest.json"), *body, 0644))
         swapIn(staging, folder);
 }

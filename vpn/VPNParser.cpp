@@ -122,6 +122,32 @@ QStringList alpnList(const QString& value, qsizetype limit) {
     return pieces;
 }
 
+// The fields every link kind fills the same way.
+VPNNode baseNode(const QString& line, const LinkUrl& url, const QString& proto) {
+    VPNNode node;
+    node.id = line;
+    node.proto = proto;
+    node.name = nodeName(url);
+    node.host = url.host;
+    node.port = *url.port;
+    return node;
+}
+
+// TLS, REALITY and transport settings as VLESS and Trojan links carry them.
+void fillSecurityAndTransport(VPNNode& node, const Query& query, const QString& defaultSecurity,
+                              qsizetype alpnLimit) {
+    node.security = query.value(u"security"_s, defaultSecurity).toLower();
+    node.serverName = query.value(u"sni"_s, node.host);
+    node.fingerprint = query.value(u"fp"_s);
+    node.realityPublicKey = query.value(u"pbk"_s);
+    node.realityShortID = query.value(u"sid"_s);
+    node.transport = query.value(u"type"_s, u"tcp"_s).toLower();
+    node.transportHost = query.value(u"host"_s);
+    node.transportPath = query.value(u"path"_s);
+    node.grpcService = query.value(u"servicename"_s);
+    node.alpn = alpnList(query.value(u"alpn"_s), alpnLimit);
+}
+
 bool validPort(const LinkUrl& url) {
     return url.port && *url.port >= 1 && *url.port <= 65535;
 }
@@ -131,26 +157,12 @@ std::optional<VPNNode> parseVless(const QString& line) {
     if (!url || url->host.isEmpty() || !url->user || !isUuid(*url->user) || !validPort(*url))
         return std::nullopt;
     const Query query(url->queryItems);
-    VPNNode node;
-    node.id = line;
-    node.proto = u"vless"_s;
-    node.name = nodeName(*url);
-    node.host = url->host;
-    node.port = *url->port;
+    VPNNode node = baseNode(line, *url, u"vless"_s);
     node.uuid = *url->user;
     node.flow = query.value(u"flow"_s);
-    node.security = query.value(u"security"_s, u"none"_s).toLower();
-    node.serverName = query.value(u"sni"_s, url->host);
-    node.fingerprint = query.value(u"fp"_s);
-    node.realityPublicKey = query.value(u"pbk"_s);
-    node.realityShortID = query.value(u"sid"_s);
-    node.transport = query.value(u"type"_s, u"tcp"_s).toLower();
-    node.transportHost = query.value(u"host"_s);
-    node.transportPath = query.value(u"path"_s);
-    node.grpcService = query.value(u"servicename"_s);
+    fillSecurityAndTransport(node, query, u"none"_s, maxVlessAlpn);
     node.xhttpMode = query.value(u"mode"_s, u"auto"_s).toLower();
     node.xhttpExtra = query.value(u"extra"_s);
-    node.alpn = alpnList(query.value(u"alpn"_s), maxVlessAlpn);
     const QString encryption = query.value(u"encryption"_s);
     node.encryption = encryption == u"none" ? QString() : encryption;
     node.whitelistBundle = query.value(u"wl_bundle"_s);
@@ -165,12 +177,7 @@ std::optional<VPNNode> parsePasswordLink(const QString& line, const QString& pro
         return std::nullopt;
     const Query query(url->queryItems);
 
-    VPNNode node;
-    node.id = line;
-    node.proto = proto;
-    node.name = nodeName(*url);
-    node.host = url->host;
-    node.port = *url->port;
+    VPNNode node = baseNode(line, *url, proto);
     node.uuid = url->password ? *url->user + u':' + *url->password : *url->user;
     node.serverName = query.value(u"sni"_s, url->host);
 
@@ -187,15 +194,7 @@ std::optional<VPNNode> parsePasswordLink(const QString& line, const QString& pro
         return node;
     }
 
-    node.security = query.value(u"security"_s, u"tls"_s).toLower();
-    node.fingerprint = query.value(u"fp"_s);
-    node.realityPublicKey = query.value(u"pbk"_s);
-    node.realityShortID = query.value(u"sid"_s);
-    node.transport = query.value(u"type"_s, u"tcp"_s).toLower();
-    node.transportHost = query.value(u"host"_s);
-    node.transportPath = query.value(u"path"_s);
-    node.grpcService = query.value(u"servicename"_s);
-    node.alpn = alpnList(query.value(u"alpn"_s), std::numeric_limits<qsizetype>::max());
+    fillSecurityAndTransport(node, query, u"tls"_s, std::numeric_limits<qsizetype>::max());
     return node;
 }
 

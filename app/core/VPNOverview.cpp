@@ -1,6 +1,7 @@
 #include "VPNOverview.h"
 
 #include "JsonFieldReader.h"
+#include "TextRules.h"
 #include "Translation.h"
 
 #include <QJsonArray>
@@ -11,21 +12,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr auto snake = JsonFieldReader::Keys::SnakeToCamel;
-
-// White space without line breaks, as the name is trimmed.
-QString trimmedBlanks(const QString& text) {
-    auto blank = [](QChar c) {
-        return c.isSpace() && c != u'\n' && c != u'\r' && c != u'\v' && c != u'\f' && c != QChar(0x85) &&
-               c != QChar(0x2028) && c != QChar(0x2029);
-    };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 
@@ -70,7 +56,7 @@ QString VPNSubscription::displayName() const {
     QString name = email;
     name.remove(ownerTail);
     name.remove(mark);
-    name = trimmedBlanks(name);
+    name = TextRules::trimmedBlanks(name);
     return name.isEmpty() ? L(u"VPN-подписка"_s) : name;
 }
 
