@@ -6,6 +6,7 @@
 #include "FakePortal.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,8 @@ struct Fixture {
     CookieStore cookies{dir.filePath(QStringLiteral("cookies.json"))};
     HttpTransport transport;
     SystemClock clock;
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock}};
+    NoTunnel noTunnel{transport, clock};
+    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
 };
 
 Fixture& fixture() {

@@ -159,6 +159,8 @@ public:
             return fail(t, NetError::BadURL, QStringLiteral("not an http or https URL"));
         if (t->original.downloadToFile && !openDownload(t))
             return fail(t, NetError::CannotWriteToFile, QStringLiteral("cannot create the download file"));
+        if (t->cancelled)
+            return fail(t, NetError::Cancelled, {});
         sendHop(t);
     }
 
@@ -356,6 +358,8 @@ private:
 
     void complete(Task* t, HttpResult result) {
         result.taskId = t->id;
+        if (t->original.cancelToken)
+            t->original.cancelToken->detach(t->id);
         const auto node = tasks_.extract(t->id);
         Task& task = *node.mapped();
         if (task.reply_) {
@@ -405,6 +409,8 @@ quint64 HttpTransport::start(HttpRequest request, QObject* context, Completion d
         task->done = std::move(done);
     }
     const quint64 id = task->id;
+    if (task->original.cancelToken && !task->original.cancelToken->attach(this, id))
+        task->cancelled = true;
     // The task's timer must be made on the transport thread, so the task is handed over whole.
     QMetaObject::invokeMethod(worker_, [worker = worker_, t = task.release()]() mutable {
         worker->begin(std::unique_ptr<Worker::Task>(t));
@@ -414,6 +420,35 @@ quint64 HttpTransport::start(HttpRequest request, QObject* context, Completion d
 
 void HttpTransport::cancel(quint64 taskId) {
     QMetaObject::invokeMethod(worker_, [worker = worker_, taskId] { worker->cancel(taskId); });
+}
+
+void HttpCancelToken::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (transport_)
+        transport_->cancel(taskId_);
+}
+
+bool HttpCancelToken::isCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+bool HttpCancelToken::attach(HttpTransport* transport, quint64 taskId) {
+    std::lock_guard lock(mutex_);
+    if (cancelled_)
+        return false;
+    transport_ = transport;
+    taskId_ = taskId;
+    return true;
+}
+
+void HttpCancelToken::detach(quint64 taskId) {
+    std::lock_guard lock(mutex_);
+    if (taskId_ == taskId) {
+        transport_ = nullptr;
+        taskId_ = 0;
+    }
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +27,26 @@ struct HttpProxy {
 };
 
 struct HttpRequest;
+class HttpTransport;
+
+// Lets a caller cancel whichever task carries its request now, however many tasks (direct, then through
+// a tunnel) the request passes through. Thread-safe.
+class HttpCancelToken {
+public:
+    // The running task ends with Cancelled; a task started later with this token fails at once.
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    friend class HttpTransport;
+    bool attach(HttpTransport* transport, quint64 taskId); // false when already cancelled
+    void detach(quint64 taskId);
+
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    HttpTransport* transport_ = nullptr;
+    quint64 taskId_ = 0;
+};
 
 // One redirect proposed by a server.
 struct HttpRedirect {
@@ -55,6 +77,7 @@ struct HttpRequest {
     QString downloadFolder;        // where that file is made; the system's temporary folder when empty
     RedirectPolicy redirectPolicy; // without one every redirect is refused
     int maxRedirects = 16;         // one more redirect fails the task with TooManyRedirects
+    std::shared_ptr<HttpCancelToken> cancelToken; // optional; copies of the request share it
 
     // The first value of a header, compared without case; empty when absent.
     QByteArray header(const QByteArray& name) const;

@@ -28,6 +28,10 @@ QString netErrorName(NetError error) {
         return QStringLiteral("cannot open file");
     case NetError::CannotWriteToFile:
         return QStringLiteral("cannot write to file");
+    case NetError::UserAuthenticationRequired:
+        return QStringLiteral("user authentication required");
+    case NetError::BadServerResponse:
+        return QStringLiteral("bad server response");
     case NetError::Unknown:
         break;
     }

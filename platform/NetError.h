@@ -18,8 +18,16 @@ enum class NetError {
     BadURL,                     // not an http or https URL
     CannotOpenFile,             // the upload file cannot be read
     CannotWriteToFile,          // the download file cannot be created or written
+    UserAuthenticationRequired, // refused before sending: no session, or an address that needs none
+    BadServerResponse,          // a reply arrived but cannot be used
     Unknown,
 };
 
 // A stable English name for logs.
 QString netErrorName(NetError error);
+
+// A failure thrown by awaitable operations that fail with a transport error.
+struct NetFailure {
+    NetError error = NetError::Unknown;
+    QString detail; // for logs only
+};

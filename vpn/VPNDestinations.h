@@ -88,6 +88,10 @@ struct VPNDeployment {
     // The DNS-tunnel server's public key, 64 hexadecimal digits.
     QString dnsTunnelPublicKey =
         QStringLiteral("6b0f33b2f8d1c1a4e9d6577a0c3e21f48d9a6c5b7e2f1038a4d6c9b2e7f05a13");
+    // Public resolvers of an outside DNS provider, in the order the DNS tunnels try them; the first is
+    // also the last resort.
+    QStringList publicResolvers{QStringLiteral("77.88.8.8"), QStringLiteral("77.88.8.1"),
+                                QStringLiteral("77.88.8.88"), QStringLiteral("77.88.8.2")};
     // Checked by the direct-server group to pick its fastest server; answers 204.
     QString connectivityCheckURL = QStringLiteral("https://www.gstatic.com/generate_204");
 };

@@ -1,4 +1,5 @@
 // The one road by which the model and the hub stores call the portal with the user's session.
+#include "ApiTunnel.h"
 #include "Clock.h"
 #include "CookieStore.h"
 #include "DeviceIdentity.h"
@@ -50,14 +51,14 @@ void addHeader(HttpRequest& request, const QByteArray& name, const QByteArray& v
     request.headers.append(qMakePair(name, value));
 }
 
-QByteArray cookieHeader(const QList<QNetworkCookie>& cookies) {
+} // namespace
+
+QByteArray VelmoraModel::cookieHeader(const QList<QNetworkCookie>& cookies) {
     QList<QByteArray> pairs;
     for (const QNetworkCookie& cookie : cookies)
         pairs.append(cookie.name() + '=' + cookie.value());
     return pairs.join("; ");
 }
-
-} // namespace
 
 bool VelmoraModel::validCookie(const QNetworkCookie& cookie) const {
     if (QString::fromUtf8(cookie.name()) != authCookieName ||
@@ -88,8 +89,10 @@ void VelmoraModel::nativeRequest(const QString& path, const QString& method,
     requestJSON(path, method, body, std::move(completion));
 }
 
-QCoro::Task<HttpResult> VelmoraModel::sendPortalRequest(HttpRequest request, bool /*retryOnFailure*/) {
-    co_return co_await services_.transport.send(std::move(request));
+QCoro::Task<HttpResult> VelmoraModel::sendPortalRequest(HttpRequest request, bool retryOnFailure) {
+    const ApiTunnel::Starter starter =
+        services_.tunnel.dataTask(std::move(request), installedVersion(), retryOnFailure);
+    co_return co_await starter.resume();
 }
 
 QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,

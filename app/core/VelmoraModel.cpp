@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CookieStore.h"
 #include "HttpTransport.h"
+#include "NativeMediaRedirects.h"
 #include "SelectiveSettings.h"
 #include "Translation.h"
 #include "UserDefaults.h"
@@ -40,7 +41,8 @@ VelmoraModel::VelmoraModel(ModelServices services, QObject* parent)
     , accountEmail(this, services.defaults.stringValue(accountEmailKey).value_or(QString()))
     , services_(services)
     , lastSettingsRefresh_(distantPast())
-    , activationAttemptDate_(distantPast()) {
+    , activationAttemptDate_(distantPast())
+    , nativeMediaRedirects_(std::make_shared<NativeMediaRedirects>()) {
     // Observers are attached after the initial values, so nothing read at start is written back.
     selectiveOn.setObserver([this](const bool&) {
         SelectiveSettings(services_.defaults).setOn(selectiveOn());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopSettings.h"
+#include "NativeFileResult.h"
 #include "PortalResult.h"
 #include "PromoChoice.h"
 #include "Published.h"
@@ -19,10 +20,13 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class ApiTunnel;
 class Clock;
+class NativeMediaRedirects;
 class CookieStore;
 class HttpTransport;
 struct HttpRequest;
@@ -35,6 +39,7 @@ struct ModelServices {
     CookieStore& cookies;     // the one place the session cookie lives, shared with the web views
     HttpTransport& transport; // carries every portal call
     const Clock& clock;
+    ApiTunnel& tunnel; // portal-bound requests pass through it, so a blocked portal is still reached
 };
 
 // The application's one model: account, sign-in, session, servers, devices, VPN, promo codes, updates,
@@ -160,6 +165,12 @@ public:
     // dropped and every running media download is cancelled.
     void raiseAuthGeneration();
 
+    // ---- media downloads
+    // Downloads an AI media file with the session into an owner-only temporary file, which then belongs
+    // to the caller. The completion runs once on the main thread; refusals complete before this returns.
+    void nativeFile(const QString& path, std::function<void(const NativeFileResult&)> completion);
+    QCoro::Task<NativeFileResult> nativeFile(QString path);
+
     // A running media download, cancelled when the account generation changes.
     void addNativeTransfer(const QUuid& id, TaskHandle handle);
     void removeNativeTransfer(const QUuid& id);
@@ -189,8 +200,12 @@ protected:
 private:
     void setAuthGeneration(qint64 generation);
     QList<QNetworkCookie> validCookies(const QList<QNetworkCookie>& cookies) const;
+    // One "Cookie" header value naming each cookie as name=value.
+    static QByteArray cookieHeader(const QList<QNetworkCookie>& cookies);
     QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
 
     qint64 authGeneration_ = 0;
     QHash<QUuid, TaskHandle> nativeTransfers_;
+    // Shared with the media tasks' redirect policy, which may run after a task was abandoned.
+    std::shared_ptr<NativeMediaRedirects> nativeMediaRedirects_;
 };

@@ -6,6 +6,7 @@
 #include "MemoryUserDefaults.h"
 #include "PortalResultPrinter.h"
 #include "SameOriginRedirects.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QTemporaryDir>
@@ -43,7 +44,8 @@ protected:
     CookieStore cookies{dir.filePath(u"cookies.json"_s)};
     HttpTransport transport;
     FakeClock clock{QDateTime::currentDateTimeUtc()};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock}};
+    NoTunnel noTunnel{transport, clock};
+    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
 };
 
 const QString overview = FakePortal::overviewPath;
@@ -276,7 +278,7 @@ TEST_F(PortalCallsTest, OldSessionMigration) {
     // With any session cookie of the portal present, even an expired one, nothing moves.
     QTemporaryDir other;
     CookieStore second(other.filePath(u"c.json"_s));
-    VelmoraModel secondModel{ModelServices{defaults, second, transport, clock}};
+    VelmoraModel secondModel{ModelServices{defaults, second, transport, clock, noTunnel.tunnel}};
     QNetworkCookie expired = sessionCookie("expired");
     expired.setExpirationDate(clock.now().addDays(-1));
     QCoro::waitFor(second.setCookie(expired));

@@ -5,6 +5,7 @@
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
 #include "SelectiveSettings.h"
+#include "TestTunnel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,7 +18,8 @@ namespace {
 class VelmoraModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<VelmoraModel> makeModel() {
-        return std::make_unique<VelmoraModel>(ModelServices{defaults, cookies, transport, clock});
+        return std::make_unique<VelmoraModel>(
+            ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel});
     }
 
     QTemporaryDir dir;
@@ -25,6 +27,7 @@ protected:
     CookieStore cookies{dir.filePath(u"cookies.json"_s)};
     HttpTransport transport;
     FakeClock clock;
+    NoTunnel noTunnel{transport, clock};
 };
 
 } // namespace

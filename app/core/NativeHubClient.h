@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class VelmoraModel;
+
+// A hub store's two portal calls, JSON and files, bound to the account that was signed in when the
+// client was made: a reply that arrives after a sign-in or sign-out never reaches the store as data.
+// Calls start on the main thread and make their checks there.
+class NativeHubClient {
+public:
+    // A failure with the text to show.
+    struct Failure : std::exception {
+        explicit Failure(QString text)
+            : text(std::move(text)) {}
+        const char* what() const noexcept override { return "NativeHubClient::Failure"; }
+        QString text;
+    };
+
+    explicit NativeHubClient(VelmoraModel& model);
+
+    // Signed in, and still to the account of this client.
+    bool valid() const;
+
+    // The portal's reply object; throws Failure.
+    QCoro::Task<QJsonObject> json(QString path, QString method = QStringLiteral("GET"),
+                                  std::optional<QJsonObject> body = std::nullopt);
+    // The downloaded media file, which then belongs to the caller; throws Failure, or NetFailure with the
+    // download's own error.
+    QCoro::Task<QString> file(QString path);
+
+    // The text of a failed JSON call: the server's "message" or "detail", else one chosen by the status.
+    static QString failureText(int status, const std::optional<QJsonObject>& reply);
+
+private:
+    VelmoraModel& model_;
+    const qint64 generation_;
+};

@@ -1,0 +1,217 @@
+#include "ApiTunnel.h"
+
+#include "FakeClock.h"
+#include "Service.h"
+#include "TestTunnel.h"
+#include "TunnelEnvironment.h"
+
+#include <QTemporaryFile>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fallbackLine = u"VelmoraVPN: site unreachable directly, trying the DNS tunnel"_s;
+const QString overviewPath = u"/api/miniapp/vpn/v2/overview"_s;
+
+int fallbackLogs = 0;
+void countFallbacks(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message == fallbackLine)
+        ++fallbackLogs;
+}
+
+class ApiTunnelTest : public ::testing::Test {
+protected:
+    ApiTunnelTest() {
+        ServiceOrigins origins;
+        origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort()));
+        Service::configure(origins);
+        env.farEnd.route(overviewPath, FakeResponse::json({{"ok", true}}));
+        fallbackLogs = 0;
+        previousHandler = qInstallMessageHandler(countFallbacks);
+    }
+    ~ApiTunnelTest() override {
+        qInstallMessageHandler(previousHandler);
+        Service::configure(ServiceOrigins{});
+    }
+
+    static HttpRequest request(const QUrl& url, const QByteArray& method = "GET") {
+        HttpRequest r;
+        r.url = url;
+        r.method = method;
+        r.idleTimeout = std::chrono::seconds(5);
+        return r;
+    }
+    static QUrl portal(const QString& path) { return ServiceOrigin::at(Service::base(), path); }
+
+    HttpResult dataTask(const HttpRequest& r, bool retry) {
+        return QCoro::waitFor(tunnel.dataTask(r, u"1.2.2"_s, retry).resume());
+    }
+
+    QtMessageHandler previousHandler = nullptr;
+    TunnelEnvironment env;
+    HttpTransport transport;
+    FakeClock clock;
+    SystemScheduler scheduler;
+    ApiTunnel tunnel{transport, clock, scheduler, testTunnelSettings()};
+};
+
+} // namespace
+
+TEST(ApiTunnelRules, BlockedNetworkErrors) {
+    const std::pair<NetError, bool> cases[] = {
+        {NetError::None, false},
+        {NetError::TimedOut, true},
+        {NetError::CannotConnectToHost, true},
+        {NetError::NetworkConnectionLost, true},
+        {NetError::CannotFindHost, true},
+        {NetError::DNSLookupFailed, true},
+        {NetError::SecureConnectionFailed, true},
+        {NetError::ServerCertificateUntrusted, false}, // a certificate failure is no blocked network
+        {NetError::Cancelled, false},
+        {NetError::TooManyRedirects, false},
+        {NetError::BadURL, false},
+        {NetError::CannotOpenFile, false},
+        {NetError::CannotWriteToFile, false},
+        {NetError::UserAuthenticationRequired, false},
+        {NetError::BadServerResponse, false},
+        {NetError::Unknown, false},
+    };
+    for (const auto& [error, blocked] : cases)
+        EXPECT_EQ(ApiTunnel::isBlocked(error), blocked) << netErrorName(error).toStdString();
+}
+
+TEST_F(ApiTunnelTest, SitesArePortalHostOnAnyPortAndSubscriptionPortOnVpnDomain) {
+    const std::pair<QString, bool> cases[] = {
+        {u"http://127.0.0.1:1/api"_s, true},
+        {u"https://127.0.0.1:2053/"_s, true},
+        {u"https://127.0.0.1/"_s, true},
+        {u"https://127.0.0.2:2096/sub/1"_s, true},
+        {u"https://127.0.0.2/sub/1"_s, false},
+        {u"https://127.0.0.2:443/sub/1"_s, false},
+        {u"https://127.0.0.3:2096/sub/1"_s, false},
+        {u"https://chat.example/"_s, false},
+        {QString(), false},
+    };
+    for (const auto& [url, site] : cases)
+        EXPECT_EQ(tunnel.isSite(QUrl(url)), site) << url.toStdString();
+}
+
+TEST_F(ApiTunnelTest, SubscriptionAddressIsRewrittenToThePortalProxy) {
+    const QString subscription = u"https://127.0.0.2:2096/sub/abc?x=1&y=a+b"_s;
+    HttpRequest r = request(QUrl(subscription), "POST");
+    r.body = "keep";
+    r.setHeader("X-Keep", "1");
+    const HttpRequest rewritten = tunnel.tunnelRequest(r, {});
+    EXPECT_EQ(rewritten.url.path(), u"/api/desktop/v1/subproxy"_s);
+    EXPECT_TRUE(Service::isPortalUrl(rewritten.url));
+    EXPECT_EQ(QUrlQuery(rewritten.url).queryItemValue(u"u"_s, QUrl::FullyDecoded), subscription);
+    EXPECT_EQ(rewritten.header("User-Agent"), "VelmoraVPN-macOS/");
+    EXPECT_EQ(rewritten.method, "POST");
+    EXPECT_EQ(rewritten.body, "keep");
+    EXPECT_EQ(rewritten.header("X-Keep"), "1");
+
+    HttpRequest own = request(portal(overviewPath));
+    own.setHeader("User-Agent", "caller's own");
+    const HttpRequest kept = tunnel.tunnelRequest(own, u"9"_s);
+    EXPECT_EQ(kept.url, own.url);
+    EXPECT_EQ(kept.header("User-Agent"), "caller's own");
+
+    const HttpRequest carried = tunnel.tunnelSession(own);
+    ASSERT_TRUE(carried.proxy);
+    EXPECT_EQ(carried.proxy->host, u"127.0.0.1"_s);
+    EXPECT_EQ(carried.proxy->port, 10858);
+    EXPECT_EQ(carried.idleTimeout, std::chrono::seconds(90));
+}
+
+TEST_F(ApiTunnelTest, BlockedPortalIsReachedThroughTheTunnelWhichStaysPreferredFor600Seconds) {
+    const HttpResult first = dataTask(request(portal(overviewPath)), true);
+    EXPECT_EQ(first.error, NetError::None) << first.errorDetail.toStdString();
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(env.farEnd.requests(overviewPath).size(), 1);
+    EXPECT_EQ(fallbackLogs, 1);
+    EXPECT_TRUE(tunnel.preferred());
+
+    // Without retry, but preferred: straight through the tunnel, no direct attempt and no log line.
+    clock.advance(599);
+    const HttpResult second = dataTask(request(portal(overviewPath), "POST"), false);
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(env.farEnd.requests(overviewPath).size(), 2);
+    EXPECT_EQ(fallbackLogs, 1);
+
+    // The preference ends by time: the same call goes direct and meets the closed port.
+    clock.advance(1);
+    EXPECT_FALSE(tunnel.preferred());
+    const HttpResult third = dataTask(request(portal(overviewPath), "POST"), false);
+    EXPECT_EQ(third.error, NetError::CannotConnectToHost);
+    EXPECT_EQ(env.farEnd.requests(overviewPath).size(), 2);
+    EXPECT_EQ(env.launches().size(), 1) << "a running tunnel is reused";
+}
+
+TEST_F(ApiTunnelTest, UploadIsNeverRetriedButUsesAPreferredTunnel) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("file body");
+    file.flush();
+    env.farEnd.route(u"/api/cloud/upload"_s, FakeResponse::json({{"ok", true}}));
+    HttpRequest upload = request(portal(u"/api/cloud/upload"_s), "PUT");
+    upload.uploadFile = file.fileName();
+
+    EXPECT_EQ(QCoro::waitFor(tunnel.upload(upload)).error, NetError::CannotConnectToHost);
+    EXPECT_FALSE(tunnel.preferred());
+    EXPECT_TRUE(env.launches().isEmpty()) << "no tunnel was started";
+
+    ASSERT_EQ(QCoro::waitFor(tunnel.data(request(portal(overviewPath)))).status, 200);
+    ASSERT_TRUE(tunnel.preferred());
+    const HttpResult tunnelled = QCoro::waitFor(tunnel.upload(upload));
+    EXPECT_EQ(tunnelled.status, 200);
+    ASSERT_EQ(env.farEnd.requests(u"/api/cloud/upload"_s).size(), 1);
+    EXPECT_EQ(env.farEnd.requests(u"/api/cloud/upload"_s).first().body, "file body");
+}
+
+TEST_F(ApiTunnelTest, OtherHostsAreNeverTunnelled) {
+    const QUrl elsewhere(u"http://127.0.0.3:"_s + QString::number(TunnelEnvironment::closedPort()) + u"/x"_s);
+    EXPECT_EQ(dataTask(request(elsewhere), true).error, NetError::CannotConnectToHost);
+    EXPECT_EQ(QCoro::waitFor(tunnel.data(request(elsewhere))).error, NetError::CannotConnectToHost);
+    EXPECT_FALSE(tunnel.preferred());
+    EXPECT_EQ(fallbackLogs, 0);
+    EXPECT_TRUE(env.launches().isEmpty());
+}
+
+TEST_F(ApiTunnelTest, SubscriptionServerIsFetchedThroughThePortalProxy) {
+    const QString subscription = u"http://127.0.0.2:2096/sub/abc?x=1&y=2"_s;
+    env.farEnd.route(u"/api/desktop/v1/subproxy"_s, FakeResponse::text("vless://node"));
+    const HttpResult result = QCoro::waitFor(tunnel.data(request(QUrl(subscription)), u"1.2.2"_s));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "vless://node");
+    const QList<FakeRequest> seen = env.farEnd.requests(u"/api/desktop/v1/subproxy"_s);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(QUrlQuery(seen.first().url).queryItemValue(u"u"_s, QUrl::FullyDecoded), subscription);
+    EXPECT_EQ(seen.first().header("User-Agent"), "VelmoraVPN-macOS/1.2.2");
+}
+
+TEST_F(ApiTunnelTest, WithoutTheTunnelClientThePreferredStateFallsBackPerOperation) {
+    NoTunnel none(transport, clock);
+    ApiTunnel& missing = none.tunnel;
+    // A blocked portal request enters the preferred state even though the tunnel cannot start.
+    EXPECT_EQ(QCoro::waitFor(missing.dataTask(request(portal(overviewPath))).resume()).error,
+              NetError::CannotConnectToHost);
+    ASSERT_TRUE(missing.preferred());
+
+    FakeHttpServer reachable; // the portal host on another, open port
+    reachable.route(overviewPath, FakeResponse::json({{"ok", true}}));
+    const HttpRequest open = request(reachable.url(overviewPath));
+    EXPECT_EQ(QCoro::waitFor(missing.dataTask(open).resume()).error, NetError::CannotConnectToHost);
+    EXPECT_TRUE(reachable.requests().isEmpty()) << "the data task makes no direct attempt";
+    EXPECT_EQ(QCoro::waitFor(missing.data(open)).status, 200);
+    EXPECT_EQ(reachable.requests().size(), 1);
+}
+
+TEST_F(ApiTunnelTest, AStarterThatIsNeverResumedSendsNothing) {
+    ApiTunnel::Starter starter = tunnel.dataTask(request(portal(overviewPath)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.farEnd.requests().isEmpty());
+    EXPECT_TRUE(env.launches().isEmpty());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ApiTunnel.h"
+#include "Scheduler.h"
+
+// Settings of the portal's DNS tunnel for tests: the stand-in client (an empty path: no client, so the
+// tunnel never starts), resolvers and a zone that nothing contacts, no resolver file, and the VPN server
+// domain on a loopback address.
+inline ApiTunnel::Settings testTunnelSettings(const QString& program = QStringLiteral(FAKE_DNSTT_CLIENT)) {
+    ApiTunnel::Settings settings;
+    settings.vpnServerDomain = QStringLiteral("127.0.0.2");
+    settings.tunnel.program = program;
+    settings.tunnel.fixedResolvers = {QStringLiteral("192.0.2.1:53"), QStringLiteral("192.0.2.2:53")};
+    settings.tunnel.resolverFile = QStringLiteral("/nonexistent/resolv.conf");
+    settings.tunnel.zone = QStringLiteral("a.tunnel.test");
+    settings.tunnel.publicKey = QString(64, u'a');
+    return settings;
+}
+
+// A tunnel that never starts, for tests that only go direct.
+struct NoTunnel {
+    NoTunnel(HttpTransport& transport, const Clock& clock)
+        : tunnel(transport, clock, scheduler, testTunnelSettings(QString())) {}
+    SystemScheduler scheduler;
+    ApiTunnel tunnel;
+};
