@@ -2,6 +2,7 @@
 // wait, restart while wanted, and stop.
 #include "ChildProcess.h"
 #include "DNSTunnelResolvers.h"
+#include "StreamSockets.h"
 #include "VPNError.h"
 #include "VPNRunner.h"
 #include "VPNText.h"
@@ -10,12 +11,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <arpa/inet.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -31,19 +28,6 @@ constexpr std::chrono::milliseconds restartPauses[] = {2s, 4s, 8s, 16s, 32s};
 // dig gives up after one try of 2 s; this only guards against a hung program.
 constexpr int digLimitMs = 10'000;
 constexpr auto pkillLimit = 10s;
-
-bool portAnswers(quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 } // namespace
 
@@ -96,7 +80,7 @@ void VPNRunner::launchDNSTunnel() {
 
     const std::shared_ptr<WatchedProcess> client = dnsTunnel_;
     for (int i = 0; i < portWaitTries && client->isRunning(); ++i) {
-        if (portAnswers(system_.tunnelPort))
+        if (StreamSockets::portAnswers(system_.tunnelPort))
             return;
         system_.pause(portWaitPause);
     }

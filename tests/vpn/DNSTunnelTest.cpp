@@ -1,13 +1,14 @@
 // The application's DNS-tunnel client: the resolver rules, the choice among probed resolvers, the launch
 // with its port wait, the restart schedule while the client is wanted, and stops that restart nothing.
-// The client is a stand-in that records its command line and runs (or dies) as the test says; the
-// tunnel port is a listener of the test's own.
+// The client is the stand-in of tests/fakes, which records its command line and listens, dies or never
+// listens as the test says.
 #include "DNSTunnelResolvers.h"
 #include "FakeDnsResponder.h"
 #include "RunnerFixture.h"
 #include "VPNParser.h"
 
 #include <QTest>
+#include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -21,29 +22,18 @@ namespace {
 const QString domain = u"tunnel.test"_s;
 const QString key = QString(64, u'a');
 
-// A listening socket on 127.0.0.1 at a free port; the kernel completes connections without accept.
-class PortListener {
-public:
-    PortListener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        ::listen(fd, 64);
-        socklen_t size = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-    }
-    ~PortListener() { close(); }
-    void close() {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    int fd = -1;
-    quint16 port = 0;
-};
+// A port on 127.0.0.1 that nothing listens on right now.
+quint16 freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 bool alive(pid_t pid) {
     return pid > 0 && ::kill(pid, 0) == 0;
@@ -102,19 +92,10 @@ protected:
     DNSTunnel() {
         VPNConfig::deployment.dnsTunnelDomain = domain;
         VPNConfig::deployment.dnsTunnelPublicKey = key;
-        // The stand-in client: records its arguments and process id, then dies or runs as told.
-        writeFile(resources + u"/dnstt-client"_s,
-                  "#!/bin/sh\n"
-                  "echo \"$*\" >> '" +
-                      QFile::encodeName(dir.path()) +
-                      "/client-args'\n"
-                      "echo $$ > '" +
-                      QFile::encodeName(dir.path()) +
-                      "/client-pid'\n"
-                      "[ \"$(cat '" +
-                      QFile::encodeName(dir.path()) + "/client-mode' 2>/dev/null)\" = die ] && exit 3\n" +
-                      "exec sleep 60\n",
-                  0755);
+        QFile::link(QStringLiteral(FAKE_DNSTT_CLIENT), resources + u"/dnstt-client"_s);
+        qputenv("FAKE_DNSTT_ARGS_FILE", QFile::encodeName(dir.path() + u"/client-args"_s));
+        qputenv("FAKE_DNSTT_PID_FILE", QFile::encodeName(dir.path() + u"/client-pid"_s));
+        clientMode("serve");
         // dig: the resolvers listed in "answering" deny the name with our zone's SOA; others fail.
         writeFile(dir.path() + u"/dig"_s,
                   "#!/bin/sh\n"
@@ -133,14 +114,27 @@ protected:
         writeFile(dir.path() + u"/resolv.conf"_s, "");
     }
 
-    ~DNSTunnel() override { runner_.reset(); }
+    ~DNSTunnel() override {
+        runner_.reset();
+        for (const char* name : {"FAKE_DNSTT_ARGS_FILE", "FAKE_DNSTT_PID_FILE", "FAKE_DNSTT_MODE"})
+            qunsetenv(name);
+    }
 
     VPNRunnerSystem tunnelSystem() {
         VPNRunnerSystem s = system();
         s.publicResolvers = {u"192.0.2.1"_s, u"192.0.2.2"_s, u"192.0.2.3"_s, u"192.0.2.4"_s};
         s.resolvConf = dir.path() + u"/resolv.conf"_s;
         s.dig = dir.path() + u"/dig"_s;
-        s.tunnelPort = listener.port;
+        s.tunnelPort = port;
+        // The port wait's pauses pass ten times faster; the longer ones are only recorded.
+        s.pause = [this](std::chrono::milliseconds duration) {
+            {
+                QMutexLocker lock(&mutex);
+                pauses.push_back(duration.count());
+            }
+            if (duration < std::chrono::seconds(1))
+                QThread::msleep(ulong(duration.count() / 10));
+        };
         return s;
     }
     VPNRunner& tunnelRunner() {
@@ -150,17 +144,13 @@ protected:
     }
 
     void answering(const QByteArray& lines) { writeFile(dir.path() + u"/answering"_s, lines); }
-    void clientMode(const QByteArray& mode) { writeFile(dir.path() + u"/client-mode"_s, mode); }
+    // Read by each client as it starts.
+    static void clientMode(const char* mode) { qputenv("FAKE_DNSTT_MODE", mode); }
     QStringList lines(const char* name) const {
         QFile file(dir.path() + u'/' + QLatin1String(name));
         return file.open(QIODevice::ReadOnly)
                    ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
                    : QStringList();
-    }
-    // The port is the test's, so a launch may return before the stand-in has recorded its start.
-    bool started(qsizetype clients) const {
-        return QTest::qWaitFor(
-            [&] { return lines("client-args").size() >= clients && lines("client-pid").size() == 1; }, 5000);
     }
     pid_t clientPid() const {
         const QStringList pid = lines("client-pid");
@@ -183,7 +173,7 @@ protected:
             VPNRoutingMode::smart, true);
     }
 
-    PortListener listener;
+    const quint16 port = freePort();
 };
 
 TEST_F(DNSTunnel, ResolverChoice) {
@@ -213,10 +203,8 @@ TEST_F(DNSTunnel, ResolverChoice) {
         QFile::remove(dir.path() + u"/client-args"_s);
         sent.clear();
         connectThroughTunnel();
-        ASSERT_TRUE(started(1));
-        EXPECT_EQ(lines("client-args"),
-                  QStringList{u"-udp "_s + c.resolvers + u" -pubkey "_s + key + u' ' + c.zone +
-                              u" 127.0.0.1:"_s + QString::number(listener.port)});
+        EXPECT_EQ(lines("client-args"), QStringList{u"-udp "_s + c.resolvers + u" -pubkey "_s + key + u' ' +
+                                                    c.zone + u" 127.0.0.1:"_s + QString::number(port)});
         QStringList probed = lines("probes");
         probed.sort();
         EXPECT_EQ(probed, c.probed);
@@ -239,7 +227,6 @@ TEST_F(DNSTunnel, RealDigFindsTheResolverThatReachesOurZone) {
     runner.connect(*VPNParser::parseLink(
                        u"vless://123e4567-e89b-12d3-a456-426614174000@w.example.com:465?security=tls#W"_s),
                    VPNRoutingMode::smart, true);
-    ASSERT_TRUE(started(1));
     EXPECT_TRUE(lines("client-args").first().startsWith(u"-udp 127.53.0.1:53 -pubkey"_s));
     EXPECT_EQ(ours.queries(), 1);
     EXPECT_EQ(other.queries(), 1);
@@ -247,7 +234,6 @@ TEST_F(DNSTunnel, RealDigFindsTheResolverThatReachesOurZone) {
 
 TEST_F(DNSTunnel, EndedClientIsStartedAgainAfterASecond) {
     connectThroughTunnel();
-    ASSERT_TRUE(started(1));
     const pid_t first = clientPid();
     ASSERT_TRUE(alive(first));
     ::kill(first, SIGKILL);
@@ -259,25 +245,13 @@ TEST_F(DNSTunnel, EndedClientIsStartedAgainAfterASecond) {
 }
 
 TEST_F(DNSTunnel, FailingRestartsBackOffThenGiveUp) {
-    listener.close();
     clientMode("die");
-    std::atomic<bool> gaveUp = false;
-    VPNRunnerSystem s = tunnelSystem();
-    s.pause = [&](std::chrono::milliseconds duration) {
-        QMutexLocker lock(&mutex);
-        pauses.push_back(duration.count());
-        // From the last pause of the first job on, clients run without ever listening, and stay.
-        if (duration.count() == 32'000 && !gaveUp) {
-            clientMode("hang");
-            gaveUp = true;
-        }
-    };
-    runner_.emplace(entries, selective, s);
     // The client dies at once: the launch fails, and the client's end starts the restarts.
     EXPECT_THROW(connectThroughTunnel(), VPNError);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gaveUp.load(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return longPauses().contains(32'000); }, 10000));
     // 1 s after the end, five attempts with pauses of 2, 4, 8 and 16 s between them and 32 s after the
-    // last. (Every ended client's job waits its 1 s too, and then finds its client replaced.)
+    // last; then the job gives up. (Every ended client's job waits its 1 s too, and then finds its
+    // client replaced; only the client the last attempt left starts a job that acts.)
     QList<qint64> schedule = longPauses();
     EXPECT_EQ(schedule.first(), 1000);
     schedule.removeAll(1000);
@@ -287,11 +261,9 @@ TEST_F(DNSTunnel, FailingRestartsBackOffThenGiveUp) {
 
 TEST_F(DNSTunnel, StopsRestartNothing) {
     connectThroughTunnel();
-    ASSERT_TRUE(started(1));
     const pid_t first = clientPid();
     // A new launch ends the earlier client first; its end is no longer the kept client's.
     connectThroughTunnel();
-    ASSERT_TRUE(started(2) && QTest::qWaitFor([&] { return clientPid() != first; }, 5000));
     EXPECT_FALSE(alive(first));
     EXPECT_EQ(runningChildren(), 1);
     // A failed start stops the client.
@@ -310,8 +282,7 @@ TEST_F(DNSTunnel, StopsRestartNothing) {
 }
 
 TEST_F(DNSTunnel, MissingClientOrSilentPort) {
-    listener.close();
-    clientMode("hang");
+    clientMode("never-listen");
     try {
         connectThroughTunnel();
         ADD_FAILURE();
