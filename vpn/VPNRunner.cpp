@@ -60,7 +60,7 @@ void VPNRunner::connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel
     }
 
     if (dnsTunnel) {
-        QMutexLocker lock(&tunnelLock_);
+        const std::unique_lock lock = takeTunnelLock();
         wantDNSTunnel_ = true;
         launchDNSTunnel();
     } else {

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/types.h>
 
@@ -106,6 +108,8 @@ private:
     QStringList systemResolvers() const;
     void clientEnded(quint64 generation);
     void restartJob(quint64 generation);
+    // tunnelLock_ for a connect or a stop; a restart job holding it gives way before its next attempt.
+    std::unique_lock<QMutex> takeTunnelLock();
     // Ends and forgets the kept client; under tunnelLock_.
     void dropClient();
 
@@ -115,6 +119,7 @@ private:
     const HelperDaemon daemon_;
 
     QMutex tunnelLock_;
+    std::atomic<int> tunnelWaiters_ = 0; // connects and stops waiting for tunnelLock_
     bool wantDNSTunnel_ = false;
     std::shared_ptr<WatchedProcess> dnsTunnel_;
     quint64 dnsTunnelGeneration_ = 0; // which launch the kept client came from

@@ -31,8 +31,15 @@ constexpr auto pkillLimit = 10s;
 
 } // namespace
 
+std::unique_lock<QMutex> VPNRunner::takeTunnelLock() {
+    ++tunnelWaiters_;
+    std::unique_lock lock(tunnelLock_);
+    --tunnelWaiters_;
+    return lock;
+}
+
 void VPNRunner::stopDNSTunnel() {
-    QMutexLocker lock(&tunnelLock_);
+    const std::unique_lock lock = takeTunnelLock();
     wantDNSTunnel_ = false;
     dropClient();
 }
@@ -95,11 +102,15 @@ void VPNRunner::clientEnded(quint64 generation) {
 }
 
 void VPNRunner::restartJob(quint64 generation) {
-    // Held through every attempt and pause, so a stop or a new connect waits for this job.
+    // Held through the attempts and pauses, so restarts never overlap a stop or a connect's launch.
     QMutexLocker lock(&tunnelLock_);
     if (!wantDNSTunnel_ || !dnsTunnel_ || dnsTunnelGeneration_ != generation)
         return; // stopped, or replaced by a newer launch
     for (const std::chrono::milliseconds pause : restartPauses) {
+        // A disconnect or a connect must not wait through every attempt and pause: it decides what
+        // runs next.
+        if (tunnelWaiters_ > 0)
+            return;
         try {
             launchDNSTunnel();
             return;

@@ -259,6 +259,33 @@ TEST_F(DNSTunnel, FailingRestartsBackOffThenGiveUp) {
     EXPECT_FALSE(actions().contains(u"start"_s));
 }
 
+TEST_F(DNSTunnel, DisconnectDuringRestartsWaitsForOneStepOnly) {
+    clientMode("die");
+    std::atomic<bool> inLongPause = false, release = false;
+    VPNRunnerSystem s = tunnelSystem();
+    s.pause = [&](std::chrono::milliseconds duration) {
+        {
+            QMutexLocker lock(&mutex);
+            pauses.push_back(duration.count());
+        }
+        if (duration.count() == 4000) {
+            inLongPause = true;
+            while (!release)
+                QThread::msleep(1);
+        }
+    };
+    runner_.emplace(entries, selective, s);
+    EXPECT_THROW(connectThroughTunnel(), VPNError);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inLongPause.load(); }, 10000));
+    std::thread disconnect([&] { runner_->disconnect(); });
+    QThread::msleep(50); // the disconnect now waits for the tunnel's lock
+    release = true;
+    disconnect.join();
+    // The job gave way after its pause: no further attempt, no longer pause.
+    EXPECT_FALSE(longPauses().contains(8000));
+    EXPECT_EQ(runningChildren(), 0);
+}
+
 TEST_F(DNSTunnel, StopsRestartNothing) {
     connectThroughTunnel();
     const pid_t first = clientPid();
