@@ -39,15 +39,27 @@ bool waitFor(int fd, short events, int stopFd) {
     }
 }
 
+bool stopped(int stopFd) {
+    if (stopFd < 0)
+        return false;
+    pollfd stop{stopFd, POLLIN, 0};
+    return ::poll(&stop, 1, 0) > 0;
+}
+
+// Reads first and waits only when nothing is there, so a busy stream costs one read and one write per
+// chunk; the stop signal is still seen between chunks.
 void pump(int from, int to, int stopFd) {
-    std::vector<char> buffer(65536);
+    std::vector<char> buffer(256 * 1024);
     for (;;) {
-        if (!waitFor(from, POLLIN, stopFd))
-            break;
-        const ssize_t n = ::recv(from, buffer.data(), buffer.size(), 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        const ssize_t n = ::recv(from, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || !writeAll(to, buffer.data(), size_t(n), stopFd))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(from, POLLIN, stopFd))
+                break;
+            continue;
+        }
+        if (n <= 0 || !writeAll(to, buffer.data(), size_t(n), stopFd) || stopped(stopFd))
             break;
     }
     ::shutdown(to, SHUT_WR);

@@ -1,0 +1,2 @@
+// Lets hub pages tell the desktop application from a browser.
+document.documentElement.classList.add('velmora-desktop');
