@@ -48,7 +48,7 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const QString& program, const
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // The helper ignores SIGPIPE; the child starts with the default disposition.
+    // Our process may ignore SIGPIPE; the child starts with the default disposition.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;

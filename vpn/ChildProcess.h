@@ -15,8 +15,8 @@ struct ExitStatus {
     bool success() const { return !bySignal && status == 0; }
 };
 
-// A child process of the helper. It inherits standard input and nothing else of ours: every other
-// descriptor is closed in the child, so the engine never holds the helper's socket.
+// A child process. It inherits standard input and nothing else of ours: every other
+// descriptor is closed in the child, so a child never holds a socket of ours.
 class ChildProcess {
 public:
     // Starts `program` with `arguments`, its standard output and error going to `outputPath` (appended)

@@ -1,0 +1,37 @@
+#include "DNSTunnelResolvers.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace DNSTunnelResolvers {
+
+QString clientForm(const QString& address) {
+    return address.contains(u':') ? u'[' + address + u"]:53"_s : address + u":53"_s;
+}
+
+QStringList fromResolvConf(const QString& text) {
+    static const QRegularExpression blanks(u"[ \t]+"_s);
+    QStringList resolvers;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
+        if (fields.size() < 2 || fields[0] != u"nameserver")
+            continue;
+        const QString& address = fields[1];
+        // The engine's tunnel addresses are 172.19.0.x.
+        if (address.startsWith(u"127.") || address == u"::1" || address.startsWith(u"172.19.0."))
+            continue;
+        resolvers << address;
+    }
+    return resolvers;
+}
+
+QString probeName(quint32 random, const QString& domain) {
+    return u'p' + QString::number(random) + u'.' + domain;
+}
+
+bool answersZone(const QString& digOutput, const QString& domain) {
+    return digOutput.contains(u"status: NXDOMAIN"_s) && digOutput.contains(u"hostmaster."_s + domain);
+}
+
+} // namespace DNSTunnelResolvers

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The plain rules of choosing resolvers for the DNS-tunnel client.
+namespace DNSTunnelResolvers {
+
+// "ADDRESS:53", or "[ADDRESS]:53" for an IPv6 address: what the client takes.
+QString clientForm(const QString& address);
+
+// The "nameserver" addresses of a resolver file in its order, without the loopback resolvers and the
+// engine's own tunnel addresses, which would not reach the tunnel server from outside the tunnel.
+QStringList fromResolvConf(const QString& text);
+
+// The probe's name: a random label below the tunnel domain, so no cache can answer it.
+QString probeName(quint32 random, const QString& domain);
+
+// Whether dig's output shows the tunnel server itself denying the name: NXDOMAIN with the SOA of our
+// zone, whose responsible mailbox is "hostmaster." and the domain.
+bool answersZone(const QString& digOutput, const QString& domain);
+
+} // namespace DNSTunnelResolvers

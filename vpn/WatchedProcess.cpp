@@ -1,0 +1,56 @@
+#include "WatchedProcess.h"
+
+#include "ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+
+std::shared_ptr<WatchedProcess> WatchedProcess::launch(const QString& program, const QStringList& arguments,
+                                                       std::function<void()> onEnd) {
+    const std::unique_ptr<ChildProcess> child = ChildProcess::launch(program, arguments);
+    std::shared_ptr<WatchedProcess> process(new WatchedProcess(child->pid()));
+    process->watcher_ = std::thread(
+        [raw = process.get(), onEnd = std::move(onEnd)]() mutable { raw->watch(std::move(onEnd)); });
+    return process;
+}
+
+void WatchedProcess::watch(std::function<void()> onEnd) {
+    // Waits without collecting, so that the id stays ours until ended_ is set under the lock.
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard guard(lock_);
+        ended_ = true;
+        ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG);
+    }
+    endedChanged_.notify_all();
+    if (onEnd)
+        onEnd();
+}
+
+WatchedProcess::~WatchedProcess() {
+    terminate();
+    waitForEnd();
+    if (watcher_.get_id() == std::this_thread::get_id())
+        watcher_.detach(); // dropped by its own end handler: the thread is finishing anyway
+    else
+        watcher_.join();
+}
+
+bool WatchedProcess::isRunning() const {
+    std::lock_guard guard(lock_);
+    return !ended_;
+}
+
+void WatchedProcess::terminate() {
+    std::lock_guard guard(lock_);
+    if (!ended_)
+        ::kill(pid_, SIGTERM);
+}
+
+void WatchedProcess::waitForEnd() {
+    std::unique_lock guard(lock_);
+    endedChanged_.wait(guard, [this] { return ended_; });
+}
