@@ -78,11 +78,3 @@ BENCHMARK(Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(ThroughRelayAndTunnelClient)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -126,11 +126,3 @@ void BM_ConnectDisconnectApplicationPart(benchmark::State& state) {
 BENCHMARK(BM_ConnectDisconnectApplicationPart)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

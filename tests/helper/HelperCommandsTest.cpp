@@ -1,6 +1,7 @@
 // The helper's commands served in-process over socket pairs, with the stand-in engine.
 #include "FakeEngineConfig.h"
 #include "HelperRoot.h"
+#include "RawInflate.h"
 #include "VPNConfig.h"
 #include "VPNServiceWire.h"
 #include "VelmoraVPNHelper.h"
@@ -13,7 +14,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -272,16 +272,8 @@ TEST_F(HelperCommands, LogsReplyCarriesTheBundle) {
     const QByteArray reply = action("logs");
     ASSERT_TRUE(reply.startsWith("LOGS ") && reply.endsWith('\n'));
     const QByteArray compressed = QByteArray::fromBase64(reply.mid(5).chopped(1));
-    QByteArray text(1 << 20, Qt::Uninitialized);
-    z_stream stream{};
-    inflateInit2(&stream, -15);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(text.data());
-    stream.avail_out = uInt(text.size());
-    EXPECT_EQ(::inflate(&stream, Z_FINISH), Z_STREAM_END);
-    text.truncate(qsizetype(stream.total_out));
-    inflateEnd(&stream);
+    const QByteArray text = inflateRaw(compressed);
+    ASSERT_FALSE(text.isEmpty()) << "the bundle inflates to its end";
     EXPECT_TRUE(text.startsWith("== status: running=true, since=2")) << text.toStdString();
     EXPECT_TRUE(text.contains("== tunnel.log\nfake engine: started with"));
     EXPECT_TRUE(text.contains("tunnel started"));

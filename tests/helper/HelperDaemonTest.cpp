@@ -1,6 +1,7 @@
 // The daemon as a process: its command line, its socket and peer check, and the engine's life,
 // with clients of another user run under setpriv. Needs root, as the installed daemon does.
 #include "HelperRoot.h"
+#include "RawInflate.h"
 #include "VPNError.h"
 #include "VPNServiceSocket.h"
 #include "VelmoraVPNHelper.h"
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,20 +21,6 @@ namespace {
 
 const QString servedUser = u"4242"_s;
 const QString vlessLink = u"vless://123e4567-e89b-12d3-a456-426614174000@example.com:443?security=tls#S"_s;
-
-QByteArray inflateRaw(const QByteArray& compressed) {
-    QByteArray text(4 << 20, Qt::Uninitialized);
-    z_stream stream{};
-    inflateInit2(&stream, -15);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(text.data());
-    stream.avail_out = uInt(text.size());
-    const bool done = ::inflate(&stream, Z_FINISH) == Z_STREAM_END;
-    text.truncate(done ? qsizetype(stream.total_out) : 0);
-    inflateEnd(&stream);
-    return text;
-}
 
 class HelperDaemon : public ::testing::Test {
 protected:

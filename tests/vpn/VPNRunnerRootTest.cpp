@@ -3,33 +3,19 @@
 // drives the stand-in engine through it; the application's side speaks to the socket as the served
 // user. Needs root, as the install does.
 #include "FileMode.h"
+#include "RawInflate.h"
 #include "RunnerFixture.h"
 #include "VPNParser.h"
 
 #include <QProcess>
 #include <QThread>
 #include <csignal>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const uid_t servedUser = 4242;
-
-QByteArray inflateRaw(const QByteArray& compressed) {
-    QByteArray text(4 << 20, Qt::Uninitialized);
-    z_stream stream{};
-    inflateInit2(&stream, -15);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(text.data());
-    stream.avail_out = uInt(text.size());
-    const bool done = ::inflate(&stream, Z_FINISH) == Z_STREAM_END;
-    text.truncate(done ? qsizetype(stream.total_out) : 0);
-    inflateEnd(&stream);
-    return text;
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
