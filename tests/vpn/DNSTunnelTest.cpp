@@ -126,14 +126,15 @@ protected:
         s.resolvConf = dir.path() + u"/resolv.conf"_s;
         s.dig = dir.path() + u"/dig"_s;
         s.tunnelPort = port;
-        // The port wait's pauses pass ten times faster; the longer ones are only recorded.
+        // The port wait's short pauses pass in real time (the wait ends as soon as the client listens, and a
+        // loaded machine may need the whole of it); the longer ones are only recorded.
         s.pause = [this](std::chrono::milliseconds duration) {
             {
                 QMutexLocker lock(&mutex);
                 pauses.push_back(duration.count());
             }
             if (duration < std::chrono::seconds(1))
-                QThread::msleep(ulong(duration.count() / 10));
+                QThread::msleep(ulong(duration.count()));
         };
         return s;
     }
