@@ -9,15 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString errorOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const VPNError& error) {
-        return error.text();
-    }
-    return {};
-}
-
 QString golden(const char* name) {
     QFile file(QStringLiteral(GOLDEN_DIR "/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

@@ -18,8 +18,19 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+// The user text of the VPN error an operation throws; empty when it throws none.
+inline QString errorOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const VPNError& error) {
+        return error.text();
+    }
+    return {};
+}
 
 class NoEntriesCache final : public EntriesCache {
 public:

@@ -19,15 +19,6 @@ const QString notAnswering =
 const QString notStarted =
     u"Системная служба установлена, но не запущена. Проверьте журнал VelmoraHub и разрешения macOS."_s;
 
-QString errorOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const VPNError& error) {
-        return error.text();
-    }
-    return {};
-}
-
 } // namespace
 
 class VPNRunnerControl : public RunnerFixture {};
