@@ -36,91 +36,69 @@ std::optional<qint64> JsonFieldReader::wholeNumber(const QJsonValue& value) {
     return a;
 }
 
-bool JsonFieldReader::boolean(const QString& member) {
-    const auto v = optionalBoolean(member);
-    if (!v)
-        failed_ = true;
-    return v.value_or(false);
+namespace {
+
+template <typename T>
+std::optional<T> when(bool matches, const T& value) {
+    return matches ? std::optional<T>(value) : std::nullopt;
 }
 
-qint64 JsonFieldReader::integer(const QString& member) {
-    const auto v = optionalInteger(member);
-    if (!v)
+} // namespace
+
+template <typename Convert>
+auto JsonFieldReader::read(const QString& member, Convert convert) -> decltype(convert(QJsonValue())) {
+    const QJsonValue v = object_.value(member);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    auto converted = convert(v);
+    if (!converted)
         failed_ = true;
-    return v.value_or(0);
+    return converted;
 }
 
-QString JsonFieldReader::string(const QString& member) {
-    const auto v = optionalString(member);
-    if (!v)
+template <typename T>
+T JsonFieldReader::require(const std::optional<T>& value) {
+    if (!value)
         failed_ = true;
-    return v.value_or(QString());
-}
-
-QJsonObject JsonFieldReader::object(const QString& member) {
-    const auto v = optionalObject(member);
-    if (!v)
-        failed_ = true;
-    return v.value_or(QJsonObject());
-}
-
-QJsonArray JsonFieldReader::array(const QString& member) {
-    const auto v = optionalArray(member);
-    if (!v)
-        failed_ = true;
-    return v.value_or(QJsonArray());
+    return value.value_or(T());
 }
 
 std::optional<bool> JsonFieldReader::optionalBoolean(const QString& member) {
-    const QJsonValue v = object_.value(member);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isBool()) {
-        failed_ = true;
-        return std::nullopt;
-    }
-    return v.toBool();
+    return read(member, [](const QJsonValue& v) { return when(v.isBool(), v.toBool()); });
 }
 
 std::optional<qint64> JsonFieldReader::optionalInteger(const QString& member) {
-    const QJsonValue v = object_.value(member);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    const auto n = wholeNumber(v);
-    if (!n)
-        failed_ = true;
-    return n;
+    return read(member, wholeNumber);
 }
 
 std::optional<QString> JsonFieldReader::optionalString(const QString& member) {
-    const QJsonValue v = object_.value(member);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString()) {
-        failed_ = true;
-        return std::nullopt;
-    }
-    return v.toString();
+    return read(member, [](const QJsonValue& v) { return when(v.isString(), v.toString()); });
 }
 
 std::optional<QJsonObject> JsonFieldReader::optionalObject(const QString& member) {
-    const QJsonValue v = object_.value(member);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isObject()) {
-        failed_ = true;
-        return std::nullopt;
-    }
-    return v.toObject();
+    return read(member, [](const QJsonValue& v) { return when(v.isObject(), v.toObject()); });
 }
 
 std::optional<QJsonArray> JsonFieldReader::optionalArray(const QString& member) {
-    const QJsonValue v = object_.value(member);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isArray()) {
-        failed_ = true;
-        return std::nullopt;
-    }
-    return v.toArray();
+    return read(member, [](const QJsonValue& v) { return when(v.isArray(), v.toArray()); });
+}
+
+bool JsonFieldReader::boolean(const QString& member) {
+    return require(optionalBoolean(member));
+}
+
+qint64 JsonFieldReader::integer(const QString& member) {
+    return require(optionalInteger(member));
+}
+
+QString JsonFieldReader::string(const QString& member) {
+    return require(optionalString(member));
+}
+
+QJsonObject JsonFieldReader::object(const QString& member) {
+    return require(optionalObject(member));
+}
+
+QJsonArray JsonFieldReader::array(const QString& member) {
+    return require(optionalArray(member));
 }

@@ -38,6 +38,13 @@ public:
     static QString camelCase(const QString& snakeKey);
 
 private:
+    // The member converted, none when missing or null; a wrong type also marks the record failed.
+    template <typename Convert>
+    auto read(const QString& member, Convert convert) -> decltype(convert(QJsonValue()));
+    // A required member's value; a missing one marks the record failed.
+    template <typename T>
+    T require(const std::optional<T>& value);
+
     QJsonObject object_;
     bool failed_ = false;
 };

@@ -67,6 +67,19 @@ bool VelmoraModel::validCookie(const QNetworkCookie& cookie) const {
     return cookie.isSessionCookie() || cookie.expirationDate() > services_.clock.now();
 }
 
+std::optional<QNetworkCookie> VelmoraModel::sessionCookieIn(const HttpHeaders& headers) const {
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(value)) {
+            cookie.normalize(Service::base());
+            if (validCookie(cookie))
+                return cookie;
+        }
+    }
+    return std::nullopt;
+}
+
 QList<QNetworkCookie> VelmoraModel::validCookies(const QList<QNetworkCookie>& cookies) const {
     QList<QNetworkCookie> valid;
     for (const QNetworkCookie& cookie : cookies)
@@ -143,28 +156,14 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
         co_return reply;
 
     // The portal may send the session cookie again with a new expiry: store it, but never a new value.
-    for (const QByteArray& setCookie : [&] {
-             QList<QByteArray> values;
-             for (const auto& [name, value] : result.headers)
-                 if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
-                     values.append(value);
-             return values;
-         }()) {
-        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(setCookie)) {
-            cookie.normalize(Service::base());
-            if (!validCookie(cookie))
-                continue;
-            const bool sameValue =
-                std::any_of(session.begin(), session.end(),
-                            [&](const QNetworkCookie& sent) { return sent.value() == cookie.value(); });
-            if (!sameValue)
-                co_return reply;
-            co_await services_.cookies.setCookie(cookie);
-            if (!self || authGeneration_ != generation)
-                co_return PortalResult{};
-            co_return reply;
-        }
-    }
+    const auto returned = sessionCookieIn(result.headers);
+    if (!returned || std::none_of(session.begin(), session.end(), [&](const QNetworkCookie& sent) {
+            return sent.value() == returned->value();
+        }))
+        co_return reply;
+    co_await services_.cookies.setCookie(*returned);
+    if (!self || authGeneration_ != generation)
+        co_return PortalResult{};
     co_return reply;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopSettings.h"
+#include "HttpTransport.h"
 #include "NativeFileResult.h"
 #include "PortalResult.h"
 #include "PromoChoice.h"
@@ -28,9 +29,6 @@ class ApiTunnel;
 class Clock;
 class NativeMediaRedirects;
 class CookieStore;
-class HttpTransport;
-struct HttpRequest;
-struct HttpResult;
 class UserDefaults;
 
 // What the model talks to; the application passes the real ones, tests pass fakes.
@@ -200,6 +198,8 @@ protected:
 private:
     void setAuthGeneration(qint64 generation);
     QList<QNetworkCookie> validCookies(const QList<QNetworkCookie>& cookies) const;
+    // The first valid session cookie that a reply's Set-Cookie headers carry.
+    std::optional<QNetworkCookie> sessionCookieIn(const HttpHeaders& headers) const;
     // One "Cookie" header value naming each cookie as name=value.
     static QByteArray cookieHeader(const QList<QNetworkCookie>& cookies);
     QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
