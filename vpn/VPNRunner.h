@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HelperDaemon.h"
+#include "VPNControl.h"
 #include "VPNConfig.h"
 #include "VPNNode.h"
 #include "VPNRoutingMode.h"
@@ -56,7 +57,7 @@ struct VPNRunnerSystem {
 // through it, reads its status and logs, and runs the application's DNS-tunnel client. Every
 // operation blocks (exchanges, the install with its approval prompt, waits); call them off the main
 // thread. One object serves the application.
-class VPNRunner {
+class VPNRunner final : public VPNControl {
 public:
     // The helper's version and that of the wire protocol.
     static inline const QString helperVersion = QStringLiteral("28");
@@ -68,18 +69,18 @@ public:
 
     VPNRunner(EntryPick& entries, SelectiveSettings& selective, VPNRunnerSystem system);
     // Ends the DNS-tunnel client, which would otherwise outlive the application.
-    ~VPNRunner();
+    ~VPNRunner() override;
     VPNRunner(const VPNRunner&) = delete;
     VPNRunner& operator=(const VPNRunner&) = delete;
 
     // Control. All throw VPNError but isRunning and logs.
-    void connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel = false);
-    void disconnect();
-    bool isRunning();
+    void connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel = false) override;
+    void disconnect() override;
+    bool isRunning() override;
     // The encoded log bundle after "LOGS "; nothing when anything fails.
-    std::optional<QString> logs();
+    std::optional<QString> logs() override;
     // Always reinstalls, then waits for the new helper.
-    void repair();
+    void repair() override;
 
     // Installation.
     void installOnce();

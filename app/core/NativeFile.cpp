@@ -1,4 +1,5 @@
 // AI media downloads with the user's session, bound to the account generation.
+#include "AccountGuard.h"
 #include "ApiTunnel.h"
 #include "CookieStore.h"
 #include "HttpTransport.h"
@@ -27,21 +28,20 @@ NativeFileResult ownerOnly(const QString& file) {
 
 } // namespace
 
-void VelmoraModel::nativeFile(const QString& path, std::function<void(const NativeFileResult&)> completion) {
-    QCoro::connect(nativeFile(path), this, std::move(completion));
+void VelmoraModel::nativeFile(const QString& path, FileCompletion completion) {
+    nativeFile(path, this, std::move(completion));
 }
 
 QCoro::Task<NativeFileResult> VelmoraModel::nativeFile(QString path) {
-    const qint64 generation = authGeneration_;
+    const AccountGuard guard(this, *this);
     if (!isAuthenticated() || !NativeAPIPaths::media(path))
         co_return NativeFileResult::failure(NetError::UserAuthenticationRequired);
     const QUrl url = Service::base().resolved(QUrl(path));
     if (!url.isValid() || !Service::isPortalUrl(url))
         co_return NativeFileResult::failure(NetError::UserAuthenticationRequired);
 
-    QPointer<VelmoraModel> self(this);
     const QList<QNetworkCookie> stored = co_await services_.cookies.allCookies();
-    if (!self || authGeneration_ != generation)
+    if (!guard.ok())
         co_return NativeFileResult::failure(NetError::Cancelled);
     const QList<QNetworkCookie> session = validCookies(stored);
     if (session.isEmpty())
@@ -64,7 +64,7 @@ QCoro::Task<NativeFileResult> VelmoraModel::nativeFile(QString path) {
     NativeFileResult outcome;
     if (!result.ok()) {
         outcome = NativeFileResult::failure(result.error, result.errorDetail);
-    } else if (self && authGeneration_ == generation && result.status >= 200 && result.status <= 299 &&
+    } else if (guard.ok() && result.status >= 200 && result.status <= 299 &&
                !result.url.isEmpty() && redirects->accepts(url, result.url)) {
         outcome = ownerOnly(result.file);
     } else {
@@ -72,7 +72,7 @@ QCoro::Task<NativeFileResult> VelmoraModel::nativeFile(QString path) {
         outcome = NativeFileResult::failure(NetError::BadServerResponse);
     }
     redirects->end(url);
-    if (self)
+    if (guard.ok())
         removeNativeTransfer(id);
     co_return outcome;
 }

@@ -1,27 +1,15 @@
 #include "NativeHubClient.h"
 
+#include "HubReply.h"
 #include "Translation.h"
-#include "VelmoraModel.h"
 
 #include <QFile>
 
 using namespace Qt::StringLiterals;
 
-NativeHubClient::NativeHubClient(VelmoraModel& model)
-    : model_(model)
-    , generation_(model.nativeAccountGeneration()) {}
+namespace {
 
-bool NativeHubClient::valid() const {
-    return model_.isAuthenticated() && model_.nativeAccountGeneration() == generation_;
-}
-
-QString NativeHubClient::failureText(int status, const std::optional<QJsonObject>& reply) {
-    const QJsonObject object = reply.value_or(QJsonObject());
-    // The server's own words are shown as they are.
-    if (const QJsonValue message = object.value(u"message"); message.isString())
-        return message.toString();
-    if (const QJsonValue detail = object.value(u"detail"); detail.isString())
-        return detail.toString();
+QString statusText(int status) {
     if (status == 402)
         return L(u"Недостаточно запросов на балансе."_s);
     if (status == 401)
@@ -29,29 +17,38 @@ QString NativeHubClient::failureText(int status, const std::optional<QJsonObject
     return L(u"Запрос не выполнен. Обновите историю перед повторной отправкой."_s);
 }
 
+} // namespace
+
+NativeHubClient::NativeHubClient(PortalAccount& account)
+    : guard_(&account, account) {}
+
+QString NativeHubClient::failureText(int status, const std::optional<QJsonObject>& reply) {
+    return HubReply::failureText(PortalResult{status, reply}, statusText);
+}
+
+// Both calls copy the guard into their frame before they wait and never read `this` afterwards.
 QCoro::Task<QJsonObject> NativeHubClient::json(QString path, QString method,
                                                std::optional<QJsonObject> body) {
-    if (!valid())
+    const AccountGuard guard = guard_;
+    if (!guard.signedIn())
         throw Failure(L(u"Войдите в аккаунт."_s));
     const PortalResult result =
-        co_await model_.portalCall(std::move(path), std::move(method), std::move(body));
-    if (!valid())
+        co_await guard.account().portalCall(std::move(path), std::move(method), std::move(body));
+    if (!guard.signedIn())
         throw Failure(L(u"Аккаунт изменился."_s));
-    const bool refused = result.reply && result.reply->value(u"ok") == QJsonValue(false);
-    if (result.status >= 200 && result.status <= 299 && result.reply && !refused) {
-        const QJsonObject reply = *result.reply;
-        co_return reply;
-    }
-    throw Failure(failureText(result.status, result.reply));
+    if (const std::optional<QJsonObject> reply = HubReply::accepted(result))
+        co_return *reply;
+    throw Failure(HubReply::failureText(result, statusText));
 }
 
 QCoro::Task<QString> NativeHubClient::file(QString path) {
-    if (!valid())
+    const AccountGuard guard = guard_;
+    if (!guard.signedIn())
         throw Failure(L(u"Войдите в аккаунт."_s));
-    const NativeFileResult result = co_await model_.nativeFile(std::move(path));
+    const NativeFileResult result = co_await guard.account().nativeFile(std::move(path));
     if (!result.ok())
         throw NetFailure{result.error, result.detail};
-    if (!valid()) {
+    if (!guard.signedIn()) {
         QFile::remove(result.file);
         throw Failure(L(u"Аккаунт изменился."_s));
     }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "AccountGuard.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class VelmoraModel;
+class PortalAccount;
 
 // A hub store's two portal calls, JSON and files, bound to the account that was signed in when the
 // client was made: a reply that arrives after a sign-in or sign-out never reaches the store as data.
-// Calls start on the main thread and make their checks there.
+// Calls start on the main thread and make their checks there. A call may outlive its client (the
+// feature cache replaces stores while their calls run): what a call checks after its wait is copied
+// into the call itself.
 class NativeHubClient {
 public:
     // A failure with the text to show.
@@ -21,10 +25,10 @@ public:
         QString text;
     };
 
-    explicit NativeHubClient(VelmoraModel& model);
+    explicit NativeHubClient(PortalAccount& account);
 
     // Signed in, and still to the account of this client.
-    bool valid() const;
+    bool valid() const { return guard_.signedIn(); }
 
     // The portal's reply object; throws Failure.
     QCoro::Task<QJsonObject> json(QString path, QString method = QStringLiteral("GET"),
@@ -37,6 +41,5 @@ public:
     static QString failureText(int status, const std::optional<QJsonObject>& reply);
 
 private:
-    VelmoraModel& model_;
-    const qint64 generation_;
+    const AccountGuard guard_;
 };

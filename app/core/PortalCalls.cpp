@@ -1,4 +1,5 @@
 // The one road by which the model and the hub stores call the portal with the user's session.
+#include "AccountGuard.h"
 #include "ApiTunnel.h"
 #include "Clock.h"
 #include "CookieStore.h"
@@ -88,20 +89,6 @@ QList<QNetworkCookie> VelmoraModel::validCookies(const QList<QNetworkCookie>& co
     return valid;
 }
 
-void VelmoraModel::requestJSON(const QString& path, const QString& method,
-                               const std::optional<QJsonObject>& body, Completion completion) {
-    // A refused call finishes without suspending, so its completion runs before this returns.
-    QCoro::connect(portalCall(path, method, body), this,
-                   [completion = std::move(completion)](const PortalResult& result) {
-                       completion(result.status, result.reply);
-                   });
-}
-
-void VelmoraModel::nativeRequest(const QString& path, const QString& method,
-                                 const std::optional<QJsonObject>& body, Completion completion) {
-    requestJSON(path, method, body, std::move(completion));
-}
-
 QCoro::Task<HttpResult> VelmoraModel::sendPortalRequest(HttpRequest request, bool retryOnFailure) {
     const ApiTunnel::Starter starter =
         services_.tunnel.dataTask(std::move(request), installedVersion(), retryOnFailure);
@@ -117,10 +104,9 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
     if (!url.isValid() || !Service::isPortalUrl(url))
         co_return PortalResult{};
 
-    const qint64 generation = authGeneration_;
-    QPointer<VelmoraModel> self(this);
+    const AccountGuard guard(this, *this);
     const QList<QNetworkCookie> stored = co_await services_.cookies.allCookies();
-    if (!self || authGeneration_ != generation)
+    if (!guard.ok())
         co_return PortalResult{};
     const QList<QNetworkCookie> session = validCookies(stored);
     if (session.isEmpty())
@@ -146,10 +132,7 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
     // No redirect policy: every redirect comes back as the reply itself.
 
     const HttpResult result = co_await sendPortalRequest(std::move(request), method == u"GET");
-    if (!self)
-        co_return PortalResult{};
-    if (!result.ok() || result.status == 0 || !fromRequestedAddress(result.url, url) ||
-        authGeneration_ != generation)
+    if (!guard.ok() || !result.ok() || result.status == 0 || !fromRequestedAddress(result.url, url))
         co_return PortalResult{};
     const PortalResult reply{result.status, jsonObject(result.body)};
     if (result.status < 200 || result.status > 299)
@@ -162,7 +145,7 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
         }))
         co_return reply;
     co_await services_.cookies.setCookie(*returned);
-    if (!self || authGeneration_ != generation)
+    if (!guard.ok())
         co_return PortalResult{};
     co_return reply;
 }

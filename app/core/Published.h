@@ -1,27 +1,13 @@
 #pragma once
 
-#include <QObject>
+#include "ObservableModel.h"
+
 #include <functional>
 #include <utility>
 
-// An observable model: views listen to willChange() and redraw on their next paint.
-class ObservableModel : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-signals:
-    // Sent before every assignment of a published field, also one that keeps the value.
-    void willChange();
-
-private:
-    template <typename T>
-    friend class Published;
-};
-
 // A published field. Every assignment, even of an equal value, notifies the model first, then stores
-// the value, then runs the field's change observer with the previous value. (Only-on-change setters
-// would skip the redraws and the observers that the model relies on.)
+// the value, then runs the field's change observer with the previous value, then marks the model
+// changed. (Only-on-change setters would skip the redraws and the observers that the model relies on.)
 template <typename T>
 class Published {
 public:
@@ -40,6 +26,7 @@ public:
         T previous = std::exchange(value_, std::move(value));
         if (observer_)
             observer_(previous);
+        owner_->markChanged();
     }
 
     void setObserver(Observer observer) { observer_ = std::move(observer); }

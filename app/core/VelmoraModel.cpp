@@ -26,7 +26,7 @@ QDateTime distantPast() {
 } // namespace
 
 VelmoraModel::VelmoraModel(ModelServices services, QObject* parent)
-    : ObservableModel(parent)
+    : PortalAccount(parent)
     , note(this, L(u"Для доступа к подпискам войдите через Telegram."_s))
     , serverStatus(this, L(u"Выберите подписку, чтобы получить серверы."_s))
     , pickByPing(this, services.defaults.boolValue(pickByPingKey).value_or(false))
@@ -69,11 +69,10 @@ QString VelmoraModel::installedVersion() {
 }
 
 void VelmoraModel::raiseAuthGeneration() {
-    setAuthGeneration(authGeneration_ + 1);
+    setAuthGeneration(nativeAccountGeneration() + 1);
 }
 
-void VelmoraModel::setAuthGeneration(qint64 generation) {
-    authGeneration_ = generation;
+void VelmoraModel::authGenerationAssigned() {
     // Downloads of the previous account must not finish into the new one.
     const QHash<QUuid, TaskHandle> transfers = std::exchange(nativeTransfers_, {});
     for (const TaskHandle& transfer : transfers)

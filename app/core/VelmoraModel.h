@@ -3,6 +3,7 @@
 #include "DesktopSettings.h"
 #include "HttpTransport.h"
 #include "NativeFileResult.h"
+#include "PortalAccount.h"
 #include "PortalResult.h"
 #include "PromoChoice.h"
 #include "Published.h"
@@ -27,9 +28,14 @@
 
 class ApiTunnel;
 class Clock;
-class NativeMediaRedirects;
 class CookieStore;
+class EntryPick;
+class ExpiryNotice;
+class NativeMediaRedirects;
+class Scheduler;
+class SiteRoute;
 class UserDefaults;
+class VPNControl;
 
 // What the model talks to; the application passes the real ones, tests pass fakes.
 struct ModelServices {
@@ -37,17 +43,22 @@ struct ModelServices {
     CookieStore& cookies;     // the one place the session cookie lives, shared with the web views
     HttpTransport& transport; // carries every portal call
     const Clock& clock;
-    ApiTunnel& tunnel; // portal-bound requests pass through it, so a blocked portal is still reached
+    ApiTunnel& tunnel;      // portal-bound requests pass through it, so a blocked portal is still reached
+    Scheduler& scheduler;   // every pause and repeating timer of the model's flows
+    VPNControl& vpn;        // the helper and the engine; blocking, so called on workers
+    EntryPick& entries;     // the process's entry timing: pings and the entry of a connect
+    SiteRoute& siteRoute;   // standard or alternate port of portal and chat addresses
+    ExpiryNotice& notices;  // local notifications
+    // Reloads the web views that show the portal, so they follow a sign-in or sign-out.
+    std::function<void()> refreshPages;
 };
 
 // The application's one model: account, sign-in, session, servers, devices, VPN, promo codes, updates,
 // diagnostics and which tab the window shows. Lives on the main thread for the whole process.
 // Construction only reads the user defaults: it starts no timer, task or request.
-class VelmoraModel : public ObservableModel {
+class VelmoraModel : public PortalAccount {
     Q_OBJECT
 public:
-    using Completion = std::function<void(int status, const std::optional<QJsonObject>& reply)>;
-
     explicit VelmoraModel(ModelServices services, QObject* parent = nullptr);
     ~VelmoraModel() override;
 
@@ -110,8 +121,7 @@ public:
     Published<QString> activationError{this, {}};
     Published<bool> isRedeeming{this, false};
 
-    // ---- session
-    Published<bool> isAuthenticated{this, false};
+    // ---- session: `isAuthenticated` and the account generation live in PortalAccount.
 
     // ---- update
     Published<std::optional<DesktopSettings>> remoteSettings{this, std::nullopt};
@@ -133,23 +143,14 @@ public:
     // The name of the portal session cookie.
     static inline const QString authCookieName = QStringLiteral("velmoravpn_session");
 
-    // The account generation as code outside the model sees it: hub stores capture it and drop every
-    // reply that arrives after it changed.
-    qint64 nativeAccountGeneration() const { return authGeneration_; }
-
     // The application's version, sent in the portal's User-Agent.
     static QString installedVersion();
 
     // ---- portal calls
-    // Calls the portal's JSON API with the session. The completion runs exactly once on the main thread;
-    // a call refused by the allow-list or the address check completes before this returns.
-    void requestJSON(const QString& path, const QString& method, const std::optional<QJsonObject>& body,
-                     Completion completion);
-    // The entry for the hub stores; the same call.
-    void nativeRequest(const QString& path, const QString& method, const std::optional<QJsonObject>& body,
-                       Completion completion);
-    // The awaitable form of the same call.
-    QCoro::Task<PortalResult> portalCall(QString path, QString method, std::optional<QJsonObject> body);
+    // Calls the portal's JSON API with the session: allow-list, portal address, the valid session cookie
+    // and the reply checks. The completion forms (requestJSON, nativeRequest) are PortalAccount's.
+    QCoro::Task<PortalResult> portalCall(QString path, QString method,
+                                         std::optional<QJsonObject> body) override;
 
     // The portal session cookie: the right name, the portal's domain, secure, not expired.
     bool validCookie(const QNetworkCookie& cookie) const;
@@ -166,8 +167,9 @@ public:
     // ---- media downloads
     // Downloads an AI media file with the session into an owner-only temporary file, which then belongs
     // to the caller. The completion runs once on the main thread; refusals complete before this returns.
-    void nativeFile(const QString& path, std::function<void(const NativeFileResult&)> completion);
-    QCoro::Task<NativeFileResult> nativeFile(QString path);
+    using PortalAccount::nativeFile;
+    void nativeFile(const QString& path, FileCompletion completion);
+    QCoro::Task<NativeFileResult> nativeFile(QString path) override;
 
     // A running media download, cancelled when the account generation changes.
     void addNativeTransfer(const QUuid& id, TaskHandle handle);
@@ -196,7 +198,8 @@ protected:
     bool failingOver_ = false;
 
 private:
-    void setAuthGeneration(qint64 generation);
+    // Cancels the media downloads of the previous account.
+    void authGenerationAssigned() override;
     QList<QNetworkCookie> validCookies(const QList<QNetworkCookie>& cookies) const;
     // The first valid session cookie that a reply's Set-Cookie headers carry.
     std::optional<QNetworkCookie> sessionCookieIn(const HttpHeaders& headers) const;
@@ -204,7 +207,6 @@ private:
     static QByteArray cookieHeader(const QList<QNetworkCookie>& cookies);
     QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
 
-    qint64 authGeneration_ = 0;
     QHash<QUuid, TaskHandle> nativeTransfers_;
     // Shared with the media tasks' redirect policy, which may run after a task was abandoned.
     std::shared_ptr<NativeMediaRedirects> nativeMediaRedirects_;

@@ -2,17 +2,63 @@
 
 #include "AppDefaults.h"
 #include "CookieStore.h"
+#include "EntryPick.h"
+#include "ExpiryNotice.h"
 #include "FakeClock.h"
+#include "FakeNotificationCenter.h"
 #include "FakePortal.h"
+#include "FakeScheduler.h"
+#include "FakeVPNControl.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "SiteRoute.h"
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QTemporaryDir>
 
+// An entries list that was never fetched: the entry choice leaves every server as it is.
+class NoEntriesCache final : public EntriesCache {
+public:
+    std::optional<QByteArray> entriesJSON() const override { return std::nullopt; }
+    std::optional<QDateTime> entriesAt() const override { return std::nullopt; }
+    void store(const QByteArray&, const QDateTime&) override {}
+};
+
+// The model's seams that most of its tests leave alone: virtual time, scripted VPN control, recorded
+// notifications and opened addresses, an entry choice without entries, the standard port for every
+// address and a counted page refresh.
+struct ModelSeams {
+    ModelSeams(FakeClock& clock, HttpTransport& transport, UserDefaults& defaults)
+        : scheduler(clock)
+        , entries(transport, entriesCache, clock, EntryPick::Settings{})
+        , siteRoute(alwaysReachable, clock)
+        , notices(NoticeServices{notificationCenter, defaults, clock, scheduler, [] {},
+                                 [this](const QUrl& url) { openedUrls.append(url); }}) {}
+
+    static QCoro::Task<bool> alwaysReachable(QString, std::optional<int>) { co_return true; }
+
+    FakeScheduler scheduler;
+    FakeVPNControl vpn;
+    NoEntriesCache entriesCache;
+    EntryPick entries;
+    SiteRoute siteRoute;
+    FakeNotificationCenter notificationCenter;
+    QList<QUrl> openedUrls;
+    ExpiryNotice notices;
+    int pageRefreshes = 0;
+};
+
+// Everything a model needs, with these seams.
+inline ModelServices modelServices(UserDefaults& defaults, CookieStore& cookies, HttpTransport& transport,
+                                   const Clock& clock, ApiTunnel& tunnel, ModelSeams& seams) {
+    return ModelServices{defaults,      cookies,         transport,         clock,
+                         tunnel,        seams.scheduler, seams.vpn,         seams.entries,
+                         seams.siteRoute, seams.notices, [&seams] { ++seams.pageRefreshes; }};
+}
+
 // The model against the fake portal: its own user defaults (also the standard store while it lives),
-// cookie store, transport, clock and a tunnel that never starts.
+// cookie store, transport, a tunnel that never starts, and the seams above.
 struct ModelHarness {
     ModelHarness() { AppDefaults::useStore(&defaults); }
     ~ModelHarness() { AppDefaults::useStore(nullptr); }
@@ -29,6 +75,12 @@ struct ModelHarness {
 
     void store(const QNetworkCookie& cookie) { QCoro::waitFor(cookies.setCookie(cookie)); }
 
+    // What the harness's model gets; another model of the same test may take another cookie store.
+    ModelServices services() { return services(cookies); }
+    ModelServices services(CookieStore& cookieStore) {
+        return modelServices(defaults, cookieStore, transport, clock, noTunnel.tunnel, seams);
+    }
+
     FakePortal portal;
     QTemporaryDir dir;
     MemoryUserDefaults defaults;
@@ -36,5 +88,6 @@ struct ModelHarness {
     HttpTransport transport;
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     NoTunnel noTunnel{transport, clock};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel}};
+    ModelSeams seams{clock, transport, defaults};
+    VelmoraModel model{services()};
 };

@@ -2,6 +2,7 @@
 #include "CookieStore.h"
 #include "FakeClock.h"
 #include "MemoryUserDefaults.h"
+#include "ModelHarness.h"
 #include "NativeHubClient.h"
 #include "NativeMediaRedirects.h"
 #include "Service.h"
@@ -70,7 +71,8 @@ protected:
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     SystemScheduler scheduler;
     ApiTunnel tunnel{transport, clock, scheduler, testTunnelSettings()};
-    VelmoraModel model{ModelServices{defaults, cookies, transport, clock, tunnel}};
+    ModelSeams seams{clock, transport, defaults};
+    VelmoraModel model{modelServices(defaults, cookies, transport, clock, tunnel, seams)};
 };
 
 } // namespace

@@ -256,7 +256,7 @@ TEST_F(PortalCallsTest, OldSessionMigration) {
     // With any session cookie of the portal present, even an expired one, nothing moves.
     QTemporaryDir other;
     CookieStore second(other.filePath(u"c.json"_s));
-    VelmoraModel secondModel{ModelServices{defaults, second, transport, clock, noTunnel.tunnel}};
+    VelmoraModel secondModel{services(second)};
     QNetworkCookie expired = sessionCookie("expired");
     expired.setExpirationDate(clock.now().addDays(-1));
     QCoro::waitFor(second.setCookie(expired));

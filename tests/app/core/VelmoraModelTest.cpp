@@ -1,11 +1,7 @@
 #include "VelmoraModel.h"
 
-#include "CookieStore.h"
-#include "FakeClock.h"
-#include "HttpTransport.h"
-#include "MemoryUserDefaults.h"
+#include "ModelHarness.h"
 #include "SelectiveSettings.h"
-#include "TestTunnel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,19 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class VelmoraModelTest : public ::testing::Test {
+class VelmoraModelTest : public ::testing::Test, public ModelHarness {
 protected:
-    std::unique_ptr<VelmoraModel> makeModel() {
-        return std::make_unique<VelmoraModel>(
-            ModelServices{defaults, cookies, transport, clock, noTunnel.tunnel});
-    }
-
-    QTemporaryDir dir;
-    MemoryUserDefaults defaults;
-    CookieStore cookies{dir.filePath(u"cookies.json"_s)};
-    HttpTransport transport;
-    FakeClock clock;
-    NoTunnel noTunnel{transport, clock};
+    std::unique_ptr<VelmoraModel> makeModel() { return std::make_unique<VelmoraModel>(services()); }
 };
 
 } // namespace

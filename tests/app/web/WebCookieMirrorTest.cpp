@@ -7,6 +7,7 @@
 #include "HttpTransport.h"
 #include "HubWebView.h"
 #include "MemoryUserDefaults.h"
+#include "ModelHarness.h"
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 #include "WebProfile.h"
@@ -110,7 +111,8 @@ TEST(WebCookieMirrorTest, BothWaysAndTheSessionSurvivesARestart) {
     HttpTransport transport;
     FakeClock clock(QDateTime::currentDateTimeUtc());
     NoTunnel noTunnel(transport, clock);
-    VelmoraModel model({defaults, second.cookies, transport, clock, noTunnel.tunnel});
+    ModelSeams seams(clock, transport, defaults);
+    VelmoraModel model(modelServices(defaults, second.cookies, transport, clock, noTunnel.tunnel, seams));
     const PortalResult result =
         QCoro::waitFor(model.portalCall(FakePortal::overviewPath, u"GET"_s, std::nullopt));
     EXPECT_EQ(result.status, 200);

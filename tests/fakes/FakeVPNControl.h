@@ -1,0 +1,109 @@
+#pragma once
+
+#include "VPNControl.h"
+#include "VPNError.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QQueue>
+#include <QWaitCondition>
+#include <optional>
+
+// VPN control as the test scripts it: records every call, fails the calls it is told to fail, and can
+// hold calls until the test releases them, so a test sees what the model shows while one runs. Calls
+// arrive on worker threads; every member is thread-safe.
+class FakeVPNControl final : public VPNControl {
+public:
+    struct Call {
+        QString operation; // "connect", "disconnect", "isRunning", "repair", "logs"
+        QString node;      // the node's id, for "connect"
+        std::optional<VPNRoutingMode> mode;
+        bool dnsTunnel = false;
+    };
+
+    void connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel) override {
+        enter({QStringLiteral("connect"), node.id, mode, dnsTunnel});
+        QMutexLocker lock(&mutex_);
+        running_ = true;
+    }
+    void disconnect() override {
+        enter({QStringLiteral("disconnect")});
+        QMutexLocker lock(&mutex_);
+        running_ = false;
+    }
+    bool isRunning() override {
+        enter({QStringLiteral("isRunning")});
+        QMutexLocker lock(&mutex_);
+        return running_;
+    }
+    void repair() override { enter({QStringLiteral("repair")}); }
+    std::optional<QString> logs() override {
+        enter({QStringLiteral("logs")});
+        QMutexLocker lock(&mutex_);
+        return logs_;
+    }
+
+    // The next call of `operation` throws `error` instead of doing its work.
+    void failNext(const QString& operation, const VPNError& error) {
+        QMutexLocker lock(&mutex_);
+        failures_[operation].enqueue(error);
+    }
+    void setRunning(bool running) {
+        QMutexLocker lock(&mutex_);
+        running_ = running;
+    }
+    void setLogs(std::optional<QString> logs) {
+        QMutexLocker lock(&mutex_);
+        logs_ = std::move(logs);
+    }
+
+    // From now on every call waits in place until release().
+    void hold() {
+        QMutexLocker lock(&mutex_);
+        holding_ = true;
+    }
+    void release() {
+        QMutexLocker lock(&mutex_);
+        holding_ = false;
+        released_.wakeAll();
+    }
+    // Calls waiting for release().
+    int held() const {
+        QMutexLocker lock(&mutex_);
+        return held_;
+    }
+
+    QList<Call> calls() const {
+        QMutexLocker lock(&mutex_);
+        return calls_;
+    }
+    QStringList operations() const {
+        QStringList names;
+        for (const Call& call : calls())
+            names.append(call.operation);
+        return names;
+    }
+
+private:
+    void enter(Call call) {
+        QMutexLocker lock(&mutex_);
+        const QString operation = call.operation;
+        calls_.append(std::move(call));
+        ++held_;
+        while (holding_)
+            released_.wait(&mutex_);
+        --held_;
+        if (auto failures = failures_.find(operation); failures != failures_.end() && !failures->isEmpty())
+            throw failures->dequeue();
+    }
+
+    mutable QMutex mutex_;
+    QWaitCondition released_;
+    bool holding_ = false;
+    int held_ = 0;
+    bool running_ = false;
+    std::optional<QString> logs_;
+    QList<Call> calls_;
+    QHash<QString, QQueue<VPNError>> failures_;
+};
