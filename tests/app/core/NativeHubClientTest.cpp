@@ -4,6 +4,7 @@
 #include "CookieStore.h"
 #include "FakeClock.h"
 #include "FakePortal.h"
+#include "FakePortalAccount.h"
 #include "MemoryUserDefaults.h"
 #include "ModelHarness.h"
 #include "TestTunnel.h"
@@ -102,4 +103,35 @@ TEST_F(NativeHubClientTest, BoundToTheAccountOfItsMaking) {
     EXPECT_TRUE(portal.server.requests().isEmpty());
     NativeHubClient current(model);
     EXPECT_TRUE(current.valid());
+}
+
+// The feature cache replaces a store, and its client, while a call runs: the call must end on what it
+// copied before waiting, reading nothing of the client.
+TEST(NativeHubClientLifetime, CallsOutliveTheirClient) {
+    FakePortalAccount account;
+    auto client = std::make_unique<NativeHubClient>(account);
+    auto json = client->json(u"/api/miniapp/ai/memories"_s);
+    auto file = client->file(u"/api/miniapp/ai/images/1/file"_s);
+    ASSERT_EQ(account.waiting(), 2);
+    client.reset();
+    account.changeAccount();
+
+    account.answer(PortalResult{200, QJsonObject{{"ok", true}}});
+    EXPECT_EQ(QCoro::waitFor(outcome(std::move(json))),
+              (std::variant<QJsonObject, QString>(u"Аккаунт изменился."_s)));
+
+    QTemporaryDir dir;
+    const QString downloaded = dir.filePath(u"image.png"_s);
+    QFile(downloaded).open(QIODevice::WriteOnly);
+    account.answerFile(NativeFileResult{downloaded, NetError::None, {}});
+    const std::optional<QString> fileFailure = QCoro::waitFor([&]() -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_await std::move(file);
+        } catch (const NativeHubClient::Failure& failure) {
+            co_return failure.text;
+        }
+        co_return std::nullopt;
+    }());
+    EXPECT_EQ(fileFailure, u"Аккаунт изменился."_s);
+    EXPECT_FALSE(QFile::exists(downloaded)) << "a file of the old account is removed";
 }
