@@ -1,5 +1,8 @@
 #include "JsonFieldReader.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 JsonFieldReader::JsonFieldReader(const QJsonObject& object, Keys keys) {
     if (keys == Keys::Exact) {
         object_ = object;
@@ -10,20 +13,20 @@ JsonFieldReader::JsonFieldReader(const QJsonObject& object, Keys keys) {
 }
 
 QString JsonFieldReader::camelCase(const QString& snakeKey) {
-    if (!snakeKey.contains(u'_'))
+    // Underscores at either end stay as they are; a key with a single word is left alone entirely.
+    const qsizetype first = snakeKey.indexOf(QRegularExpression(QStringLiteral("[^_]")));
+    if (first < 0)
         return snakeKey;
-    QString result;
-    result.reserve(snakeKey.size());
-    bool upperNext = false;
-    for (QChar c : snakeKey) {
-        if (c == u'_' && !result.isEmpty()) {
-            upperNext = true;
-            continue;
-        }
-        result.append(upperNext ? c.toUpper() : c);
-        upperNext = false;
-    }
-    return result;
+    qsizetype last = snakeKey.size() - 1;
+    while (snakeKey[last] == u'_')
+        --last;
+    const QStringList words = snakeKey.mid(first, last - first + 1).split(u'_', Qt::SkipEmptyParts);
+    if (words.size() == 1)
+        return snakeKey;
+    QString result = snakeKey.left(first) + words.first().toLower();
+    for (qsizetype i = 1; i < words.size(); ++i)
+        result += words[i].left(1).toUpper() + words[i].mid(1).toLower();
+    return result + snakeKey.mid(last + 1);
 }
 
 std::optional<qint64> JsonFieldReader::wholeNumber(const QJsonValue& value) {

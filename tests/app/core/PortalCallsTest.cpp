@@ -130,13 +130,15 @@ TEST_F(PortalCallsTest, HeaderMatrix) {
         ASSERT_EQ(sent.size(), 1);
         const FakeRequest& request = sent.first();
         EXPECT_EQ(request.method, c.method.toUtf8());
-        for (const QByteArray& name : c.headerNames)
-            EXPECT_FALSE(request.header(name).isEmpty()) << name.toStdString();
-        for (const QByteArray absent : {"X-HWID", "Content-Type", "Origin", "X-Requested-With"}) {
-            if (!c.headerNames.contains(absent)) {
-                EXPECT_TRUE(request.header(absent).isEmpty()) << absent.toStdString();
-            }
-        }
+        // Ours are exactly the expected ones, in the order the portal expects them.
+        const QList<QByteArray> ours = {"X-HWID", "Accept", "User-Agent", "Content-Type",
+                                        "Origin", "X-Requested-With", "Cookie"};
+        QList<QByteArray> received;
+        for (const auto& [name, value] : request.headers)
+            if (std::any_of(ours.begin(), ours.end(),
+                            [&](const QByteArray& n) { return n.compare(name, Qt::CaseInsensitive) == 0; }))
+                received.append(name);
+        EXPECT_EQ(received, c.headerNames);
         EXPECT_EQ(request.header("Cookie"), "velmoravpn_session=one; velmoravpn_session=two");
         EXPECT_EQ(request.header("Accept"), "application/json");
         EXPECT_EQ(request.header("User-Agent"),

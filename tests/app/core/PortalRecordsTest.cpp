@@ -1,3 +1,4 @@
+#include "JsonFieldReader.h"
 #include "VPNDeviceInventory.h"
 #include "VPNOverview.h"
 
@@ -147,4 +148,22 @@ TEST(VPNDevice, RowTexts) {
     EXPECT_EQ(d.detail(), fromMs);
     EXPECT_TRUE(fromMs.startsWith(u"Linux · 6.1 · Последняя активность: "));
     EXPECT_TRUE(fromMs.contains(u"2023")) << fromMs.toStdString();
+}
+
+TEST(JsonFieldReader, SnakeKeysBecomeMemberNames) {
+    const std::pair<QString, QString> cases[] = {
+        {u"expires_at"_s, u"expiresAt"_s},
+        {u"update_sha256"_s, u"updateSha256"_s},
+        {u"LATEST_VERSION"_s, u"latestVersion"_s}, // the rest of each word in lower case
+        {u"has_Connection_LINK"_s, u"hasConnectionLink"_s},
+        {u"a__b"_s, u"aB"_s},
+        {u"_private_key"_s, u"_privateKey"_s}, // underscores at the ends stay
+        {u"trailing_key_"_s, u"trailingKey_"_s},
+        {u"hasConnectionLink"_s, u"hasConnectionLink"_s}, // one word: unchanged
+        {u"_Single_"_s, u"_Single_"_s},
+        {u"___"_s, u"___"_s},
+        {u""_s, u""_s},
+    };
+    for (const auto& [key, member] : cases)
+        EXPECT_EQ(JsonFieldReader::camelCase(key), member) << key.toStdString();
 }
