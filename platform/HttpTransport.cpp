@@ -1,8 +1,10 @@
 #include "HttpTransport.h"
 
+#include "HttpCookieJar.h"
+#include "SecureTransport.h"
+
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -26,12 +28,6 @@ QByteArray firstHeader(const HttpHeaders& headers, const QByteArray& name) {
             return value;
     }
     return {};
-}
-
-bool isLoopbackHost(const QString& host) {
-    const QHostAddress address(host);
-    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 ||
-           (!address.isNull() && address.isLoopback());
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
@@ -89,6 +85,30 @@ NetError mapError(QNetworkReply::NetworkError e, bool certificateRefused) {
     default:
         return NetError::Unknown;
     }
+}
+
+// The reply's headers as sent. Qt joins repeated Set-Cookie headers with line breaks, which no header
+// value holds, so they split back exactly.
+HttpHeaders receivedHeaders(const QNetworkReply* reply) {
+    HttpHeaders headers;
+    for (const auto& [name, value] : reply->rawHeaderPairs()) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) != 0) {
+            headers.append({name, value});
+            continue;
+        }
+        for (const QByteArray& line : value.split('\n'))
+            headers.append({name, line});
+    }
+    return headers;
+}
+
+QList<QNetworkCookie> setCookies(const HttpHeaders& headers) {
+    QList<QNetworkCookie> cookies;
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+            cookies += QNetworkCookie::parseCookies(value);
+    }
+    return cookies;
 }
 
 bool isRedirectStatus(int status) {
@@ -223,6 +243,12 @@ private:
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         for (const auto& [name, value] : r.headers)
             request.setRawHeader(name, value);
+        if (r.cookieJar) {
+            const QByteArray jarCookies = HttpCookieJar::headerValue(r.cookieJar->cookiesFor(r.url));
+            const QByteArray own = r.header("Cookie");
+            if (!jarCookies.isEmpty())
+                request.setRawHeader("Cookie", own.isEmpty() ? jarCookies : own + "; " + jarCookies);
+        }
 
         QNetworkAccessManager* nam = manager(r.proxy);
         t->upload.reset();
@@ -281,10 +307,11 @@ private:
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
         const QNetworkReply::NetworkError e = reply->error();
         const QString detail = reply->errorString();
-        HttpHeaders headers;
-        for (const auto& pair : reply->rawHeaderPairs())
-            headers.append({pair.first, pair.second});
+        HttpHeaders headers = receivedHeaders(reply);
         dropReply(t);
+        // A browser keeps what any reply sets, a redirect's or an error's too.
+        if (status > 0 && t->current.cookieJar)
+            t->current.cookieJar->setCookiesFrom(setCookies(headers), t->current.url);
 
         if (t->cancelled)
             return fail(t, NetError::Cancelled, {});
@@ -302,7 +329,7 @@ private:
             if (++t->hops > t->current.maxRedirects)
                 return fail(t, NetError::TooManyRedirects, {});
             if (t->original.redirectPolicy) {
-                const HttpRedirect redirect{t->id, status, t->current.url, t->hops};
+                const HttpRedirect redirect{t->id, status, t->current.url, t->hops, headers};
                 const QUrl target = QUrl::fromEncoded(location);
                 std::optional<HttpRequest> next = t->original.redirectPolicy(
                     t->original, redirect, proposedRequest(t->current, status, target));
@@ -513,18 +540,17 @@ HttpResult HttpTransport::sendAndWait(HttpRequest request, std::chrono::millisec
 }
 
 RedirectPolicy HttpTransport::followSecure() {
-    return [](const HttpRequest&, const HttpRedirect& redirect,
-              HttpRequest next) -> std::optional<HttpRequest> {
-        const QUrl& to = next.url;
-        const bool secure = to.scheme() == u"https" || (to.scheme() == u"http" && isLoopbackHost(to.host()));
-        if (!secure || to.host().isEmpty())
-            return std::nullopt;
-        if (!sameOrigin(redirect.from, to)) {
-            next.removeHeader("Cookie");
-            next.removeHeader("Authorization");
-        }
-        return next;
-    };
+    return
+        [](const HttpRequest&, const HttpRedirect& redirect, HttpRequest next) -> std::optional<HttpRequest> {
+            const QUrl& to = next.url;
+            if (!isSecureTransport(to) || to.host().isEmpty())
+                return std::nullopt;
+            if (!sameOrigin(redirect.from, to)) {
+                next.removeHeader("Cookie");
+                next.removeHeader("Authorization");
+            }
+            return next;
+        };
 }
 
 #include "HttpTransport.moc"

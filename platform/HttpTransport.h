@@ -16,6 +16,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class HttpCookieJar;
 class QObject;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -51,9 +52,10 @@ private:
 // One redirect proposed by a server.
 struct HttpRedirect {
     quint64 taskId = 0;
-    int status = 0; // 301, 302, 303, 307 or 308
-    QUrl from;      // the address that answered with the redirect
-    int hop = 0;    // 1 for the first redirect of a task
+    int status = 0;        // 301, 302, 303, 307 or 308
+    QUrl from;             // the address that answered with the redirect
+    int hop = 0;           // 1 for the first redirect of a task
+    HttpHeaders headers{}; // the redirect reply's, as received, repeated names kept (Set-Cookie)
 };
 
 // Decides one redirect: gets the request the task started with, the redirect, and the request the
@@ -66,7 +68,10 @@ using RedirectPolicy = std::function<std::optional<HttpRequest>(
 struct HttpRequest {
     QUrl url;
     QByteArray method = "GET";
-    HttpHeaders headers; // sent as given; no cookie or cache is ever added by the transport
+    HttpHeaders headers; // sent as given; the transport adds no cache and no cookie but the jar's
+    // Optional; copies of the request share it. Every hop sends the jar's cookies for its address and
+    // stores the cookies its reply sets, so a redirect chain (and a retry) keeps a browser's cookies.
+    std::shared_ptr<HttpCookieJar> cookieJar;
     QByteArray body;
     QString uploadFile; // when set, the body is this file's contents
     // Ends the task when nothing is sent or received for this long; there is no total time-out, so a

@@ -17,8 +17,10 @@ class Scheduler;
 // first; when a request to the portal (or to the subscription server's port on the VPN server domain)
 // fails in a way that shows a blocked network, it is sent again through the application's own DNS
 // tunnel, and for the next 600 s such requests go through the tunnel first. Requests to other hosts
-// pass unchanged and are never tunnelled. One object serves the process; its operations may be called
-// from any thread with an event loop, and they complete on the caller's thread.
+// pass unchanged and are never tunnelled. The tunnel attempt sends a copy of the caller's request, so it
+// shares the request's cancel token and cookie jar (cookies that the direct hops set travel on). One
+// object serves the process; its operations may be called from any thread with an event loop, and they
+// complete on the caller's thread.
 class ApiTunnel {
 public:
     struct Settings {

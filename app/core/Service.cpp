@@ -1,6 +1,6 @@
 #include "Service.h"
 
-#include <QHostAddress>
+#include "SecureTransport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,16 +11,11 @@ ServiceOrigins& current() {
     return origins;
 }
 
-bool isLoopback(const QString& host) {
-    const QHostAddress address(host);
-    return host == u"localhost" || (!address.isNull() && address.isLoopback());
-}
-
 bool validOrigin(const QUrl& origin) {
     if (!origin.isValid() || origin.host().isEmpty() || !origin.userInfo().isEmpty() || origin.hasQuery() ||
         origin.hasFragment() || !(origin.path().isEmpty() || origin.path() == u"/"))
         return false;
-    return origin.scheme() == u"https" || (origin.scheme() == u"http" && isLoopback(origin.host()));
+    return isSecureTransport(origin);
 }
 
 QUrl withPath(const QUrl& origin, const QString& path) {

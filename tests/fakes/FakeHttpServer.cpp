@@ -93,6 +93,13 @@ FakeResponse FakeResponse::redirect(const QByteArray& location, int status) {
     return r;
 }
 
+FakeResponse FakeResponse::settingCookies(const QList<QByteArray>& values) const {
+    FakeResponse r = *this;
+    for (const QByteArray& value : values)
+        r.headers.append({"Set-Cookie", value});
+    return r;
+}
+
 QByteArray FakeRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)

@@ -26,6 +26,8 @@ struct FakeResponse {
     static FakeResponse text(const QByteArray& body, int status = 200);
     static FakeResponse json(const QJsonObject& object, int status = 200);
     static FakeResponse redirect(const QByteArray& location, int status = 302);
+    // This reply with one Set-Cookie header per value added.
+    FakeResponse settingCookies(const QList<QByteArray>& values) const;
 };
 
 // A request as the fake server received it.

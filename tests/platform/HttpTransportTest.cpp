@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "FakeHttpServer.h"
+#include "HttpCookieJar.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -111,6 +112,61 @@ TEST_F(HttpTransportTest, RedirectIsHandedToThePolicyAndRefused) {
     request.redirectPolicy = nullptr; // no policy refuses as well
     EXPECT_EQ(run(request).status, 302);
     EXPECT_TRUE(server.requests("/elsewhere").isEmpty());
+}
+
+TEST_F(HttpTransportTest, ThePolicySeesTheRedirectRepliesHeaders) {
+    server.route("/start", FakeResponse::redirect("/next").settingCookies({"a=1; Path=/", "b=2; Secure"}));
+    server.route("/next", FakeResponse::text("next"));
+    HttpHeaders seen;
+    HttpRequest request = get("/start");
+    request.redirectPolicy = [&](const HttpRequest&, const HttpRedirect& redirect,
+                                 HttpRequest) -> std::optional<HttpRequest> {
+        seen = redirect.headers;
+        return std::nullopt;
+    };
+    const HttpResult result = run(request);
+
+    EXPECT_EQ(result.status, 302);
+    EXPECT_EQ(seen, result.headers);
+    QByteArrayList setCookies;
+    for (const auto& [name, value] : seen) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+            setCookies += value;
+    }
+    EXPECT_EQ(setCookies, QByteArrayList({"a=1; Path=/", "b=2; Secure"}));
+    EXPECT_EQ(result.header("Location"), "/next");
+}
+
+// Each hop sets a cookie and gets those of the hops before it; the caller lists them all at the end.
+TEST_F(HttpTransportTest, ACookieJarCarriesCookiesAcrossEveryHop) {
+    server.route("/one", FakeResponse::redirect("/two").settingCookies({"a=1; Path=/", "gone=1; Path=/"}));
+    server.route("/two", FakeResponse::redirect("/three/", 307).settingCookies({"b=2; Path=/; HttpOnly"}));
+    server.route("/three/",
+                 FakeResponse::text("end").settingCookies({"c=3; Path=/three", "gone=; Path=/; Max-Age=0"}));
+    HttpRequest request = get("/one");
+    request.setHeader("Cookie", "own=0");
+    request.redirectPolicy = HttpTransport::followSecure();
+
+    const HttpResult plain = run(request);
+    EXPECT_EQ(plain.body, "end");
+    for (const FakeRequest& hop : server.requests())
+        EXPECT_EQ(hop.header("Cookie"), "own=0") << "no jar, no cookie added: " << hop.path().toStdString();
+    server.clearLog();
+
+    request.cookieJar = std::make_shared<HttpCookieJar>();
+    const HttpResult result = run(request);
+    EXPECT_EQ(result.body, "end");
+    const QList<FakeRequest> hops = server.requests();
+    ASSERT_EQ(hops.size(), 3);
+    EXPECT_EQ(hops[0].header("Cookie"), "own=0");
+    EXPECT_EQ(hops[1].header("Cookie"), "own=0; a=1; gone=1");
+    EXPECT_EQ(hops[2].header("Cookie"), "own=0; a=1; gone=1; b=2");
+
+    QByteArrayList held;
+    for (const QNetworkCookie& cookie : request.cookieJar->cookies())
+        held +=
+            cookie.name() + '=' + cookie.value() + '@' + cookie.domain().toUtf8() + cookie.path().toUtf8();
+    EXPECT_EQ(held, QByteArrayList({"a=1@127.0.0.1/", "b=2@127.0.0.1/", "c=3@127.0.0.1/three"}));
 }
 
 TEST_F(HttpTransportTest, FollowedRedirectsChangeMethodAsTheStatusSays) {

@@ -1,6 +1,7 @@
 #include "ApiTunnel.h"
 
 #include "FakeClock.h"
+#include "HttpCookieJar.h"
 #include "Service.h"
 #include "TestTunnel.h"
 #include "TunnelEnvironment.h"
@@ -207,6 +208,33 @@ TEST_F(ApiTunnelTest, WithoutTheTunnelClientThePreferredStateFallsBackPerOperati
     EXPECT_TRUE(reachable.requests().isEmpty()) << "the data task makes no direct attempt";
     EXPECT_EQ(QCoro::waitFor(missing.data(open)).status, 200);
     EXPECT_EQ(reachable.requests().size(), 1);
+}
+
+// A one-time link: its direct hop sets a cookie and leads to the blocked portal; the tunnel retry, and each
+// hop of it, sends and fills the same jar.
+TEST_F(ApiTunnelTest, ATunnelRetryCarriesTheRequestsCookieJar) {
+    FakeHttpServer direct; // the portal host on an open port: reachable until it redirects
+    const QByteArray blocked = portal(u"/cabinet"_s).toEncoded();
+    direct.route(u"/login/token"_s, FakeResponse::redirect(blocked).settingCookies({"first=1; Path=/"}));
+    env.farEnd.route(u"/login/token"_s,
+                     FakeResponse::redirect("/cabinet").settingCookies({"second=2; Path=/"}));
+    env.farEnd.route(u"/cabinet"_s, FakeResponse::text("cabinet").settingCookies(
+                                        {"velmoravpn_session=s; Path=/; Secure; HttpOnly"}));
+
+    HttpRequest link = request(direct.url(u"/login/token"_s));
+    link.redirectPolicy = HttpTransport::followSecure();
+    link.cookieJar = std::make_shared<HttpCookieJar>();
+    const HttpResult result = dataTask(link, true);
+
+    EXPECT_EQ(result.status, 200) << netErrorName(result.error).toStdString();
+    EXPECT_EQ(fallbackLogs, 1);
+    ASSERT_EQ(env.farEnd.requests().size(), 2);
+    EXPECT_EQ(env.farEnd.requests(u"/login/token"_s).value(0).header("Cookie"), "first=1");
+    EXPECT_EQ(env.farEnd.requests(u"/cabinet"_s).value(0).header("Cookie"), "first=1; second=2");
+    QByteArrayList held;
+    for (const QNetworkCookie& cookie : link.cookieJar->cookiesFor(Service::base()))
+        held += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    EXPECT_EQ(held, QByteArrayList({"first=1", "second=2", "velmoravpn_session=s"}));
 }
 
 TEST_F(ApiTunnelTest, AStarterThatIsNeverResumedSendsNothing) {

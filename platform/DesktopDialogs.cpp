@@ -1,0 +1,104 @@
+#include "DesktopDialogs.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Wide enough that a sentence or two wraps into a few lines, as an alert's text does.
+constexpr int textWidth = 360;
+
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setMinimumWidth(textWidth);
+    return label;
+}
+
+// Buttons and check boxes read "&" as a shortcut mark; doubled, it is shown as written.
+QString literal(QString text) {
+    return text.replace(u'&', u"&&"_s);
+}
+
+} // namespace
+
+DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(u"dialog"_s);
+    auto* layout = new QVBoxLayout(this);
+
+    QLabel* message = plainLabel(request.message, u"dialogMessage"_s, this);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    if (!request.informativeText.isEmpty())
+        layout->addWidget(plainLabel(request.informativeText, u"dialogInformativeText"_s, this));
+
+    for (qsizetype i = 0; i < request.fields.size(); ++i) {
+        const DialogRequest::Field& spec = request.fields[i];
+        if (!spec.label.isEmpty())
+            layout->addWidget(plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), this));
+        auto* field = new QLineEdit(spec.text, this);
+        field->setObjectName(u"dialogField%1"_s.arg(i));
+        field->setPlaceholderText(spec.placeholder);
+        field->setAccessibleName(spec.label.isEmpty() ? spec.placeholder : spec.label);
+        if (spec.masked)
+            field->setEchoMode(QLineEdit::Password);
+        layout->addWidget(field);
+        fields_.append(field);
+    }
+
+    for (qsizetype i = 0; i < request.checkBoxes.size(); ++i) {
+        auto* box = new QCheckBox(literal(request.checkBoxes[i].label), this);
+        box->setObjectName(u"dialogCheckBox%1"_s.arg(i));
+        box->setChecked(request.checkBoxes[i].checked);
+        layout->addWidget(box);
+        checkBoxes_.append(box);
+    }
+
+    // The default button sits at the right end, as desktop dialogs place it; Return always chooses it.
+    const QStringList titles = request.buttons.isEmpty() ? QStringList{u"OK"_s} : request.buttons;
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (qsizetype i = titles.size() - 1; i >= 0; --i) {
+        auto* button = new QPushButton(literal(titles[i]), this);
+        button->setObjectName(u"dialogButton%1"_s.arg(i));
+        button->setAutoDefault(false);
+        button->setDefault(i == 0);
+        connect(button, &QPushButton::clicked, this, [this, i] { done(int(i) + 1); });
+        row->addWidget(button);
+    }
+    layout->addSpacing(layout->spacing());
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (!fields_.isEmpty())
+        fields_.first()->setFocus();
+}
+
+DialogAnswer DesktopDialog::answer() const {
+    DialogAnswer answer;
+    answer.button = result() - 1; // done(index + 1) per button; 0 (Rejected) when closed
+    for (const QCheckBox* box : checkBoxes_)
+        answer.checked.append(box->isChecked());
+    for (const QLineEdit* field : fields_)
+        answer.texts.append(field->text());
+    return answer;
+}
+
+DialogAnswer DesktopDialogs::run(const DialogRequest& request) {
+    DesktopDialog dialog(request, window_);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.exec();
+    return dialog.answer();
+}

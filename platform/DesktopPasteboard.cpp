@@ -1,0 +1,21 @@
+#include "DesktopPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+DesktopPasteboard::DesktopPasteboard(QObject* parent)
+    : QObject(parent) {
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ++changes_; });
+}
+
+std::optional<QString> DesktopPasteboard::text() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void DesktopPasteboard::setText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}

@@ -1,0 +1,29 @@
+#include "DesktopPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(DesktopPasteboardTest, CountsEveryChangeAndReadsOnlyText) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    DesktopPasteboard pasteboard;
+    EXPECT_EQ(pasteboard.changeCount(), 0);
+
+    pasteboard.setText(u"https://portal.example/login/abcdefghijkl"_s);
+    EXPECT_EQ(pasteboard.changeCount(), 1);
+    EXPECT_EQ(pasteboard.text(), u"https://portal.example/login/abcdefghijkl"_s);
+
+    clipboard->setText(u"скопировано другой программой"_s);
+    EXPECT_EQ(pasteboard.changeCount(), 2);
+    EXPECT_EQ(pasteboard.text(), u"скопировано другой программой"_s);
+
+    auto* image = new QMimeData;
+    image->setImageData(QImage(2, 2, QImage::Format_RGB32));
+    clipboard->setMimeData(image);
+    EXPECT_EQ(pasteboard.changeCount(), 3);
+    EXPECT_EQ(pasteboard.text(), std::nullopt);
+}
