@@ -29,11 +29,14 @@
 class ApiTunnel;
 class Clock;
 class CookieStore;
+class Dialogs;
 class EntryPick;
 class ExpiryNotice;
 class NativeMediaRedirects;
+class Pasteboard;
 class Scheduler;
 class SiteRoute;
+class UrlOpener;
 class UserDefaults;
 class VPNControl;
 
@@ -49,6 +52,9 @@ struct ModelServices {
     EntryPick& entries;     // the process's entry timing: pings and the entry of a connect
     SiteRoute& siteRoute;   // standard or alternate port of portal and chat addresses
     ExpiryNotice& notices;  // local notifications
+    Pasteboard& pasteboard; // where the user copies a one-time login link
+    UrlOpener& urls;        // addresses handed to the desktop (the bot, payment pages)
+    Dialogs& dialogs;       // questions the model asks the user
     // Reloads the web views that show the portal, so they follow a sign-in or sign-out.
     std::function<void()> refreshPages;
 };

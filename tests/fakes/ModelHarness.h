@@ -5,9 +5,12 @@
 #include "EntryPick.h"
 #include "ExpiryNotice.h"
 #include "FakeClock.h"
+#include "FakeDialogs.h"
 #include "FakeNotificationCenter.h"
+#include "FakePasteboard.h"
 #include "FakePortal.h"
 #include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "FakeVPNControl.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
@@ -26,15 +29,15 @@ public:
 };
 
 // The model's seams that most of its tests leave alone: virtual time, scripted VPN control, recorded
-// notifications and opened addresses, an entry choice without entries, the standard port for every
-// address and a counted page refresh.
+// notifications, an entry choice without entries, the standard port for every address, a counted page
+// refresh, and the desktop's clipboard, address opener and dialogs in memory.
 struct ModelSeams {
     ModelSeams(FakeClock& clock, HttpTransport& transport, UserDefaults& defaults)
         : scheduler(clock)
         , entries(transport, entriesCache, clock, EntryPick::Settings{})
         , siteRoute(alwaysReachable, clock)
         , notices(NoticeServices{notificationCenter, defaults, clock, scheduler, [] {},
-                                 [this](const QUrl& url) { openedUrls.append(url); }}) {}
+                                 [this](const QUrl& url) { urls.open(url); }}) {}
 
     static QCoro::Task<bool> alwaysReachable(QString, std::optional<int>) { co_return true; }
 
@@ -44,17 +47,20 @@ struct ModelSeams {
     EntryPick entries;
     SiteRoute siteRoute;
     FakeNotificationCenter notificationCenter;
-    QList<QUrl> openedUrls;
+    FakeUrlOpener urls;
     ExpiryNotice notices;
+    FakePasteboard pasteboard;
+    FakeDialogs dialogs;
     int pageRefreshes = 0;
 };
 
 // Everything a model needs, with these seams.
 inline ModelServices modelServices(UserDefaults& defaults, CookieStore& cookies, HttpTransport& transport,
                                    const Clock& clock, ApiTunnel& tunnel, ModelSeams& seams) {
-    return ModelServices{defaults,      cookies,         transport,         clock,
-                         tunnel,        seams.scheduler, seams.vpn,         seams.entries,
-                         seams.siteRoute, seams.notices, [&seams] { ++seams.pageRefreshes; }};
+    return ModelServices{defaults,        cookies,       transport,        clock,
+                         tunnel,          seams.scheduler, seams.vpn,      seams.entries,
+                         seams.siteRoute, seams.notices, seams.pasteboard, seams.urls,
+                         seams.dialogs,   [&seams] { ++seams.pageRefreshes; }};
 }
 
 // The model against the fake portal: its own user defaults (also the standard store while it lives),
