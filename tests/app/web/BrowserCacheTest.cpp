@@ -92,15 +92,19 @@ protected:
 } // namespace
 
 TEST_F(BrowserCacheTest, ChatPageNotifiesFromItsMainFrameOnly) {
-    // The chat page holds a frame of another host, which tries every road to the handler; then the page
-    // itself posts once.
+    // The chat page holds a frame of another host, which tells the page what it sees of the handlers
+    // and tries every road to them; then the page itself posts once.
     portal.server.route(u"/frame"_s, page(R"(<script>
+        parent.postMessage('webkit: ' + typeof window.webkit, '*');
         try { window.webkit.messageHandlers.vvpnNotify.postMessage({title: 'frame'}); } catch (e) {}
         try { parent.webkit.messageHandlers.vvpnNotify.postMessage({title: 'frame-parent'}); } catch (e) {}
         try { parent.document.dispatchEvent(new CustomEvent('velmora-script-message',
               {detail: JSON.stringify({name: 'vvpnNotify', body: {title: 'frame-event'}})})); } catch (e) {}
         </script>)"));
-    chat.route(u"/"_s, page(QByteArray(R"(<iframe src=")") + portal.server.origin().toUtf8() +
+    chat.route(u"/"_s, page(QByteArray(R"(<script>
+        addEventListener('message', event => { window.frameSaw = event.data; });
+        </script><iframe src=")") +
+                            portal.server.origin().toUtf8() +
                             R"html(/frame" onload="window.webkit.messageHandlers.vvpnNotify.postMessage(
                                 {kind: 'call', title: 'Оля', chat: 5, video: true})"></iframe>)html"));
     // Looking at the chat in front: a call still passes.
@@ -113,6 +117,8 @@ TEST_F(BrowserCacheTest, ChatPageNotifiesFromItsMainFrameOnly) {
     EXPECT_EQ(center.added[0].title, u"Оля");
     EXPECT_EQ(center.added[0].identifier, u"chat-call");
     EXPECT_EQ(center.added[0].body, u"🎥 Входящий видеозвонок");
+    EXPECT_EQ(evaluate(view, u"window.frameSaw"_s).toString(), u"webkit: undefined")
+        << "the frame of another host gets no handlers";
 
     // The chat's view, once it shows another host's page, passes nothing on from it.
     portal.server.route(u"/poster"_s, page(R"(<script>
