@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
+#include <condition_variable>
 #include <coroutine>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -23,9 +27,19 @@ struct NextTurn {
     void await_resume() const noexcept {}
 };
 
+// Host names ignore letter case; the leading dot does not, as it makes a host-only cookie a domain one.
 bool sameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
-    return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
+    return a.name() == b.name() && a.domain().compare(b.domain(), Qt::CaseInsensitive) == 0 &&
+           a.path() == b.path();
 }
+
+// The answer of one blocking snapshot. Shared by the waiting thread and the queued call, so whichever
+// ends last frees it: a late answer lands here after the waiter gave up.
+struct SnapshotAnswer {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::optional<QList<QNetworkCookie>> cookies;
+};
 
 } // namespace
 
@@ -89,4 +103,27 @@ QCoro::Task<> CookieStore::deleteCookie(QNetworkCookie cookie) {
     cookies().removeAt(i);
     save();
     emit cookieDeleted(cookie);
+}
+
+std::optional<QList<QNetworkCookie>> CookieStore::blockingSnapshot(std::chrono::milliseconds limit) {
+    if (QThread::currentThread() == thread())
+        return cookies();
+    auto answer = std::make_shared<SnapshotAnswer>();
+    // Queued to the store itself: if the store is destroyed first, the call is dropped with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer] {
+            const QList<QNetworkCookie> list = cookies();
+            const std::lock_guard lock(answer->mutex);
+            answer->cookies = list;
+            answer->arrived.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(answer->mutex);
+    answer->arrived.wait_for(lock, limit, [&] { return answer->cookies.has_value(); });
+    return answer->cookies;
+}
+
+bool CookieStore::isHostOnly(const QNetworkCookie& cookie) {
+    return !cookie.domain().isEmpty() && !cookie.domain().startsWith(u'.');
 }

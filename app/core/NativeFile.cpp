@@ -6,6 +6,7 @@
 #include "NativeAPIPaths.h"
 #include "NativeMediaRedirects.h"
 #include "Service.h"
+#include "SessionCookie.h"
 #include "VelmoraModel.h"
 
 #include <QFile>

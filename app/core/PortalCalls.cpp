@@ -7,6 +7,7 @@
 #include "HttpTransport.h"
 #include "NativeAPIPaths.h"
 #include "Service.h"
+#include "SessionCookie.h"
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
@@ -18,15 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using std::chrono::seconds;
-
-QString trimmedDomain(const QNetworkCookie& cookie) {
-    QString domain = cookie.domain();
-    while (domain.startsWith(u'.'))
-        domain.remove(0, 1);
-    while (domain.endsWith(u'.'))
-        domain.chop(1);
-    return domain.toLower();
-}
 
 // AI answers and generations take long; everything else answers quickly or not at all.
 seconds idleTimeoutFor(const QString& path) {
@@ -54,18 +46,8 @@ void addHeader(HttpRequest& request, const QByteArray& name, const QByteArray& v
 
 } // namespace
 
-QByteArray VelmoraModel::cookieHeader(const QList<QNetworkCookie>& cookies) {
-    QList<QByteArray> pairs;
-    for (const QNetworkCookie& cookie : cookies)
-        pairs.append(cookie.name() + '=' + cookie.value());
-    return pairs.join("; ");
-}
-
 bool VelmoraModel::validCookie(const QNetworkCookie& cookie) const {
-    if (QString::fromUtf8(cookie.name()) != authCookieName ||
-        trimmedDomain(cookie) != Service::portalHost() || !cookie.isSecure())
-        return false;
-    return cookie.isSessionCookie() || cookie.expirationDate() > services_.clock.now();
+    return isSessionCookie(cookie, services_.clock.now());
 }
 
 std::optional<QNetworkCookie> VelmoraModel::sessionCookieIn(const HttpHeaders& headers) const {
@@ -162,7 +144,7 @@ QCoro::Task<> VelmoraModel::migrateOldSession() {
     const QString portalHost = Service::portalHost();
     const QString oldHost = Service::origins().oldPortalHost.toLower();
     auto isSession = [&](const QNetworkCookie& c, const QString& host) {
-        return QString::fromUtf8(c.name()) == authCookieName && trimmedDomain(c) == host;
+        return QString::fromUtf8(c.name()) == authCookieName && trimmedCookieDomain(c) == host;
     };
     if (std::any_of(cookies.begin(), cookies.end(),
                     [&](const QNetworkCookie& c) { return isSession(c, portalHost); }))

@@ -209,8 +209,6 @@ private:
     QList<QNetworkCookie> validCookies(const QList<QNetworkCookie>& cookies) const;
     // The first valid session cookie that a reply's Set-Cookie headers carry.
     std::optional<QNetworkCookie> sessionCookieIn(const HttpHeaders& headers) const;
-    // One "Cookie" header value naming each cookie as name=value.
-    static QByteArray cookieHeader(const QList<QNetworkCookie>& cookies);
     QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
 
     QHash<QUuid, TaskHandle> nativeTransfers_;

@@ -116,7 +116,8 @@ HubWebView* BrowserCache::view(const QUrl& url) {
 }
 
 void BrowserCache::refreshAuthenticatedPages() {
+    // Our own record of a page on show: the engine's URL is set by a failed load's error page too.
     for (const QPointer<HubWebView>& view : std::as_const(views_))
-        if (view && !view->url().isEmpty())
+        if (view && view->currentUrl())
             view->reload();
 }

@@ -42,7 +42,8 @@ public:
     // first load once the port is chosen.
     HubWebView* view(const QUrl& url);
 
-    // Every view with a page reloads it, so pages loaded before a sign-in show the signed-in state.
+    // Every view with a page reloads it, so pages loaded before a sign-in show the signed-in state. A
+    // view that never showed a page (its loads failed, or none ended yet) is left to its own load.
     void refreshAuthenticatedPages();
 
     // The cloud web app's bridge; none until that part of the application joins.

@@ -1,6 +1,7 @@
 #include "WebCookieMirror.h"
 
 #include "CookieStore.h"
+#include "Service.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -10,18 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString plainDomain(const QNetworkCookie& cookie) {
-    QString domain = cookie.domain().toLower();
-    while (domain.startsWith(u'.'))
-        domain.remove(0, 1);
-    return domain;
+QString pathOf(const QNetworkCookie& cookie) {
+    return cookie.path().isEmpty() ? u"/"_s : cookie.path();
 }
 
-// Name, domain and path: the engine writes a domain with or without its leading dot and an empty path
-// as "/", so both are compared in one form.
+// Name, domain and path, as the engine tells cookies apart: its domains are lowercase, its empty path
+// is "/", and the leading dot stays, since it divides host-only cookies from domain cookies.
 QString identity(const QNetworkCookie& cookie) {
-    const QString path = cookie.path().isEmpty() ? u"/"_s : cookie.path();
-    return QString::fromUtf8(cookie.name()) + u'\n' + plainDomain(cookie) + u'\n' + path;
+    return QString::fromUtf8(cookie.name()) + u'\n' + cookie.domain().toLower() + u'\n' + pathOf(cookie);
 }
 
 // What a copy carries; expiry to the second, as the engine keeps it.
@@ -30,6 +27,31 @@ QString form(const QNetworkCookie& cookie) {
         cookie.isSessionCookie() ? u"session"_s : QString::number(cookie.expirationDate().toSecsSinceEpoch());
     return QString::fromUtf8(cookie.value()) + u'\n' + expiry + u'\n' + QString::number(cookie.isSecure()) +
            QString::number(cookie.isHttpOnly());
+}
+
+// The engine makes a cookie that names a domain a domain cookie, whatever the dot. A host-only cookie
+// therefore goes without one, set from an address on its host, in the portal's scheme (plain HTTP
+// only where the portal is on loopback).
+void setInEngine(QWebEngineCookieStore& web, const QNetworkCookie& cookie) {
+    if (!CookieStore::isHostOnly(cookie)) {
+        web.setCookie(cookie);
+        return;
+    }
+    QUrl origin;
+    origin.setScheme(Service::base().scheme());
+    origin.setHost(cookie.domain());
+    origin.setPath(pathOf(cookie));
+    QNetworkCookie hostOnly = cookie;
+    hostOnly.setDomain(QString());
+    web.setCookie(hostOnly, origin);
+}
+
+// Overwritten with an expired copy: the engine's own deletion takes every cookie of the name that its
+// host would receive, a domain cookie beside a host-only one included, where this takes that one alone.
+void deleteInEngine(QWebEngineCookieStore& web, const QNetworkCookie& cookie) {
+    QNetworkCookie expired = cookie;
+    expired.setExpirationDate(QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+    setInEngine(web, expired);
 }
 
 } // namespace
@@ -58,7 +80,7 @@ void WebCookieMirror::appSet(const QNetworkCookie& cookie) {
     if (mirrored_.value(id) == form(cookie))
         return;
     mirrored_.insert(id, form(cookie));
-    web_.setCookie(cookie);
+    setInEngine(web_, cookie);
 }
 
 void WebCookieMirror::appDeleted(const QNetworkCookie& cookie) {
@@ -71,7 +93,7 @@ void WebCookieMirror::appDeleted(const QNetworkCookie& cookie) {
     ownAppDeletes_.remove(id);
     if (mirrored_.remove(id) == 0)
         return;
-    web_.deleteCookie(cookie);
+    deleteInEngine(web_, cookie);
 }
 
 void WebCookieMirror::webAdded(const QNetworkCookie& cookie) {

@@ -9,9 +9,10 @@ class CookieStore;
 class QWebEngineCookieStore;
 
 // Keeps the web engine's cookies and the application's cookie store alike, both ways: a cookie that
-// native code sets reaches the pages, one that a page sets reaches native code. The application's
-// store stays the source of truth (the engine's store cannot be listed), so it seeds the engine at
-// start. Main thread.
+// native code sets reaches the pages, one that a page sets reaches native code. A host-only cookie stays
+// host-only on both sides, so the portal's session never reaches the hosts below the portal's. The
+// application's store stays the source of truth (the engine's store cannot be listed), so it seeds the
+// engine at start. Main thread.
 class WebCookieMirror : public QObject {
     Q_OBJECT
 public:

@@ -40,6 +40,40 @@ FakeResponse page(const QByteArray& body) {
     return response;
 }
 
+// An address nobody answers at first. Once opened it serves a small page, and records each request for
+// its page (not the engine's own asks, such as the icon).
+class LateServer {
+public:
+    LateServer() {
+        server_.listen(QHostAddress::LocalHost);
+        port_ = server_.serverPort();
+        server_.close();
+    }
+    QUrl url() const { return QUrl(u"http://127.0.0.1:%1/page"_s.arg(port_)); }
+    bool open() {
+        if (!server_.listen(QHostAddress::LocalHost, port_))
+            return false;
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server_.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray request = socket->readAll();
+                if (request.startsWith("GET /page "))
+                    requests.append(request);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: max-age=3600\r\n"
+                              "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+                socket->disconnectFromHost();
+            });
+        });
+        return true;
+    }
+
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer server_;
+    quint16 port_ = 0;
+};
+
 // The portal on 127.0.0.1 and the chat on "localhost": two hosts, both on loopback.
 class BrowserCacheTest : public ::testing::Test {
 protected:
@@ -92,15 +126,19 @@ protected:
 } // namespace
 
 TEST_F(BrowserCacheTest, ChatPageNotifiesFromItsMainFrameOnly) {
-    // The chat page holds a frame of another host, which tries every road to the handler; then the page
-    // itself posts once.
+    // The chat page holds a frame of another host, which tells the page what it sees of the handlers
+    // and tries every road to them; then the page itself posts once.
     portal.server.route(u"/frame"_s, page(R"(<script>
+        parent.postMessage('webkit: ' + typeof window.webkit, '*');
         try { window.webkit.messageHandlers.vvpnNotify.postMessage({title: 'frame'}); } catch (e) {}
         try { parent.webkit.messageHandlers.vvpnNotify.postMessage({title: 'frame-parent'}); } catch (e) {}
         try { parent.document.dispatchEvent(new CustomEvent('velmora-script-message',
               {detail: JSON.stringify({name: 'vvpnNotify', body: {title: 'frame-event'}})})); } catch (e) {}
         </script>)"));
-    chat.route(u"/"_s, page(QByteArray(R"(<iframe src=")") + portal.server.origin().toUtf8() +
+    chat.route(u"/"_s, page(QByteArray(R"(<script>
+        addEventListener('message', event => { window.frameSaw = event.data; });
+        </script><iframe src=")") +
+                            portal.server.origin().toUtf8() +
                             R"html(/frame" onload="window.webkit.messageHandlers.vvpnNotify.postMessage(
                                 {kind: 'call', title: 'Оля', chat: 5, video: true})"></iframe>)html"));
     // Looking at the chat in front: a call still passes.
@@ -113,6 +151,8 @@ TEST_F(BrowserCacheTest, ChatPageNotifiesFromItsMainFrameOnly) {
     EXPECT_EQ(center.added[0].title, u"Оля");
     EXPECT_EQ(center.added[0].identifier, u"chat-call");
     EXPECT_EQ(center.added[0].body, u"🎥 Входящий видеозвонок");
+    EXPECT_EQ(evaluate(view, u"window.frameSaw"_s).toString(), u"webkit: undefined")
+        << "the frame of another host gets no handlers";
 
     // The chat's view, once it shows another host's page, passes nothing on from it.
     portal.server.route(u"/poster"_s, page(R"(<script>
@@ -183,11 +223,8 @@ TEST_F(BrowserCacheTest, OneViewPerAddressAndAFailedViewReloadsIgnoringTheCache)
     EXPECT_TRUE(kept) << "the view outlives the widget that showed it";
 
     // A port nobody listens on: the first load fails and leaves the view without a page.
-    QTcpServer later;
-    ASSERT_TRUE(later.listen(QHostAddress::LocalHost));
-    const quint16 port = later.serverPort();
-    later.close();
-    const QUrl address(u"http://127.0.0.1:%1/page"_s.arg(port));
+    LateServer later;
+    const QUrl address = later.url();
     HubWebView* view = cache->view(address);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !timers.pendingDelays().isEmpty(); }, 20000))
         << "the failed load is due for a retry";
@@ -195,19 +232,8 @@ TEST_F(BrowserCacheTest, OneViewPerAddressAndAFailedViewReloadsIgnoringTheCache)
     EXPECT_FALSE(view->isLoading());
 
     // Now the address answers; asking for the view again loads it at once, past the local cache.
-    QList<QByteArray> requests;
-    ASSERT_TRUE(later.listen(QHostAddress::LocalHost, port));
-    QObject::connect(&later, &QTcpServer::newConnection, [&] {
-        QTcpSocket* socket = later.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&requests, socket] {
-            const QByteArray request = socket->readAll();
-            if (request.startsWith("GET /page ")) // not the engine's own asks, such as the icon
-                requests.append(request);
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: max-age=3600\r\n"
-                          "Content-Length: 2\r\nConnection: close\r\n\r\nok");
-            socket->disconnectFromHost();
-        });
-    });
+    const QList<QByteArray>& requests = later.requests;
+    ASSERT_TRUE(later.open());
     EXPECT_EQ(cache->view(address), view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->currentUrl().has_value(); }, 20000));
     ASSERT_EQ(requests.size(), 1);
@@ -234,18 +260,28 @@ TEST_F(BrowserCacheTest, ALoadWithoutAnswerEndsAfter60sAndIsRetried) {
     EXPECT_EQ(timers.pendingDelays(), QList<std::chrono::milliseconds>{3s}) << "the retry is due in 3 s";
 }
 
-TEST_F(BrowserCacheTest, RefreshReloadsEveryPageOnce) {
+TEST_F(BrowserCacheTest, RefreshReloadsEveryPageOnceAndNoViewWithoutOne) {
     portal.server.route(u"/kino"_s, page("<p>films</p>"));
     portal.server.route(u"/ai"_s, page("<p>ai</p>"));
     makeCache();
     loaded(Service::kino());
     loaded(Service::ai());
+    // A view whose only load failed shows the engine's error page, which is no page of its own.
+    LateServer failing;
+    HubWebView* failed = cache->view(failing.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timers.pendingDelays().contains(3s); }, 20000))
+        << "the failed load is due for a retry";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed->isLoading() && !failed->url().isEmpty(); }, 20000));
+    EXPECT_FALSE(failed->currentUrl());
+    ASSERT_TRUE(failing.open());
+
     portal.server.clearLog();
     cache->refreshAuthenticatedPages();
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal.server.requests().size() >= 2; }, 20000));
     QTest::qWait(200);
     EXPECT_EQ(portal.server.requests(u"/kino"_s).size(), 1);
     EXPECT_EQ(portal.server.requests(u"/ai"_s).size(), 1);
+    EXPECT_TRUE(failing.requests.isEmpty()) << "the view without a page stays as it is";
 }
 
 TEST_F(BrowserCacheTest, CloudPagesGoToTheCloudBridge) {

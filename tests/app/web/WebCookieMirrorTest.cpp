@@ -23,9 +23,11 @@ namespace {
 
 // One launch of the application's cookie side: its store, the engine's profile and the mirror.
 struct Launch {
-    explicit Launch(const QTemporaryDir& dir)
+    // `webFolder`: the engine's own storage, which a launch may leave behind to start from the
+    // application's store alone.
+    explicit Launch(const QTemporaryDir& dir, const QString& webFolder = u"web"_s)
         : cookies(dir.filePath(u"cookies.json"_s))
-        , profile(WebProfile::create(dir.filePath(u"web"_s)))
+        , profile(WebProfile::create(dir.filePath(webFolder)))
         , mirror(cookies, *profile->cookieStore()) {
         QCoro::waitFor(mirror.start());
     }
@@ -41,6 +43,14 @@ struct Launch {
         view->loadAddress(url);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentUrl() == url && !view->isLoading(); }, 20000));
     }
+    QStringList appDomains(const QByteArray& name) {
+        QStringList domains;
+        for (const QNetworkCookie& cookie : QCoro::waitFor(cookies.allCookies()))
+            if (cookie.name() == name)
+                domains.append(cookie.domain());
+        domains.sort();
+        return domains;
+    }
     std::optional<QNetworkCookie> appCookie(const QByteArray& name) {
         for (const QNetworkCookie& cookie : QCoro::waitFor(cookies.allCookies()))
             if (cookie.name() == name)
@@ -54,8 +64,9 @@ struct Launch {
     HubWebView* view = nullptr;
 };
 
-QNetworkCookie nativeCookie(const QString& host) {
-    QNetworkCookie cookie("native_pref", "n1");
+QNetworkCookie nativeCookie(const QString& host, const QByteArray& name = "native_pref",
+                            const QByteArray& value = "n1") {
+    QNetworkCookie cookie(name, value);
     cookie.setDomain(host);
     cookie.setPath(u"/"_s);
     cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
@@ -121,4 +132,68 @@ TEST(WebCookieMirrorTest, BothWaysAndTheSessionSurvivesARestart) {
 
     second.load(portal.server.url(u"/echo"_s));
     EXPECT_TRUE(cookieHeaderOfLastEcho().contains("velmoravpn_session=s1"));
+}
+
+// Host names on loopback (the engine resolves every name under "localhost" there): the portal's
+// host-only session must never reach the chat host below it, while a cookie of the portal's domain does.
+TEST(WebCookieMirrorTest, HostOnlyCookiesReachTheirHostAloneBothWays) {
+    FakePortal portal; // the configured origin: plain HTTP on loopback
+    QTemporaryDir dir;
+    const quint16 port = portal.server.port();
+    const QUrl portalEcho(u"http://portal.localhost:%1/portal-echo"_s.arg(port));
+    const QUrl chatEcho(u"http://chat.portal.localhost:%1/chat-echo"_s.arg(port));
+    portal.server.route(u"/portal-echo"_s, FakeResponse::text("<p>portal</p>"));
+    portal.server.route(u"/chat-echo"_s, FakeResponse::text("<p>chat</p>"));
+    FakeResponse setByPage = FakeResponse::text("<p>set</p>");
+    setByPage.headers = {{"Content-Type", "text/html"},
+                         {"Set-Cookie", "page_pref=p1; Path=/; Max-Age=86400"},
+                         {"Set-Cookie", "shared=host; Path=/; Max-Age=86400"}};
+    portal.server.route(u"/set"_s, setByPage);
+    const auto cookieHeader = [&](const QString& path) {
+        return portal.server.requests(path).last().header("Cookie");
+    };
+    const auto expectCookies = [&](const QString& path, const QList<QByteArray>& sent,
+                                   const QList<QByteArray>& notSent) {
+        const QByteArray header = cookieHeader(path);
+        for (const QByteArray& pair : sent)
+            EXPECT_TRUE(header.contains(pair)) << path.toStdString() << ": " << header.toStdString();
+        for (const QByteArray& name : notSent)
+            EXPECT_FALSE(header.contains(name)) << path.toStdString() << ": " << header.toStdString();
+    };
+    {
+        Launch first(dir);
+        // Set natively: the host-only session and a cookie for the whole portal domain.
+        QCoro::waitFor(
+            first.cookies.setCookie(nativeCookie(u"portal.localhost"_s, "velmoravpn_session", "s1")));
+        QCoro::waitFor(first.cookies.setCookie(nativeCookie(u".portal.localhost"_s, "shared", "domain")));
+        first.load(portalEcho);
+        expectCookies(u"/portal-echo"_s, {"velmoravpn_session=s1", "shared=domain"}, {});
+        first.load(chatEcho);
+        expectCookies(u"/chat-echo"_s, {"shared=domain"}, {"velmoravpn_session"});
+
+        // Set by a portal page without a Domain attribute: host-only in the application's store too,
+        // beside the domain cookie of the same name.
+        first.load(QUrl(u"http://portal.localhost:%1/set"_s.arg(port)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.appDomains("shared").size() == 2; }, 10000))
+            << first.appDomains("shared").join(u' ').toStdString();
+        EXPECT_EQ(first.appDomains("shared"), (QStringList{u".portal.localhost"_s, u"portal.localhost"_s}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.appCookie("page_pref").has_value(); }, 10000));
+        EXPECT_EQ(first.appDomains("page_pref"), QStringList{u"portal.localhost"_s});
+
+        // Deleted natively: the host-only cookie goes, the domain cookie of its name stays on both sides.
+        QCoro::waitFor(first.cookies.deleteCookie(nativeCookie(u"portal.localhost"_s, "shared")));
+        QTest::qWait(300);
+        EXPECT_EQ(first.appDomains("shared"), QStringList{u".portal.localhost"_s});
+        first.load(portalEcho);
+        expectCookies(u"/portal-echo"_s, {"shared=domain"}, {"shared=host"});
+        QCoro::waitFor(first.cookies.setCookie(nativeCookie(u"portal.localhost"_s, "shared", "host")));
+    }
+
+    // The next launch, with the engine's own storage gone: the application's store alone seeds it.
+    Launch second(dir, u"web-fresh"_s);
+    second.load(chatEcho);
+    expectCookies(u"/chat-echo"_s, {"shared=domain"}, {"velmoravpn_session", "page_pref", "shared=host"});
+    second.load(portalEcho);
+    expectCookies(u"/portal-echo"_s,
+                  {"velmoravpn_session=s1", "page_pref=p1", "shared=domain", "shared=host"}, {});
 }

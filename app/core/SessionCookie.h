@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+
+// The portal session cookie, for every caller that sends the user's session by hand: the model, the
+// folder sync and the cloud browser.
+
+// The portal session cookie: its name, its domain (dots trimmed, case ignored) the configured portal
+// host, secure, and not expired at `now`. Path, HTTP-only flag and value do not count.
+bool isSessionCookie(const QNetworkCookie& cookie, const QDateTime& now);
+
+// The cookie's domain without leading or trailing dots, lowercased: the host a rule compares it with.
+QString trimmedCookieDomain(const QNetworkCookie& cookie);
+
+// One "Cookie" header value: each cookie as name=value, in the order given, joined by "; ".
+QByteArray cookieHeader(const QList<QNetworkCookie>& cookies);
