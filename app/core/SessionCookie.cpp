@@ -1,10 +1,10 @@
 #include "SessionCookie.h"
 
+#include "HttpCookieJar.h"
 #include "Service.h"
-#include "VelmoraModel.h"
 
 bool isSessionCookie(const QNetworkCookie& cookie, const QDateTime& now) {
-    if (QString::fromUtf8(cookie.name()) != VelmoraModel::authCookieName ||
+    if (QString::fromUtf8(cookie.name()) != sessionCookieName ||
         trimmedCookieDomain(cookie) != Service::portalHost() || !cookie.isSecure())
         return false;
     return cookie.isSessionCookie() || cookie.expirationDate() > now;
@@ -20,8 +20,5 @@ QString trimmedCookieDomain(const QNetworkCookie& cookie) {
 }
 
 QByteArray cookieHeader(const QList<QNetworkCookie>& cookies) {
-    QList<QByteArray> pairs;
-    for (const QNetworkCookie& cookie : cookies)
-        pairs.append(cookie.name() + '=' + cookie.value());
-    return pairs.join("; ");
+    return HttpCookieJar::headerValue(cookies);
 }

@@ -9,6 +9,9 @@
 // The portal session cookie, for every caller that sends the user's session by hand: the model, the
 // folder sync and the cloud browser.
 
+// The name of the portal session cookie.
+inline const QString sessionCookieName = QStringLiteral("velmoravpn_session");
+
 // The portal session cookie: its name, its domain (dots trimmed, case ignored) the configured portal
 // host, secure, and not expired at `now`. Path, HTTP-only flag and value do not count.
 bool isSessionCookie(const QNetworkCookie& cookie, const QDateTime& now);

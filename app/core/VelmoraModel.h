@@ -6,6 +6,7 @@
 #include "PortalAccount.h"
 #include "PortalResult.h"
 #include "PromoChoice.h"
+#include "SessionCookie.h"
 #include "Published.h"
 #include "TaskHandle.h"
 #include "VPNDeviceInventory.h"
@@ -147,7 +148,7 @@ public:
     Published<bool> problemChecking{this, false};
 
     // The name of the portal session cookie.
-    static inline const QString authCookieName = QStringLiteral("velmoravpn_session");
+    static inline const QString& authCookieName = sessionCookieName;
 
     // The application's version, sent in the portal's User-Agent.
     static QString installedVersion();
