@@ -6,6 +6,7 @@
 #include "Service.h"
 #include "TextRules.h"
 #include "Translation.h"
+#include "UrlOpener.h"
 #include "UserDefaults.h"
 
 #include <QLocale>
@@ -152,7 +153,7 @@ void ExpiryNotice::clicked(const QString& identifier, const QVariantMap& userInf
         bot.setHost(origins.telegramHost);
         bot.setPath(u'/' + origins.botUsername);
         bot.setQuery(u"start=renew"_s);
-        services_.openUrl(bot);
+        services_.urls.open(bot);
     } else if (identifier.startsWith(u"update-")) {
         QMetaObject::invokeMethod(
             this, [this] { services_.activateApplication(); }, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 class Clock;
 class NotificationCenter;
 class Scheduler;
+class UrlOpener;
 class UserDefaults;
 
 // The user-defaults keys of the local notifications.
@@ -33,7 +34,7 @@ struct NoticeServices {
     const Clock& clock;
     Scheduler& timers;
     std::function<void()> activateApplication; // brings the application to the front
-    std::function<void(const QUrl&)> openUrl;  // in the default browser
+    UrlOpener& urls;                           // the renewal link, in the default browser
 };
 
 // Local notifications: subscriptions about to end, a new version, chat messages and calls; and what a

@@ -36,8 +36,7 @@ struct ModelSeams {
         : scheduler(clock)
         , entries(transport, entriesCache, clock, EntryPick::Settings{})
         , siteRoute(alwaysReachable, clock)
-        , notices(NoticeServices{notificationCenter, defaults, clock, scheduler, [] {},
-                                 [this](const QUrl& url) { urls.open(url); }}) {}
+        , notices(NoticeServices{notificationCenter, defaults, clock, scheduler, [] {}, urls}) {}
 
     static QCoro::Task<bool> alwaysReachable(QString, std::optional<int>) { co_return true; }
 

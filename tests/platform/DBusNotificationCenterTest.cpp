@@ -7,6 +7,7 @@
 #include "FakeNotificationCenter.h"
 #include "FakeNotificationService.h"
 #include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "MemoryUserDefaults.h"
 
 #include <QSignalSpy>
@@ -115,7 +116,8 @@ TEST_F(DBusNotificationCenterTest, ClickOnAChatNotificationOpensTheChat) {
     FakeClock timersClock;
     FakeScheduler timers{timersClock};
     int activations = 0;
-    ExpiryNotice notice({center, defaults, clock, timers, [&] { ++activations; }, [](const QUrl&) {}});
+    FakeUrlOpener urls;
+    ExpiryNotice notice({center, defaults, clock, timers, [&] { ++activations; }, urls});
     QSignalSpy openChat(&notice, &ExpiryNotice::vvpnOpenChat);
 
     const QString scope = ExpiryNotice::chatScope(2);

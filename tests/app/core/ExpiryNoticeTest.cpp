@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
 #include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "MemoryUserDefaults.h"
 
 #include <QSignalSpy>
@@ -27,9 +28,8 @@ protected:
     FakeClock timersClock;
     FakeScheduler timers{timersClock};
     int activations = 0;
-    QList<QUrl> opened;
-    ExpiryNotice notice{{center, defaults, clock, timers, [this] { ++activations; },
-                         [this](const QUrl& url) { opened.append(url); }}};
+    FakeUrlOpener urls;
+    ExpiryNotice notice{{center, defaults, clock, timers, [this] { ++activations; }, urls}};
 };
 
 } // namespace
@@ -90,7 +90,7 @@ TEST_F(ExpiryNoticeTest, WarnsOncePerEndAlsoAcrossRestartsAndAgainAfterRenewal) 
     const qint64 end = now() + 3600;
     notice.update({{1, u"A"_s, end}});
     notice.update({{1, u"A"_s, end}});
-    ExpiryNotice restarted{{center, defaults, clock, timers, [] {}, [](const QUrl&) {}}};
+    ExpiryNotice restarted{{center, defaults, clock, timers, [] {}, urls}};
     restarted.update({{1, u"A"_s, end}});
     EXPECT_EQ(center.added.size(), 1);
 
@@ -187,7 +187,7 @@ TEST_F(ExpiryNoticeTest, AnnouncesEachVersionOnce) {
 TEST_F(ExpiryNoticeTest, ClicksOpenTheBotTheApplicationOrTheChat) {
     QSignalSpy openChat(&notice, &ExpiryNotice::vvpnOpenChat);
     emit center.clicked(u"expiry-1:5"_s, {});
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://t.me/VelmoraVPNBot?start=renew"_s)});
+    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(u"https://t.me/VelmoraVPNBot?start=renew"_s)});
 
     emit center.clicked(u"update-1.4.0"_s, {});
     emit center.clicked(u"chat-S-7-1.5"_s, {{u"chat"_s, qint64(7)}, {u"scope"_s, u"S"_s}});

@@ -7,6 +7,7 @@
 #include "FakeNotificationCenter.h"
 #include "FakePortal.h"
 #include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "HubWebView.h"
 #include "MemoryUserDefaults.h"
 #include "SiteRoute.h"
@@ -117,7 +118,8 @@ protected:
     SiteRoute route{[](QString, std::optional<int>) -> QCoro::Task<bool> { co_return true; }, clock};
     FakeNotificationCenter center;
     MemoryUserDefaults defaults;
-    ExpiryNotice notice{{center, defaults, clock, timers, [] {}, [](const QUrl&) {}}};
+    FakeUrlOpener urls;
+    ExpiryNotice notice{{center, defaults, clock, timers, [] {}, urls}};
     NoFiles files;
     ChatFocus focus;
     std::unique_ptr<BrowserCache> cache;

@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeNotificationCenter.h"
 #include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "MemoryUserDefaults.h"
 #include "PageBridge.h"
 #include "Service.h"
@@ -28,7 +29,8 @@ protected:
     FakeClock clock;
     FakeClock timersClock;
     FakeScheduler timers{timersClock};
-    ExpiryNotice notice{{center, defaults, clock, timers, [] {}, [](const QUrl&) {}}};
+    FakeUrlOpener urls;
+    ExpiryNotice notice{{center, defaults, clock, timers, [] {}, urls}};
     ChatFocus focus;
     ChatNotifyHandler handler{notice, [this] { return focus; }};
 };
