@@ -31,7 +31,11 @@ QString probeName(quint32 random, const QString& domain) {
 }
 
 bool answersZone(const QString& digOutput, const QString& domain) {
-    return digOutput.contains(u"status: NXDOMAIN"_s) && digOutput.contains(u"hostmaster."_s + domain);
+    // dig writes each name whole, with its final dot and blanks around it: the mailbox must be exactly
+    // "hostmaster.DOMAIN.", not the start of a longer name in some other zone.
+    const QRegularExpression mailbox(u"(^|\\s)hostmaster\\."_s + QRegularExpression::escape(domain) +
+                                     u"\\.(\\s|$)"_s);
+    return digOutput.contains(u"status: NXDOMAIN"_s) && mailbox.match(digOutput).hasMatch();
 }
 
 } // namespace DNSTunnelResolvers

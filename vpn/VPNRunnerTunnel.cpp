@@ -143,7 +143,8 @@ QStringList VPNRunner::answering(const QStringList& resolvers) const {
 }
 
 bool VPNRunner::answersOurZone(const QString& resolver) const {
-    const QString domain = VPNConfig::dnsTunnelDomain();
+    // The tunnel server is authoritative for the whole domain and answers for it with the domain's SOA.
+    const QString domain = VPNConfig::deployment.dnsTunnelDomain;
     QProcess dig;
     dig.setStandardErrorFile(QProcess::nullDevice());
     dig.start(system_.dig,
