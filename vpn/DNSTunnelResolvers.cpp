@@ -1,6 +1,7 @@
 #include "DNSTunnelResolvers.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -10,20 +11,37 @@ QString clientForm(const QString& address) {
     return address.contains(u':') ? u'[' + address + u"]:53"_s : address + u":53"_s;
 }
 
-QStringList fromResolvConf(const QString& text) {
+namespace {
+
+// Every "nameserver" address of a resolver file, in its order.
+QStringList nameservers(const QString& text) {
     static const QRegularExpression blanks(u"[ \t]+"_s);
-    QStringList resolvers;
+    QStringList addresses;
     for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
-        if (fields.size() < 2 || fields[0] != u"nameserver")
-            continue;
-        const QString& address = fields[1];
-        // The engine's tunnel addresses are 172.19.0.x.
-        if (address.startsWith(u"127.") || address == u"::1" || address.startsWith(u"172.19.0."))
-            continue;
-        resolvers << address;
+        if (fields.size() >= 2 && fields[0] == u"nameserver")
+            addresses << fields[1];
     }
+    return addresses;
+}
+
+bool isLoopback(const QString& address) {
+    return address.startsWith(u"127.") || address == u"::1";
+}
+
+} // namespace
+
+QStringList fromResolvConf(const QString& text) {
+    QStringList resolvers = nameservers(text);
+    // The engine's tunnel addresses are 172.19.0.x.
+    resolvers.removeIf(
+        [](const QString& address) { return isLoopback(address) || address.startsWith(u"172.19.0."); });
     return resolvers;
+}
+
+bool namesOnlyLoopback(const QString& text) {
+    const QStringList addresses = nameservers(text);
+    return !addresses.isEmpty() && std::all_of(addresses.begin(), addresses.end(), isLoopback);
 }
 
 QString probeName(quint32 random, const QString& domain) {

@@ -13,6 +13,10 @@ QString clientForm(const QString& address);
 // engine's own tunnel addresses, which would not reach the tunnel server from outside the tunnel.
 QStringList fromResolvConf(const QString& text);
 
+// Whether a resolver file names resolvers and every one is a loopback address: a local stub such as
+// systemd-resolved's 127.0.0.53, whose upstream servers are listed elsewhere.
+bool namesOnlyLoopback(const QString& text);
+
 // The probe's name: a random label right below the tunnel server's own domain (not one of the t. or o.
 // zones the client carries data under), so no cache can answer it.
 QString probeName(quint32 random, const QString& domain);

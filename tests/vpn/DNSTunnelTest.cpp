@@ -135,6 +135,7 @@ protected:
         VPNRunnerSystem s = system();
         s.publicResolvers = {u"192.0.2.1"_s, u"192.0.2.2"_s, u"192.0.2.3"_s, u"192.0.2.4"_s};
         s.resolvConf = dir.path() + u"/resolv.conf"_s;
+        s.resolvedResolvConf = dir.path() + u"/resolved-resolv.conf"_s;
         s.dig = dir.path() + u"/dig"_s;
         s.tunnelPort = port;
         // The port wait's short pauses pass in real time (the wait ends as soon as the client listens, and a
@@ -195,6 +196,9 @@ TEST_F(DNSTunnel, ResolverChoice) {
         QByteArray resolvConf;
         QString resolvers, zone;
         QStringList probed;
+        // systemd-resolved's list of the servers behind its stub; read only when the resolver file names
+        // nothing but loopback addresses.
+        QByteArray resolvedConf = "nameserver 192.0.2.99\n";
     };
     const QStringList publicOnes{u"@192.0.2.1"_s, u"@192.0.2.2"_s, u"@192.0.2.3"_s, u"@192.0.2.4"_s};
     for (const Case& c : {
@@ -207,10 +211,17 @@ TEST_F(DNSTunnel, ResolverChoice) {
                   u"o.tunnel.test"_s, publicOnes + QStringList{u"@2001:db8::53"_s}},
              Case{"nothing", "", "nameserver 192.0.2.53\n", u"192.0.2.1:53"_s, u"t.tunnel.test"_s,
                   publicOnes + QStringList{u"@192.0.2.53"_s}},
+             Case{"resolved stub", "192.0.2.54\n",
+                  "nameserver 127.0.0.53\noptions edns0 trust-ad\nsearch .\n", u"192.0.2.54:53"_s,
+                  u"o.tunnel.test"_s, publicOnes + QStringList{u"@192.0.2.53"_s, u"@192.0.2.54"_s},
+                  "nameserver 192.0.2.53\nnameserver 192.0.2.54\n"},
+             Case{"stub without upstream list", "", "nameserver 127.0.0.53\nnameserver ::1\n",
+                  u"192.0.2.1:53"_s, u"t.tunnel.test"_s, publicOnes, ""},
          }) {
         SCOPED_TRACE(c.name);
         answering(c.answering);
         writeFile(dir.path() + u"/resolv.conf"_s, c.resolvConf);
+        writeFile(dir.path() + u"/resolved-resolv.conf"_s, c.resolvedConf);
         QFile::remove(dir.path() + u"/probes"_s);
         QFile::remove(dir.path() + u"/client-args"_s);
         sent.clear();
