@@ -7,7 +7,6 @@
 #include "VelmoraVPNHelper.h"
 
 #include <QFile>
-#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -24,7 +23,7 @@ const QByteArray okReply = QByteArrayLiteral("OK\n");
 // An engine that ignores SIGTERM gets this long before SIGKILL.
 constexpr std::chrono::milliseconds terminateGrace{1500};
 // How long a new engine must stay up before the start counts.
-constexpr unsigned long settleMilliseconds = 300;
+constexpr std::chrono::milliseconds settleTime{300};
 
 [[noreturn]] void systemFailure() {
     throw VPNError::command(QString::fromLocal8Bit(std::strerror(errno)));
@@ -164,14 +163,14 @@ void VelmoraVPNHelper::start(const VPNNode& node, VPNRoutingMode mode, bool dnsT
     if (::chmod(path(paths_.config()).constData(), 0600) != 0)
         throw VPNError::command(u"Ошибка прав конфигурации"_s);
     launchEngine();
-    QThread::msleep(settleMilliseconds);
+    pause(settleTime);
     if (!engineRunning()) {
         stop();
         throw VPNError::command(u"VPN-движок завершился при старте"_s);
     }
     try {
         dnsOverride_ = std::make_unique<VPNSystemDNS>(
-            VPNSystemDNS::System{paths_.resolvedRuntime, paths_.resolvectl, tunnelAddress,
+            VPNSystemDNS::System{paths_.resolvedRuntime, paths_.resolvectl, tunnelInterface, pause,
                                  [this](const QString& line) { event(line); }});
     } catch (const VPNError&) {
         stop();

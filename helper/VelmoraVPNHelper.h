@@ -12,8 +12,10 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -72,8 +74,14 @@ public:
     const HelperPaths& paths() const { return paths_; }
     // How long an engine check may run; tests shorten it.
     std::chrono::milliseconds checkLimit = defaultCheckLimit;
-    // The address that marks the tunnel interface for the DNS entry; tests use loopback's.
-    QString tunnelAddress = QString::fromLatin1(VPNSystemDNS::tunnelAddress);
+    // Finds the engine's tunnel interface for the DNS entry; tests look for loopback instead.
+    std::function<QString()> tunnelInterface = [] {
+        return VPNSystemDNS::interfaceWithAddress(QString::fromLatin1(VPNSystemDNS::tunnelAddress));
+    };
+    // The helper's pauses (the new engine's settling, the wait for its interface); tests may record them.
+    std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds duration) {
+        QThread::msleep(ulong(duration.count()));
+    };
 
 private:
     QByteArray startRequest(const VPNServiceWire::Command& command);

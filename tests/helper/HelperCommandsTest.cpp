@@ -11,6 +11,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -70,7 +71,7 @@ protected:
         script.open(QIODevice::WriteOnly);
         script.write("#!/bin/sh\necho \"$@\" >> '" + calls.toUtf8() + "'\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        helper.tunnelAddress = u"127.0.0.1"_s;
+        helper.tunnelInterface = [] { return VPNSystemDNS::interfaceWithAddress(u"127.0.0.1"_s); };
         return calls;
     }
 
@@ -170,6 +171,32 @@ TEST_F(HelperCommands, RefusedConfigurationLeavesTheRunningEngineUntouched) {
 
     EXPECT_EQ(action("stop"), "OK\n");
     EXPECT_EQ(root.read(calls), "dns lo 172.19.0.2\ndomain lo ~.\nrevert lo\n");
+}
+
+TEST_F(HelperCommands, TunnelInterfaceIsAwaitedForAboutThreeSeconds) {
+    const QString calls = fakeResolved();
+    std::vector<qint64> pauses;
+    helper.pause = [&](std::chrono::milliseconds duration) { pauses.push_back(duration.count()); };
+    const auto waited = [&] {
+        // Everything after the new engine's settling.
+        return std::accumulate(pauses.begin() + 1, pauses.end(), qint64(0));
+    };
+
+    // The engine brings its interface up only by the fifth look.
+    int looks = 0;
+    helper.tunnelInterface = [&] { return ++looks < 5 ? QString() : u"lo"_s; };
+    EXPECT_EQ(ask(startCommand()), "OK\n");
+    EXPECT_EQ(root.read(calls), "dns lo 172.19.0.2\ndomain lo ~.\n");
+    EXPECT_EQ(pauses.front(), 300);
+    EXPECT_EQ(waited(), 400);
+
+    // An interface that never comes fails the start after about 3 s and leaves no engine.
+    pauses.clear();
+    helper.tunnelInterface = [] { return QString(); };
+    EXPECT_EQ(ask(startCommand()), generic);
+    EXPECT_EQ(waited(), 3000);
+    EXPECT_EQ(action("status"), "stopped\n");
+    EXPECT_TRUE(logHas(u"[svc] start failed: Не удалось открыть настройки DNS macOS\n"_s));
 }
 
 TEST_F(HelperCommands, RefusedDownloadedRulesFallBackToTheBuiltInOnes) {
