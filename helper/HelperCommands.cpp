@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,24 +36,36 @@ QByteArray path(const QString& name) {
 
 } // namespace
 
-void VelmoraVPNHelper::write(int fd, const QByteArray& text, qsizetype max) {
+void VelmoraVPNHelper::write(int fd, const QByteArray& text, qsizetype max, QDeadlineTimer deadline) {
     const QByteArray bytes = text.left(max);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return; // the client is gone
-        done += n;
+        // The client reads slower than we write: wait for room, but never past the reply's deadline.
+        pollfd item{fd, POLLOUT, 0};
+        const int ready = ::poll(&item, 1, int(deadline.remainingTime()));
+        if (ready == 0 || (ready < 0 && errno != EINTR))
+            return;
     }
 }
 
 void VelmoraVPNHelper::handle(int fd) {
+    const auto reply = [fd](const QByteArray& text, qsizetype max = replyMaxBytes) {
+        write(fd, text, max, QDeadlineTimer(replyTimeout));
+    };
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != allowedUID) {
-        write(fd, QByteArrayLiteral("ERROR Permission denied\n"), replyMaxBytes);
+        reply(QByteArrayLiteral("ERROR Permission denied\n"));
         return;
     }
     VPNServiceWire::Command command;
@@ -62,24 +75,24 @@ void VelmoraVPNHelper::handle(int fd) {
             VPNServiceSocket::readLine(fd, VPNServiceWire::maxBytes, QDeadlineTimer(requestTimeout));
         command = VPNServiceWire::decode(line);
     } catch (const VPNError&) {
-        write(fd, genericError, replyMaxBytes);
+        reply(genericError);
         return;
     }
     const QString action = command.value(u"action"_s);
     if (action == u"ping") {
-        write(fd, QByteArray::number(protocolVersion) + '\n', replyMaxBytes);
+        reply(QByteArray::number(protocolVersion) + '\n');
     } else if (action == u"status") {
-        write(fd, engineRunning() ? "running\n" : "stopped\n", replyMaxBytes);
+        reply(engineRunning() ? "running\n" : "stopped\n");
     } else if (action == u"stop") {
         event(u"stop requested by the app, uptime "_s + uptime());
         stop();
-        write(fd, okReply, replyMaxBytes);
+        reply(okReply);
     } else if (action == u"logs") {
-        write(fd, "LOGS " + logBundle().toLatin1() + '\n', VPNServiceWire::logReplyMaxBytes);
+        reply("LOGS " + logBundle().toLatin1() + '\n', VPNServiceWire::logReplyMaxBytes);
     } else if (action == u"start") {
-        write(fd, startRequest(command), replyMaxBytes);
+        reply(startRequest(command));
     } else {
-        write(fd, QByteArrayLiteral("ERROR Unknown command\n"), replyMaxBytes);
+        reply(QByteArrayLiteral("ERROR Unknown command\n"));
     }
 }
 

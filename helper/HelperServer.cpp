@@ -19,8 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int listenBacklog = 8;
-// The application's own exchange time-out: a client that stops reading cannot hold the helper longer.
-constexpr timeval replySendTimeout{12, 0};
 
 } // namespace
 
@@ -98,7 +96,6 @@ void VelmoraVPNHelper::serve() {
         }
         const timeval receive{int(requestTimeout.count()), 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &replySendTimeout, sizeof replySendTimeout);
         handle(fd);
         ::close(fd);
     }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -30,6 +31,9 @@ public:
     static constexpr qsizetype replyMaxBytes = 1000;
     static constexpr qsizetype uriMaxBytes = 16'000;
     static constexpr std::chrono::seconds requestTimeout{5};
+    // The whole of one reply. With the request's 5 s, a client queued behind one that reads slowly still
+    // hears back within its own 12 s receive time-out.
+    static constexpr std::chrono::seconds replyTimeout{6};
     static constexpr std::chrono::milliseconds pollInterval{250};
     // A hung engine check must not freeze the helper.
     static constexpr std::chrono::seconds defaultCheckLimit{30};
@@ -60,7 +64,8 @@ public:
     void start(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel);
     void stop();
     void checkConfig(const QString& path);
-    static void write(int fd, const QByteArray& text, qsizetype max);
+    // Writes the first `max` bytes of `text`; gives up quietly when the client is gone or `deadline` passes.
+    static void write(int fd, const QByteArray& text, qsizetype max, QDeadlineTimer deadline);
 
     // Service log and bundle.
     void event(const QString& message);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -157,6 +158,31 @@ TEST_F(HelperDaemon, SilentClientIsDroppedAfterFiveSecondsAndTheNextIsServed) {
     EXPECT_EQ(silent.readAllStandardOutput(), VelmoraVPNHelper::genericError.chopped(1));
     EXPECT_GE(clock.elapsed(), 4500);
     EXPECT_LT(clock.elapsed(), 7000);
+}
+
+TEST_F(HelperDaemon, ClientReadingSlowlyCannotHoldTheHelperPastItsClientsTimeOut) {
+    // A log bundle far larger than the socket's buffers, so its reply waits on the reader.
+    QFile tunnelLog(root.paths.tunnelLog());
+    ASSERT_TRUE(tunnelLog.open(QIODevice::WriteOnly));
+    QByteArray noise(512 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    tunnelLog.write(noise.toBase64());
+    tunnelLog.close();
+    launch();
+
+    QProcess slow;
+    slow.start(u"setpriv"_s, {u"--reuid"_s, servedUser, u"--regid"_s, servedUser, u"--clear-groups"_s,
+                              QStringLiteral(HELPER_CLIENT), root.paths.socket, u"trickle"_s, u"20"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.readAllStandardOutput().startsWith("reading"); }, 5000));
+    // The helper is now writing to the slow reader; a ping waits behind it with the client's time-out.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(send({u"action=ping"_s}), "28");
+    EXPECT_LT(clock.elapsed(), VPNServiceSocket::exchangeTimeoutSeconds * 1000);
+    std::printf("ping answered after %lld ms\n", clock.elapsed());
+    slow.kill();
+    slow.waitForFinished();
 }
 
 TEST_F(HelperDaemon, EngineLifeFromStartToStopAndItsDeathOnItsOwn) {
