@@ -79,8 +79,13 @@ std::optional<ExitStatus> ChildProcess::run(const QString& program, const QStrin
 
 ChildProcess::~ChildProcess() {
     // A process that is dropped while running is not ours to wait for; collect it if it has ended.
-    if (!status_)
+    if (!status_ && !released_)
         ended();
+}
+
+pid_t ChildProcess::release() {
+    released_ = true;
+    return pid_;
 }
 
 bool ChildProcess::isRunning() const {
@@ -106,7 +111,7 @@ std::optional<ExitStatus> ChildProcess::ended() {
 }
 
 void ChildProcess::signal(int number) const {
-    if (!status_)
+    if (!status_ && !released_)
         ::kill(pid_, number);
 }
 

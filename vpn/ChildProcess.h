@@ -39,6 +39,8 @@ public:
     // The exit status once the process has ended (collecting it); nothing while it runs.
     std::optional<ExitStatus> ended();
     void signal(int number) const;
+    // Hands the process to a new owner: returns its id, and this object neither collects nor signals it.
+    pid_t release();
     // Waits for the end; nothing when `limit` passed first.
     std::optional<ExitStatus> wait(std::chrono::milliseconds limit);
     // Waits for the end however long it takes.
@@ -50,4 +52,5 @@ private:
 
     pid_t pid_;
     std::optional<ExitStatus> status_;
+    bool released_ = false;
 };
