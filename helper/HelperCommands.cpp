@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "LeftoverEngine.h"
 #include "SelectiveServices.h"
 #include "VPNError.h"
 #include "VPNParser.h"
@@ -200,7 +201,17 @@ void VelmoraVPNHelper::launchEngine() {
         systemFailure();
     ::close(fd);
     ::chmod(path(tunnelLog).constData(), 0600);
-    setChild(ChildProcess::launch(paths_.engine(), {u"run"_s, u"-c"_s, paths_.config()}, tunnelLog));
+    // The engine ends with the helper: a killed helper must not leave a root engine holding the tunnel.
+    setChild(ChildProcess::launch(paths_.engine(), {u"run"_s, u"-c"_s, paths_.config()}, tunnelLog, SIGTERM));
+    // Should the engine outlive the helper after all, the next helper finds it by this file.
+    AtomicFile::write(paths_.enginePidFile(), QByteArray::number(child_->pid()), 0600);
+}
+
+void VelmoraVPNHelper::stopLeftoverEngine() {
+    if (const std::optional<pid_t> pid = LeftoverEngine::stop(paths_, terminateGrace)) {
+        event(u"leftover engine stopped, pid "_s + QString::number(*pid));
+        ::unlink(path(paths_.config()).constData());
+    }
 }
 
 void VelmoraVPNHelper::checkConfig(const QString& file) {
@@ -224,4 +235,5 @@ void VelmoraVPNHelper::stop() {
     }
     setChild(nullptr);
     ::unlink(path(paths_.config()).constData());
+    ::unlink(path(paths_.enginePidFile()).constData());
 }

@@ -58,6 +58,7 @@ int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths,
     helper.allowedUID = *user;
     helper.event(u"helper started, version "_s + QString::number(protocolVersion) + u", "_s +
                  QSysInfo::prettyProductName());
+    helper.stopLeftoverEngine();
     NetworkPathMonitor monitor([&helper](const QString& text) { helper.pathChanged(text); });
     monitor.start();
     if (!helper.listen())

@@ -63,6 +63,8 @@ public:
     void handle(int fd);
     void start(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel);
     void stop();
+    // Ends an engine that a killed helper before us left running.
+    void stopLeftoverEngine();
     void checkConfig(const QString& path);
     // Writes the first `max` bytes of `text`; gives up quietly when the client is gone or `deadline` passes.
     static void write(int fd, const QByteArray& text, qsizetype max, QDeadlineTimer deadline);

@@ -20,9 +20,11 @@ struct ExitStatus {
 class ChildProcess {
 public:
     // Starts `program` with `arguments`, its standard output and error going to `outputPath` (appended)
-    // or to the null device when empty. Throws VPNError::command with the system's reason.
+    // or to the null device when empty. With a `parentDeathSignal`, the process gets that signal when the
+    // calling thread ends, however it ends (a killed parent included); a parent already gone by then
+    // leaves it to end at once. Throws VPNError::command with the system's reason.
     static std::unique_ptr<ChildProcess> launch(const QString& program, const QStringList& arguments,
-                                                const QString& outputPath = {});
+                                                const QString& outputPath = {}, int parentDeathSignal = 0);
 
     // Runs a program to its end with its output discarded. Nothing when it overran `limit`: it is then
     // killed. Throws like launch().

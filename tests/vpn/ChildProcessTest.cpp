@@ -2,8 +2,12 @@
 // another process, which a later signal must never reach.
 #include "ChildProcess.h"
 
+#include "VPNError.h"
 #include "WatchedProcess.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -25,6 +29,21 @@ TEST(ChildProcess, ReleasedProcessIsLeftForItsNewOwner) {
     child.reset();
     EXPECT_TRUE(uncollected(pid));
     EXPECT_EQ(::waitid(P_PID, id_t(pid), &info, WEXITED), 0);
+}
+
+TEST(ChildProcess, ProgramThatCannotRunFailsTheLaunchWithTheSystemsReason) {
+    // Both ways of starting: the usual one, and by hand for a signal at the parent's death.
+    for (const int deathSignal : {0, SIGTERM}) {
+        SCOPED_TRACE(deathSignal);
+        try {
+            ChildProcess::launch(QStringLiteral("/nonexistent/program"), {}, {}, deathSignal);
+            ADD_FAILURE() << "launched";
+        } catch (const VPNError& error) {
+            EXPECT_EQ(error.text(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        }
+        const auto child = ChildProcess::launch(QStringLiteral(EXIT_AT_ONCE), {}, {}, deathSignal);
+        EXPECT_TRUE(child->wait().success());
+    }
 }
 
 TEST(WatchedProcess, ProcessEndingAtOnceStaysOursUntilItsEndIsNoted) {
