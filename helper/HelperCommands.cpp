@@ -1,5 +1,4 @@
 #include "AtomicFile.h"
-#include "LeftoverEngine.h"
 #include "SelectiveServices.h"
 #include "VPNError.h"
 #include "VPNParser.h"
@@ -22,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray okReply = QByteArrayLiteral("OK\n");
-// An engine that ignores SIGTERM gets this long before SIGKILL.
-constexpr std::chrono::milliseconds terminateGrace{1500};
 // How long a new engine must stay up before the start counts.
 constexpr std::chrono::milliseconds settleTime{300};
 
@@ -205,13 +202,6 @@ void VelmoraVPNHelper::launchEngine() {
     setChild(ChildProcess::launch(paths_.engine(), {u"run"_s, u"-c"_s, paths_.config()}, tunnelLog, SIGTERM));
     // Should the engine outlive the helper after all, the next helper finds it by this file.
     AtomicFile::write(paths_.enginePidFile(), QByteArray::number(child_->pid()), 0600);
-}
-
-void VelmoraVPNHelper::stopLeftoverEngine() {
-    if (const std::optional<pid_t> pid = LeftoverEngine::stop(paths_, terminateGrace)) {
-        event(u"leftover engine stopped, pid "_s + QString::number(*pid));
-        ::unlink(path(paths_.config()).constData());
-    }
 }
 
 void VelmoraVPNHelper::checkConfig(const QString& file) {

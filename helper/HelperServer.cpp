@@ -1,3 +1,4 @@
+#include "LeftoverEngine.h"
 #include "NetworkPathMonitor.h"
 #include "VPNError.h"
 #include "VPNServiceSocket.h"
@@ -58,11 +59,12 @@ int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths,
     helper.allowedUID = *user;
     helper.event(u"helper started, version "_s + QString::number(protocolVersion) + u", "_s +
                  QSysInfo::prettyProductName());
-    helper.stopLeftoverEngine();
     NetworkPathMonitor monitor([&helper](const QString& text) { helper.pathChanged(text); });
     monitor.start();
     if (!helper.listen())
         return exitSoftware;
+    // Before the first request, which may start an engine of its own.
+    helper.stopLeftoverEngine();
     helper.serve();
 }
 
@@ -99,6 +101,16 @@ void VelmoraVPNHelper::serve() {
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
         handle(fd);
         ::close(fd);
+    }
+}
+
+void VelmoraVPNHelper::stopLeftoverEngine() {
+    // Usually there is none: every stop removes the engine's pid file.
+    if (::access(QFile::encodeName(paths_.enginePidFile()).constData(), F_OK) != 0)
+        return;
+    if (const std::optional<pid_t> pid = LeftoverEngine::stop(paths_, terminateGrace)) {
+        event(u"leftover engine stopped, pid "_s + QString::number(*pid));
+        ::unlink(QFile::encodeName(paths_.config()).constData());
     }
 }
 

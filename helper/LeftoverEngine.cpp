@@ -1,16 +1,22 @@
 #include "LeftoverEngine.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using namespace Qt::StringLiterals;
-
+// Plain system calls throughout: the check runs at every start of the helper, which otherwise never
+// needs Qt's file layer while it idles.
 namespace {
+
+// An engine that ignores even SIGKILL for this long is stuck in the kernel; the helper goes on.
+constexpr std::chrono::seconds killWait{5};
 
 // The C library's header of these two lacks C linkage for C++ callers; the system calls are plain.
 int pidfdOpen(pid_t pid) {
@@ -20,25 +26,43 @@ void pidfdSignal(int pidfd, int number) {
     ::syscall(SYS_pidfd_send_signal, pidfd, number, nullptr, 0);
 }
 
-// An engine that ignores even SIGKILL for this long is stuck in the kernel; the helper goes on.
-constexpr std::chrono::seconds killWait{5};
+// A small file's content; empty when it cannot be read.
+QByteArray contentOf(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray content;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        content.append(buffer, n > 0 ? n : 0);
+    ::close(fd);
+    return content;
+}
 
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+QByteArray linkTarget(const QByteArray& path) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+    return n > 0 ? QByteArray(target, n) : QByteArray();
+}
+
+QByteArray canonical(const QByteArray& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
 }
 
 // The executable and the exact command line of an engine start. An executable replaced by a reinstall
 // since the engine started shows as deleted.
 bool runsOurEngine(pid_t pid, const HelperPaths& paths) {
-    const QString proc = u"/proc/"_s + QString::number(pid);
-    const QString executable = QFile::symLinkTarget(proc + u"/exe"_s);
-    const QString engine = QFileInfo(paths.engine()).canonicalFilePath();
-    if (engine.isEmpty() || (executable != engine && executable != engine + u" (deleted)"_s))
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    const QByteArray engine = QFile::encodeName(paths.engine());
+    const QByteArray executable = linkTarget(proc + "/exe");
+    const QByteArray expected = canonical(engine);
+    if (expected.isEmpty() || (executable != expected && executable != expected + " (deleted)"))
         return false;
-    const QByteArray commandLine = QFile::encodeName(paths.engine()) + '\0' + "run" + '\0' + "-c" + '\0' +
-                                   QFile::encodeName(paths.config()) + '\0';
-    return contentOf(proc + u"/cmdline"_s) == commandLine;
+    const QByteArray commandLine =
+        engine + '\0' + "run" + '\0' + "-c" + '\0' + QFile::encodeName(paths.config()) + '\0';
+    return contentOf(proc + "/cmdline") == commandLine;
 }
 
 // Whether the process of `pidfd` ends within `limit`.
@@ -55,10 +79,14 @@ bool ends(int pidfd, std::chrono::milliseconds limit) {
 namespace LeftoverEngine {
 
 std::optional<pid_t> stop(const HelperPaths& paths, std::chrono::milliseconds grace) {
-    bool valid = false;
-    const pid_t pid = pid_t(contentOf(paths.enginePidFile()).trimmed().toInt(&valid));
-    QFile::remove(paths.enginePidFile());
-    if (!valid || pid <= 0)
+    const QByteArray pidFile = QFile::encodeName(paths.enginePidFile());
+    const QByteArray text = contentOf(pidFile);
+    if (text.isEmpty())
+        return std::nullopt; // the usual case: the last engine was stopped, and its file with it
+    ::unlink(pidFile.constData());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), pid);
+    if (error != std::errc() || end != text.constData() + text.size() || pid <= 0)
         return std::nullopt;
     // Held from before the check, so the id cannot pass to another process between check and signal.
     const int pidfd = pidfdOpen(pid);

@@ -1,5 +1,7 @@
 #include "ServiceLog.h"
 
+#include "TextRules.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -36,7 +38,7 @@ QString ServiceLog::escaped(const QString& text) {
     result.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (c.category() != QChar::Other_Control && u != 0x2028 && u != 0x2029) {
+        if (!TextRules::isControl(c) && u != 0x2028 && u != 0x2029) {
             result += c;
         } else if (u == u'\n') {
             result += u"\\n"_s;

@@ -35,6 +35,8 @@ public:
     // hears back within its own 12 s receive time-out.
     static constexpr std::chrono::seconds replyTimeout{6};
     static constexpr std::chrono::milliseconds pollInterval{250};
+    // An engine that ignores SIGTERM gets this long before SIGKILL.
+    static constexpr std::chrono::milliseconds terminateGrace{1500};
     // A hung engine check must not freeze the helper.
     static constexpr std::chrono::seconds defaultCheckLimit{30};
     static inline const QByteArray genericError =

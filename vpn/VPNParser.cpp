@@ -156,7 +156,7 @@ bool validPort(const LinkUrl& url) {
 // lines into logs.
 bool validHost(const LinkUrl& url) {
     return !url.host.isEmpty() && std::none_of(url.host.begin(), url.host.end(), [](QChar c) {
-        return c.category() == QChar::Other_Control || TextRules::isWhiteSpaceOrNewline(c);
+        return TextRules::isControl(c) || TextRules::isWhiteSpaceOrNewline(c);
     });
 }
 
