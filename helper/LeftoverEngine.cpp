@@ -11,8 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Plain system calls throughout: the check runs at every start of the helper, which otherwise never
-// needs Qt's file layer while it idles.
 namespace {
 
 // An engine that ignores even SIGKILL for this long is stuck in the kernel; the helper goes on.

@@ -73,12 +73,12 @@ struct HttpRequest {
     // large transfer that keeps moving never fails for its length.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     std::optional<HttpProxy> proxy;
-    bool downloadToFile = false; // the body goes into an owner-only temporary file instead of memory
-    QString downloadFolder;      // where that file is made; the system's temporary folder when empty
     // Above 0: a longer body fails the task with BadServerResponse; not a byte past it is kept.
     qint64 maxBodyBytes = 0;
-    RedirectPolicy redirectPolicy;                // without one every redirect is refused
-    int maxRedirects = 16;                        // one more redirect fails the task with TooManyRedirects
+    bool downloadToFile = false;   // the body goes into an owner-only temporary file instead of memory
+    QString downloadFolder;        // where that file is made; the system's temporary folder when empty
+    RedirectPolicy redirectPolicy; // without one every redirect is refused
+    int maxRedirects = 16;         // one more redirect fails the task with TooManyRedirects
     std::shared_ptr<HttpCancelToken> cancelToken; // optional; copies of the request share it
 
     // The first value of a header, compared without case; empty when absent.
