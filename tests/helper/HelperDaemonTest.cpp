@@ -260,10 +260,11 @@ TEST_F(HelperDaemon, LeftoverEngineIsStoppedAtStartAndNothingElse) {
         pidFile.close();
 
         launch(); // the helper looks for a leftover before it listens
-        if (c.stopped)
+        if (c.stopped) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return leftover.state() == QProcess::NotRunning; }, 3000));
-        else
+        } else {
             EXPECT_TRUE(running(pid));
+        }
         EXPECT_EQ(logHas(u"[svc] leftover engine stopped, pid "_s + QString::number(pid)), c.stopped);
         EXPECT_FALSE(QFileInfo::exists(root.paths.enginePidFile()));
         helper.kill();

@@ -209,8 +209,9 @@ TEST_F(RemoteRoutingTest, OversizedRuleSetIsCutOffAtTheLimit) {
         watcher.join();
         EXPECT_TRUE(inForce(ruleSet('a'), ruleSet('b')));
         EXPECT_LE(largest.load(), 19'999'999);
-        if (!announced) // an announced length is refused before the body is read
+        if (!announced) { // an announced length is refused before the body is read
             EXPECT_GT(largest.load(), 0) << "the watcher saw the download";
+        }
     }
 }
 
