@@ -7,11 +7,11 @@
 #include "VelmoraVPNHelper.h"
 
 #include <QFile>
-#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +21,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray okReply = QByteArrayLiteral("OK\n");
-// An engine that ignores SIGTERM gets this long before SIGKILL.
-constexpr std::chrono::milliseconds terminateGrace{1500};
 // How long a new engine must stay up before the start counts.
-constexpr unsigned long settleMilliseconds = 300;
+constexpr std::chrono::milliseconds settleTime{300};
 
 [[noreturn]] void systemFailure() {
     throw VPNError::command(QString::fromLocal8Bit(std::strerror(errno)));
@@ -36,24 +34,36 @@ QByteArray path(const QString& name) {
 
 } // namespace
 
-void VelmoraVPNHelper::write(int fd, const QByteArray& text, qsizetype max) {
+void VelmoraVPNHelper::write(int fd, const QByteArray& text, qsizetype max, QDeadlineTimer deadline) {
     const QByteArray bytes = text.left(max);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             return; // the client is gone
-        done += n;
+        // The client reads slower than we write: wait for room, but never past the reply's deadline.
+        pollfd item{fd, POLLOUT, 0};
+        const int ready = ::poll(&item, 1, int(deadline.remainingTime()));
+        if (ready == 0 || (ready < 0 && errno != EINTR))
+            return;
     }
 }
 
 void VelmoraVPNHelper::handle(int fd) {
+    const auto reply = [fd](const QByteArray& text, qsizetype max = replyMaxBytes) {
+        write(fd, text, max, QDeadlineTimer(replyTimeout));
+    };
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != allowedUID) {
-        write(fd, QByteArrayLiteral("ERROR Permission denied\n"), replyMaxBytes);
+        reply(QByteArrayLiteral("ERROR Permission denied\n"));
         return;
     }
     VPNServiceWire::Command command;
@@ -63,24 +73,24 @@ void VelmoraVPNHelper::handle(int fd) {
             VPNServiceSocket::readLine(fd, VPNServiceWire::maxBytes, QDeadlineTimer(requestTimeout));
         command = VPNServiceWire::decode(line);
     } catch (const VPNError&) {
-        write(fd, genericError, replyMaxBytes);
+        reply(genericError);
         return;
     }
     const QString action = command.value(u"action"_s);
     if (action == u"ping") {
-        write(fd, QByteArray::number(protocolVersion) + '\n', replyMaxBytes);
+        reply(QByteArray::number(protocolVersion) + '\n');
     } else if (action == u"status") {
-        write(fd, engineRunning() ? "running\n" : "stopped\n", replyMaxBytes);
+        reply(engineRunning() ? "running\n" : "stopped\n");
     } else if (action == u"stop") {
         event(u"stop requested by the app, uptime "_s + uptime());
         stop();
-        write(fd, okReply, replyMaxBytes);
+        reply(okReply);
     } else if (action == u"logs") {
-        write(fd, "LOGS " + logBundle().toLatin1() + '\n', VPNServiceWire::logReplyMaxBytes);
+        reply("LOGS " + logBundle().toLatin1() + '\n', VPNServiceWire::logReplyMaxBytes);
     } else if (action == u"start") {
-        write(fd, startRequest(command), replyMaxBytes);
+        reply(startRequest(command));
     } else {
-        write(fd, QByteArrayLiteral("ERROR Unknown command\n"), replyMaxBytes);
+        reply(QByteArrayLiteral("ERROR Unknown command\n"));
     }
 }
 
@@ -164,14 +174,14 @@ void VelmoraVPNHelper::start(const VPNNode& node, VPNRoutingMode mode, bool dnsT
     if (::chmod(path(paths_.config()).constData(), 0600) != 0)
         throw VPNError::command(u"Ошибка прав конфигурации"_s);
     launchEngine();
-    QThread::msleep(settleMilliseconds);
+    pause(settleTime);
     if (!engineRunning()) {
         stop();
         throw VPNError::command(u"VPN-движок завершился при старте"_s);
     }
     try {
         dnsOverride_ = std::make_unique<VPNSystemDNS>(
-            VPNSystemDNS::System{paths_.resolvedRuntime, paths_.resolvectl, tunnelAddress,
+            VPNSystemDNS::System{paths_.resolvedRuntime, paths_.resolvectl, tunnelInterface, pause,
                                  [this](const QString& line) { event(line); }});
     } catch (const VPNError&) {
         stop();
@@ -188,7 +198,10 @@ void VelmoraVPNHelper::launchEngine() {
         systemFailure();
     ::close(fd);
     ::chmod(path(tunnelLog).constData(), 0600);
-    setChild(ChildProcess::launch(paths_.engine(), {u"run"_s, u"-c"_s, paths_.config()}, tunnelLog));
+    // The engine ends with the helper: a killed helper must not leave a root engine holding the tunnel.
+    setChild(ChildProcess::launch(paths_.engine(), {u"run"_s, u"-c"_s, paths_.config()}, tunnelLog, SIGTERM));
+    // Should the engine outlive the helper after all, the next helper finds it by this file.
+    AtomicFile::write(paths_.enginePidFile(), QByteArray::number(child_->pid()), 0600);
 }
 
 void VelmoraVPNHelper::checkConfig(const QString& file) {
@@ -212,4 +225,5 @@ void VelmoraVPNHelper::stop() {
     }
     setChild(nullptr);
     ::unlink(path(paths_.config()).constData());
+    ::unlink(path(paths_.enginePidFile()).constData());
 }

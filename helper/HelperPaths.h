@@ -15,6 +15,8 @@ struct HelperPaths {
     QString candidateConfig() const { return folder + QStringLiteral("/next-configuration.json"); }
     QString config() const { return folder + QStringLiteral("/config.json"); }
     QString tunnelLog() const { return folder + QStringLiteral("/tunnel.log"); }
+    // The running engine's process id, so that a helper started after a killed one finds its engine.
+    QString enginePidFile() const { return folder + QStringLiteral("/engine.pid"); }
     QString serviceLog() const { return folder + QStringLiteral("/service.log"); }
     QString serviceLogPrevious() const { return folder + QStringLiteral("/service.log.1"); }
 

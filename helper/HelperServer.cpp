@@ -1,3 +1,4 @@
+#include "LeftoverEngine.h"
 #include "NetworkPathMonitor.h"
 #include "VPNError.h"
 #include "VPNServiceSocket.h"
@@ -19,8 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int listenBacklog = 8;
-// The application's own exchange time-out: a client that stops reading cannot hold the helper longer.
-constexpr timeval replySendTimeout{12, 0};
 
 } // namespace
 
@@ -64,6 +63,8 @@ int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths,
     monitor.start();
     if (!helper.listen())
         return exitSoftware;
+    // Before the first request, which may start an engine of its own.
+    helper.stopLeftoverEngine();
     helper.serve();
 }
 
@@ -98,9 +99,18 @@ void VelmoraVPNHelper::serve() {
         }
         const timeval receive{int(requestTimeout.count()), 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive);
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &replySendTimeout, sizeof replySendTimeout);
         handle(fd);
         ::close(fd);
+    }
+}
+
+void VelmoraVPNHelper::stopLeftoverEngine() {
+    // Usually there is none: every stop removes the engine's pid file.
+    if (::access(QFile::encodeName(paths_.enginePidFile()).constData(), F_OK) != 0)
+        return;
+    if (const std::optional<pid_t> pid = LeftoverEngine::stop(paths_, terminateGrace)) {
+        event(u"leftover engine stopped, pid "_s + QString::number(*pid));
+        ::unlink(QFile::encodeName(paths_.config()).constData());
     }
 }
 

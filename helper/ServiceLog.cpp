@@ -1,5 +1,7 @@
 #include "ServiceLog.h"
 
+#include "TextRules.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -31,8 +33,31 @@ void ServiceLog::rotate(const QString& path, const QString& previous) {
     ::rename(QFile::encodeName(path).constData(), QFile::encodeName(previous).constData());
 }
 
+QString ServiceLog::escaped(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!TextRules::isControl(c) && u != 0x2028 && u != 0x2029) {
+            result += c;
+        } else if (u == u'\n') {
+            result += u"\\n"_s;
+        } else if (u == u'\r') {
+            result += u"\\r"_s;
+        } else if (u == u'\t') {
+            result += u"\\t"_s;
+        } else if (u < 0x80) {
+            result += u"\\x"_s + QString::number(u, 16).rightJustified(2, u'0');
+        } else {
+            result += u"\\u{"_s + QString::number(u, 16) + u'}';
+        }
+    }
+    return result;
+}
+
 void ServiceLog::event(const QString& message) {
-    const QByteArray line = (stamp(QDateTime::currentDateTime()) + u" [svc] "_s + message + u'\n').toUtf8();
+    const QByteArray line =
+        (stamp(QDateTime::currentDateTime()) + u" [svc] "_s + escaped(message) + u'\n').toUtf8();
     QMutexLocker locker(&lock_);
     rotate(path_, previous_);
     const int fd =

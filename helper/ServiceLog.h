@@ -12,8 +12,13 @@ public:
 
     ServiceLog(QString path, QString previousPath);
 
-    // Appends one stamped line; never fails (a line may be lost, for example on a full disk).
+    // Appends one stamped line; never fails (a line may be lost, for example on a full disk). Control
+    // characters of the message are written escaped, so whatever a value holds, one event stays one line.
     void event(const QString& message);
+
+    // The text with control characters and line separators escaped: "\n", "\r" and "\t", "\xNN" for
+    // other ASCII ones, "\u{N}" beyond ASCII. Printable text stays as it is.
+    static QString escaped(const QString& text);
 
     // "2026-12-15 15:04:05.123 +0300" in the system's current time zone.
     static QString stamp(const QDateTime& time);

@@ -17,9 +17,10 @@ constexpr std::chrono::seconds resolvectlLimit{10};
 
 } // namespace
 
-QString VPNSystemDNS::interfaceWithAddress(const char* address) {
+QString VPNSystemDNS::interfaceWithAddress(const QString& address) {
     in_addr wanted{};
-    inet_pton(AF_INET, address, &wanted);
+    if (inet_pton(AF_INET, address.toLatin1().constData(), &wanted) != 1)
+        return {};
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return {};
@@ -42,7 +43,11 @@ VPNSystemDNS::VPNSystemDNS(const System& system, const QString& service, const Q
                    u" skipped: systemd-resolved is not running; the engine's own DNS serves the tunnel"_s);
         return;
     }
-    link_ = interfaceWithAddress(system.tunnelAddress.toLatin1().constData());
+    link_ = system.tunnelInterface();
+    for (int look = 1; link_.isEmpty() && look < interfaceLooks; ++look) {
+        system.pause(interfaceLookPause);
+        link_ = system.tunnelInterface();
+    }
     if (link_.isEmpty())
         throw VPNError::command(u"Не удалось открыть настройки DNS macOS"_s);
     QStringList domains;

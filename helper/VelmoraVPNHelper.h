@@ -10,10 +10,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -28,7 +31,12 @@ public:
     static constexpr qsizetype replyMaxBytes = 1000;
     static constexpr qsizetype uriMaxBytes = 16'000;
     static constexpr std::chrono::seconds requestTimeout{5};
+    // The whole of one reply. With the request's 5 s, a client queued behind one that reads slowly still
+    // hears back within its own 12 s receive time-out.
+    static constexpr std::chrono::seconds replyTimeout{6};
     static constexpr std::chrono::milliseconds pollInterval{250};
+    // An engine that ignores SIGTERM gets this long before SIGKILL.
+    static constexpr std::chrono::milliseconds terminateGrace{1500};
     // A hung engine check must not freeze the helper.
     static constexpr std::chrono::seconds defaultCheckLimit{30};
     static inline const QByteArray genericError =
@@ -57,8 +65,11 @@ public:
     void handle(int fd);
     void start(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel);
     void stop();
+    // Ends an engine that a killed helper before us left running.
+    void stopLeftoverEngine();
     void checkConfig(const QString& path);
-    static void write(int fd, const QByteArray& text, qsizetype max);
+    // Writes the first `max` bytes of `text`; gives up quietly when the client is gone or `deadline` passes.
+    static void write(int fd, const QByteArray& text, qsizetype max, QDeadlineTimer deadline);
 
     // Service log and bundle.
     void event(const QString& message);
@@ -72,8 +83,14 @@ public:
     const HelperPaths& paths() const { return paths_; }
     // How long an engine check may run; tests shorten it.
     std::chrono::milliseconds checkLimit = defaultCheckLimit;
-    // The address that marks the tunnel interface for the DNS entry; tests use loopback's.
-    QString tunnelAddress = QString::fromLatin1(VPNSystemDNS::tunnelAddress);
+    // Finds the engine's tunnel interface for the DNS entry; tests look for loopback instead.
+    std::function<QString()> tunnelInterface = [] {
+        return VPNSystemDNS::interfaceWithAddress(QString::fromLatin1(VPNSystemDNS::tunnelAddress));
+    };
+    // The helper's pauses (the new engine's settling, the wait for its interface); tests may record them.
+    std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds duration) {
+        QThread::msleep(ulong(duration.count()));
+    };
 
 private:
     QByteArray startRequest(const VPNServiceWire::Command& command);

@@ -160,6 +160,7 @@ public:
         bool timedOut = false;
         bool certificateRefused = false;
         bool writeFailed = false;
+        bool tooLarge = false;
     };
 
     void begin(std::unique_ptr<Task> task) {
@@ -265,7 +266,10 @@ private:
 
         QNetworkReply* reply = t->reply;
         const auto touch = [t] { t->idle->start(); };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, touch);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {
+            t->idle->start();
+            refuseAnnouncedOversize(t);
+        });
         QObject::connect(reply, &QNetworkReply::uploadProgress, this, touch);
         QObject::connect(reply, &QNetworkReply::downloadProgress, this, touch);
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this, t] {
@@ -278,10 +282,29 @@ private:
         t->idle->start(int(std::max<qint64>(1, r.idleTimeout.count())));
     }
 
+    static bool overLimit(const Task* t, qint64 bytes) {
+        return t->current.maxBodyBytes > 0 && bytes > t->current.maxBodyBytes;
+    }
+
+    // A body announced longer than the limit is refused before any of it is read.
+    void refuseAnnouncedOversize(Task* t) {
+        bool ok = false;
+        const qint64 announced = t->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && overLimit(t, announced)) {
+            t->tooLarge = true;
+            t->reply->abort();
+        }
+    }
+
     void readAvailable(Task* t) {
         if (!t->reply->isOpen())
             return; // aborted
         const QByteArray chunk = t->reply->readAll();
+        if (overLimit(t, t->received + chunk.size())) {
+            t->tooLarge = true;
+            t->reply->abort();
+            return;
+        }
         t->received += chunk.size();
         if (!t->download) {
             t->body += chunk;
@@ -319,6 +342,9 @@ private:
             return fail(t, NetError::TimedOut, QStringLiteral("idle time-out"));
         if (t->writeFailed)
             return fail(t, NetError::CannotWriteToFile, t->download->errorString());
+        if (t->tooLarge)
+            return fail(t, NetError::BadServerResponse,
+                        QStringLiteral("body longer than %1 bytes").arg(t->current.maxBodyBytes));
         if (e != QNetworkReply::NoError && !(status > 0 && isHttpStatusError(e)))
             return fail(t, mapError(e, t->certificateRefused), detail);
         if (isTruncated(t, status, headers))

@@ -78,6 +78,8 @@ struct HttpRequest {
     // large transfer that keeps moving never fails for its length.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     std::optional<HttpProxy> proxy;
+    // Above 0: a longer body fails the task with BadServerResponse; not a byte past it is kept.
+    qint64 maxBodyBytes = 0;
     bool downloadToFile = false;   // the body goes into an owner-only temporary file instead of memory
     QString downloadFolder;        // where that file is made; the system's temporary folder when empty
     RedirectPolicy redirectPolicy; // without one every redirect is refused

@@ -20,6 +20,12 @@ inline bool isLineBreak(QChar c) {
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
+// Control characters (the category Cc): U+0000 to U+001F and U+007F to U+009F.
+inline bool isControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
 // The text without white space and line breaks at either end.
 QString trimmed(const QString& text);
 

@@ -20,9 +20,11 @@ struct ExitStatus {
 class ChildProcess {
 public:
     // Starts `program` with `arguments`, its standard output and error going to `outputPath` (appended)
-    // or to the null device when empty. Throws VPNError::command with the system's reason.
+    // or to the null device when empty. With a `parentDeathSignal`, the process gets that signal when the
+    // calling thread ends, however it ends (a killed parent included); a parent already gone by then
+    // leaves it to end at once. Throws VPNError::command with the system's reason.
     static std::unique_ptr<ChildProcess> launch(const QString& program, const QStringList& arguments,
-                                                const QString& outputPath = {});
+                                                const QString& outputPath = {}, int parentDeathSignal = 0);
 
     // Runs a program to its end with its output discarded. Nothing when it overran `limit`: it is then
     // killed. Throws like launch().
@@ -39,6 +41,8 @@ public:
     // The exit status once the process has ended (collecting it); nothing while it runs.
     std::optional<ExitStatus> ended();
     void signal(int number) const;
+    // Hands the process to a new owner: returns its id, and this object neither collects nor signals it.
+    pid_t release();
     // Waits for the end; nothing when `limit` passed first.
     std::optional<ExitStatus> wait(std::chrono::milliseconds limit);
     // Waits for the end however long it takes.
@@ -50,4 +54,5 @@ private:
 
     pid_t pid_;
     std::optional<ExitStatus> status_;
+    bool released_ = false;
 };

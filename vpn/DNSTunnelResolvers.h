@@ -13,11 +13,16 @@ QString clientForm(const QString& address);
 // engine's own tunnel addresses, which would not reach the tunnel server from outside the tunnel.
 QStringList fromResolvConf(const QString& text);
 
-// The probe's name: a random label below the tunnel domain, so no cache can answer it.
+// Whether a resolver file names resolvers and every one is a loopback address: a local stub such as
+// systemd-resolved's 127.0.0.53, whose upstream servers are listed elsewhere.
+bool namesOnlyLoopback(const QString& text);
+
+// The probe's name: a random label right below the tunnel server's own domain (not one of the t. or o.
+// zones the client carries data under), so no cache can answer it.
 QString probeName(quint32 random, const QString& domain);
 
-// Whether dig's output shows the tunnel server itself denying the name: NXDOMAIN with the SOA of our
-// zone, whose responsible mailbox is "hostmaster." and the domain.
+// Whether dig's output shows the tunnel server itself denying the name: NXDOMAIN with the SOA of its
+// domain, whose responsible mailbox is "hostmaster." and the domain.
 bool answersZone(const QString& digOutput, const QString& domain);
 
 } // namespace DNSTunnelResolvers

@@ -244,8 +244,8 @@ QString EntryPick::label(const VPNNode& node) const {
     const std::optional<int> ms = ping(node);
     if (!ms)
         return node.name;
-    return vpnText(node.name) + QStringLiteral("  ·  ") + QString::number(*ms) +
-           vpnText(QStringLiteral(" мс"));
+    // Translated whole; the table's fragments (" мс") still find their place in it.
+    return vpnText(node.name + QStringLiteral("  ·  ") + QString::number(*ms) + QStringLiteral(" мс"));
 }
 
 void EntryPick::block() {

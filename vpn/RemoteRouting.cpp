@@ -183,6 +183,8 @@ bool RemoteRouting::fetchRuleSet(const QUrl& url, const QString& digest, const Q
     request.redirectPolicy = HttpTransport::followSecure();
     request.downloadToFile = true;
     request.downloadFolder = QFileInfo(target).absolutePath();
+    // A body the size check would refuse anyway is cut off, so a faulty server cannot fill the disk.
+    request.maxBodyBytes = maxRuleSetSize;
     const HttpResult result = transport_.sendAndWait(request, settings_.wait);
     if (result.file.isEmpty())
         return false;

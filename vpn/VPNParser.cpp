@@ -152,9 +152,17 @@ bool validPort(const LinkUrl& url) {
     return url.port && *url.port >= 1 && *url.port <= 65535;
 }
 
+// No host name holds a control character or white space; a decoded host with one would carry forged
+// lines into logs.
+bool validHost(const LinkUrl& url) {
+    return !url.host.isEmpty() && std::none_of(url.host.begin(), url.host.end(), [](QChar c) {
+        return TextRules::isControl(c) || TextRules::isWhiteSpaceOrNewline(c);
+    });
+}
+
 std::optional<VPNNode> parseVless(const QString& line) {
     const auto url = LinkUrl::parse(line);
-    if (!url || url->host.isEmpty() || !url->user || !isUuid(*url->user) || !validPort(*url))
+    if (!url || !validHost(*url) || !url->user || !isUuid(*url->user) || !validPort(*url))
         return std::nullopt;
     const Query query(url->queryItems);
     VPNNode node = baseNode(line, *url, u"vless"_s);
@@ -173,7 +181,7 @@ std::optional<VPNNode> parseVless(const QString& line) {
 
 std::optional<VPNNode> parsePasswordLink(const QString& line, const QString& proto) {
     const auto url = LinkUrl::parse(line);
-    if (!url || url->host.isEmpty() || !url->user || url->user->isEmpty() || !validPort(*url))
+    if (!url || !validHost(*url) || !url->user || url->user->isEmpty() || !validPort(*url))
         return std::nullopt;
     const Query query(url->queryItems);
 

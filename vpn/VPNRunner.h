@@ -44,6 +44,8 @@ struct VPNRunnerSystem {
     // The DNS tunnel.
     QStringList publicResolvers; // probed first; the first is the last resort
     QString resolvConf = QStringLiteral("/etc/resolv.conf");
+    // systemd-resolved's upstream servers, for when resolvConf names only its local stub.
+    QString resolvedResolvConf = QStringLiteral("/run/systemd/resolve/resolv.conf");
     QString dig = QStringLiteral("/usr/bin/dig");
     QString pkill = QStringLiteral("/usr/bin/pkill");
     quint16 tunnelPort = VPNConfig::dnsTunnelLocalPort;

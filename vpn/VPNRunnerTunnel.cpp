@@ -29,6 +29,12 @@ constexpr std::chrono::milliseconds restartPauses[] = {2s, 4s, 8s, 16s, 32s};
 constexpr int digLimitMs = 10'000;
 constexpr auto pkillLimit = 10s;
 
+// A resolver file's text; an unreadable one is empty.
+QString textOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 std::unique_lock<QMutex> VPNRunner::takeTunnelLock() {
@@ -143,7 +149,8 @@ QStringList VPNRunner::answering(const QStringList& resolvers) const {
 }
 
 bool VPNRunner::answersOurZone(const QString& resolver) const {
-    const QString domain = VPNConfig::dnsTunnelDomain();
+    // The tunnel server is authoritative for the whole domain and answers for it with the domain's SOA.
+    const QString domain = VPNConfig::deployment.dnsTunnelDomain;
     QProcess dig;
     dig.setStandardErrorFile(QProcess::nullDevice());
     dig.start(system_.dig,
@@ -160,8 +167,10 @@ bool VPNRunner::answersOurZone(const QString& resolver) const {
 }
 
 QStringList VPNRunner::systemResolvers() const {
-    QFile file(system_.resolvConf);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return DNSTunnelResolvers::fromResolvConf(QString::fromUtf8(file.readAll()));
+    const QString text = textOf(system_.resolvConf);
+    // Under systemd-resolved's stub mode the file names only 127.0.0.53, which is no use outside the
+    // machine; resolved lists the servers behind it in a file of its own.
+    if (DNSTunnelResolvers::namesOnlyLoopback(text))
+        return DNSTunnelResolvers::fromResolvConf(textOf(system_.resolvedResolvConf));
+    return DNSTunnelResolvers::fromResolvConf(text);
 }

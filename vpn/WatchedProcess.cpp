@@ -8,8 +8,9 @@
 
 std::shared_ptr<WatchedProcess> WatchedProcess::launch(const QString& program, const QStringList& arguments,
                                                        std::function<void()> onEnd) {
-    const std::unique_ptr<ChildProcess> child = ChildProcess::launch(program, arguments);
-    std::shared_ptr<WatchedProcess> process(new WatchedProcess(child->pid()));
+    // Released, not collected: a process that has ended already stays ours until the watcher notes it.
+    const pid_t pid = ChildProcess::launch(program, arguments)->release();
+    std::shared_ptr<WatchedProcess> process(new WatchedProcess(pid));
     process->watcher_ = std::thread(
         [raw = process.get(), onEnd = std::move(onEnd)]() mutable { raw->watch(std::move(onEnd)); });
     return process;

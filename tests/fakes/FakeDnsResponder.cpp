@@ -30,6 +30,14 @@ void append32(QByteArray& out, quint32 value) {
     append16(out, quint16(value & 0xffff));
 }
 
+// Whether a label of the encoded name ends exactly at `offset`, so the rest is whole labels.
+bool labelEndsAt(const QByteArray& name, qsizetype offset) {
+    qsizetype at = 0;
+    while (at < offset)
+        at += 1 + quint8(name[at]);
+    return at == offset;
+}
+
 } // namespace
 
 FakeDnsResponder::FakeDnsResponder(const QString& address, const QString& zone)
@@ -93,12 +101,21 @@ QByteArray FakeDnsResponder::reply(const QByteArray& query, const QString& zone)
 
     QByteArray out = query.left(2);
     const bool recursionDesired = query[2] & 0x01;
-    append16(out, quint16(0x8400 | (recursionDesired ? 0x0100 : 0) | 0x0080 | 3)); // answer, AA, NXDOMAIN
-    append16(out, 1);                                                              // question
-    append16(out, 0);                                                              // answers
-    append16(out, 1);                                                              // authority
-    append16(out, 0);                                                              // additional
-    out += query.mid(12, end - 12);
+    const QByteArray question = query.mid(12, end - 12);
+    // A name outside the zone is refused, with nothing about the zone, as an authoritative server does.
+    const QByteArray zoneName = encodedName(zone);
+    const bool inZone = question.chopped(4).toLower().endsWith(zoneName.toLower()) &&
+                        (question.size() - 4 == zoneName.size() ||
+                         labelEndsAt(question, question.size() - 4 - zoneName.size()));
+    const quint16 flags = 0x8000 | (recursionDesired ? 0x0100 : 0) | 0x0080;
+    append16(out, inZone ? quint16(flags | 0x0400 | 3) : quint16(flags | 5)); // AA, NXDOMAIN; or REFUSED
+    append16(out, 1);                                                         // question
+    append16(out, 0);                                                         // answers
+    append16(out, inZone ? 1 : 0);                                            // authority
+    append16(out, 0);                                                         // additional
+    out += question;
+    if (!inZone)
+        return out;
 
     QByteArray soa =
         encodedName(QStringLiteral("ns.") + zone) + encodedName(QStringLiteral("hostmaster.") + zone);

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <thread>
 
-// A DNS server on one loopback address, port 53 (binding it needs root), that denies every name as the
-// DNS-tunnel server does: NXDOMAIN with the SOA record of `zone` (responsible mailbox "hostmaster." and
-// the zone) in the authority section. Counts the queries it answered.
+// A DNS server on one loopback address, port 53 (binding it needs root), authoritative for `zone` as the
+// DNS-tunnel server is for its domain: it denies every name in the zone with NXDOMAIN and the zone's SOA
+// record (responsible mailbox "hostmaster." and the zone) in the authority section, and refuses names
+// outside it. Counts the queries it answered.
 class FakeDnsResponder {
 public:
     FakeDnsResponder(const QString& address, const QString& zone);

@@ -54,7 +54,7 @@ void writeHead(const std::shared_ptr<ReplyState>& state) {
         hasLength |= name.compare("Content-Length", Qt::CaseInsensitive) == 0;
         head += name + ": " + value + "\r\n";
     }
-    if (!hasLength)
+    if (!hasLength && !r.unannounced)
         head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     state->socket->write(head);

@@ -22,6 +22,7 @@ struct FakeResponse {
     std::chrono::milliseconds chunkDelay{0};  // with this pause before each one (a slow body)
     qsizetype truncateAfter = -1; // 0 or more: announces the whole length, sends this much, closes
     bool silent = false;          // takes the request and never answers
+    bool unannounced = false;     // no Content-Length: the body ends where the connection closes
 
     static FakeResponse text(const QByteArray& body, int status = 200);
     static FakeResponse json(const QJsonObject& object, int status = 200);

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -36,21 +37,22 @@ protected:
         helper.checkLimit = std::chrono::seconds(10);
     }
 
-    // One connection: the raw request line in, the reply out.
+    // One connection: the raw request line in, the reply out. The helper serves on this thread, as it
+    // does on its main thread: an engine it starts ends with the thread that started it.
     QByteArray ask(const QByteArray& request) {
         int pair[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-        std::thread server([&] {
-            helper.handle(pair[1]);
-            ::close(pair[1]);
-        });
-        ::send(pair[0], request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-        ::shutdown(pair[0], SHUT_WR);
         QByteArray reply;
-        char buffer[65536];
-        for (ssize_t n; (n = ::recv(pair[0], buffer, sizeof buffer, 0)) > 0;)
-            reply.append(buffer, n);
-        server.join();
+        std::thread client([&] {
+            ::send(pair[0], request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+            ::shutdown(pair[0], SHUT_WR);
+            char buffer[65536];
+            for (ssize_t n; (n = ::recv(pair[0], buffer, sizeof buffer, 0)) > 0;)
+                reply.append(buffer, n);
+        });
+        helper.handle(pair[1]);
+        ::close(pair[1]);
+        client.join();
         ::close(pair[0]);
         return reply;
     }
@@ -70,7 +72,7 @@ protected:
         script.open(QIODevice::WriteOnly);
         script.write("#!/bin/sh\necho \"$@\" >> '" + calls.toUtf8() + "'\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        helper.tunnelAddress = u"127.0.0.1"_s;
+        helper.tunnelInterface = [] { return VPNSystemDNS::interfaceWithAddress(u"127.0.0.1"_s); };
         return calls;
     }
 
@@ -124,10 +126,13 @@ TEST_F(HelperCommands, StartRunsTheEngineAndStopEndsIt) {
     EXPECT_TRUE(root.read(root.paths.tunnelLog()).contains("fds: 0,1,2\n"));
     EXPECT_EQ(fileMode(root.paths.tunnelLog()), 0600);
     const pid_t pid = enginePid();
+    EXPECT_EQ(root.read(root.paths.enginePidFile()), QByteArray::number(pid));
+    EXPECT_EQ(fileMode(root.paths.enginePidFile()), 0600);
 
     EXPECT_EQ(action("stop"), "OK\n");
     EXPECT_EQ(action("status"), "stopped\n");
     EXPECT_FALSE(QFileInfo::exists(root.paths.config()));
+    EXPECT_FALSE(QFileInfo::exists(root.paths.enginePidFile()));
     EXPECT_NE(::kill(pid, 0), 0);
     EXPECT_TRUE(logHas(u"[svc] stop requested by the app, uptime 0:00:0"_s));
     EXPECT_TRUE(root.read(root.paths.tunnelLog()).contains("fake engine: stopped"));
@@ -170,6 +175,32 @@ TEST_F(HelperCommands, RefusedConfigurationLeavesTheRunningEngineUntouched) {
 
     EXPECT_EQ(action("stop"), "OK\n");
     EXPECT_EQ(root.read(calls), "dns lo 172.19.0.2\ndomain lo ~.\nrevert lo\n");
+}
+
+TEST_F(HelperCommands, TunnelInterfaceIsAwaitedForAboutThreeSeconds) {
+    const QString calls = fakeResolved();
+    std::vector<qint64> pauses;
+    helper.pause = [&](std::chrono::milliseconds duration) { pauses.push_back(duration.count()); };
+    const auto waited = [&] {
+        // Everything after the new engine's settling.
+        return std::accumulate(pauses.begin() + 1, pauses.end(), qint64(0));
+    };
+
+    // The engine brings its interface up only by the fifth look.
+    int looks = 0;
+    helper.tunnelInterface = [&] { return ++looks < 5 ? QString() : u"lo"_s; };
+    EXPECT_EQ(ask(startCommand()), "OK\n");
+    EXPECT_EQ(root.read(calls), "dns lo 172.19.0.2\ndomain lo ~.\n");
+    EXPECT_EQ(pauses.front(), 300);
+    EXPECT_EQ(waited(), 400);
+
+    // An interface that never comes fails the start after about 3 s and leaves no engine.
+    pauses.clear();
+    helper.tunnelInterface = [] { return QString(); };
+    EXPECT_EQ(ask(startCommand()), generic);
+    EXPECT_EQ(waited(), 3000);
+    EXPECT_EQ(action("status"), "stopped\n");
+    EXPECT_TRUE(logHas(u"[svc] start failed: Не удалось открыть настройки DNS macOS\n"_s));
 }
 
 TEST_F(HelperCommands, RefusedDownloadedRulesFallBackToTheBuiltInOnes) {

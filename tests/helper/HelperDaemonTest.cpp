@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -21,6 +22,16 @@ namespace {
 
 const QString servedUser = u"4242"_s;
 const QString vlessLink = u"vless://123e4567-e89b-12d3-a456-426614174000@example.com:443?security=tls#S"_s;
+
+// Whether a process runs: it exists and has not ended. An orphan that ended may stay a zombie for a while,
+// since whoever adopts it need not collect it at once.
+bool running(pid_t pid) {
+    QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold blanks, so read after its closing parenthesis.
+    return !stat.readAll().split(')').last().trimmed().startsWith('Z');
+}
 
 class HelperDaemon : public ::testing::Test {
 protected:
@@ -38,8 +49,8 @@ protected:
             helper.kill();
             helper.waitForFinished();
         }
-        // The engine outlives a killed helper; it is ours to end.
-        if (const pid_t engine = root.read(root.control() + QStringLiteral("/pid")).toInt(); engine > 0)
+        // In case an engine outlived its helper after all.
+        if (const pid_t engine = root.read(root.control() + QStringLiteral("/pid")).toInt(); running(engine))
             ::kill(engine, SIGKILL);
     }
 
@@ -159,6 +170,31 @@ TEST_F(HelperDaemon, SilentClientIsDroppedAfterFiveSecondsAndTheNextIsServed) {
     EXPECT_LT(clock.elapsed(), 7000);
 }
 
+TEST_F(HelperDaemon, ClientReadingSlowlyCannotHoldTheHelperPastItsClientsTimeOut) {
+    // A log bundle far larger than the socket's buffers, so its reply waits on the reader.
+    QFile tunnelLog(root.paths.tunnelLog());
+    ASSERT_TRUE(tunnelLog.open(QIODevice::WriteOnly));
+    QByteArray noise(512 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    tunnelLog.write(noise.toBase64());
+    tunnelLog.close();
+    launch();
+
+    QProcess slow;
+    slow.start(u"setpriv"_s, {u"--reuid"_s, servedUser, u"--regid"_s, servedUser, u"--clear-groups"_s,
+                              QStringLiteral(HELPER_CLIENT), root.paths.socket, u"trickle"_s, u"20"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.readAllStandardOutput().startsWith("reading"); }, 5000));
+    // The helper is now writing to the slow reader; a ping waits behind it with the client's time-out.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(send({u"action=ping"_s}), "28");
+    EXPECT_LT(clock.elapsed(), VPNServiceSocket::exchangeTimeoutSeconds * 1000);
+    std::printf("ping answered after %lld ms\n", clock.elapsed());
+    slow.kill();
+    slow.waitForFinished();
+}
+
 TEST_F(HelperDaemon, EngineLifeFromStartToStopAndItsDeathOnItsOwn) {
     launch();
     const QStringList start{u"action=start"_s, u"uri="_s + vlessLink, u"routing=full"_s};
@@ -180,6 +216,62 @@ TEST_F(HelperDaemon, EngineLifeFromStartToStopAndItsDeathOnItsOwn) {
     std::printf("engine death logged after %lld ms\n", clock.elapsed());
     EXPECT_EQ(send({u"action=status"_s}), "stopped");
     EXPECT_FALSE(QFileInfo::exists(root.paths.config()));
+}
+
+TEST_F(HelperDaemon, KilledHelperTakesItsEngineAlong) {
+    launch();
+    ASSERT_EQ(send({u"action=start"_s, u"uri="_s + vlessLink, u"routing=full"_s}), "OK");
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine));
+    helper.kill();
+    ASSERT_TRUE(helper.waitForFinished());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(engine); }, 3000));
+}
+
+TEST_F(HelperDaemon, LeftoverEngineIsStoppedAtStartAndNothingElse) {
+    // An engine that an earlier helper left behind, with the pid file that helper kept.
+    QFile config(root.paths.config());
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"dns":{},"inbounds":[],"outbounds":[],"route":{}})");
+    config.close();
+    const struct {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        bool stopped;
+    } cases[] = {
+        {"our engine", root.paths.engine(), {u"run"_s, u"-c"_s, root.paths.config()}, true},
+        {"our engine on another file",
+         root.paths.engine(),
+         {u"run"_s, u"-c"_s, root.paths.candidateConfig()},
+         false},
+        {"another program", u"sleep"_s, {u"30"_s}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::copy(root.paths.config(), root.paths.candidateConfig());
+        QProcess leftover;
+        leftover.start(c.program, c.arguments);
+        ASSERT_TRUE(leftover.waitForStarted());
+        const pid_t pid = pid_t(leftover.processId());
+        QFile pidFile(root.paths.enginePidFile());
+        ASSERT_TRUE(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pidFile.write(QByteArray::number(pid));
+        pidFile.close();
+
+        launch(); // the helper looks for a leftover before it listens
+        if (c.stopped) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return leftover.state() == QProcess::NotRunning; }, 3000));
+        } else {
+            EXPECT_TRUE(running(pid));
+        }
+        EXPECT_EQ(logHas(u"[svc] leftover engine stopped, pid "_s + QString::number(pid)), c.stopped);
+        EXPECT_FALSE(QFileInfo::exists(root.paths.enginePidFile()));
+        helper.kill();
+        helper.waitForFinished();
+        leftover.kill();
+        leftover.waitForFinished();
+    }
 }
 
 TEST_F(HelperDaemon, LogsReplyDecodesToTheRedactedLogs) {

@@ -39,6 +39,30 @@ TEST(ServiceLog, FirstEventCreatesAnOwnerOnlyFileWithStampedLines) {
     EXPECT_TRUE(lines[1].endsWith(u" [svc] второй"));
 }
 
+TEST(ServiceLog, ControlCharactersInAMessageAreEscapedSoALineStaysOneLine) {
+    const struct {
+        QString message;
+        QString written;
+    } cases[] = {
+        {u"server evil\nx [svc].example:443"_s, u"server evil\\nx [svc].example:443"_s},
+        {u"a\rb\tc"_s, u"a\\rb\\tc"_s},
+        {u"bell\x07 del\x7f"_s, u"bell\\x07 del\\x7f"_s},
+        {u"next\u0085line\u2028sep"_s, u"next\\u{85}line\\u{2028}sep"_s},
+        {u"Москва · 🇷🇺 \\n"_s, u"Москва · 🇷🇺 \\n"_s}, // printable text, a backslash included, stays
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"service.log"_s);
+    ServiceLog log(path, path + QStringLiteral(".1"));
+    for (const auto& c : cases)
+        log.event(c.message);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(u" [svc] "_s + cases[i].written)) << lines[i].toStdString();
+}
+
 TEST(ServiceLog, StampShowsTheZoneOffset) {
     const QDateTime moment(QDate(2026, 12, 15), QTime(15, 4, 5, 123), QTimeZone(3 * 3600));
     const QString stamp = ServiceLog::stamp(moment);

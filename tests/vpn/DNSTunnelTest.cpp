@@ -76,15 +76,25 @@ TEST(DNSTunnelResolvers, ResolverFileAndClientForm) {
 
 TEST(DNSTunnelResolvers, OnlyOurZoneDenyingTheNameCounts) {
     const QString header = u";; ->>HEADER<<- opcode: QUERY, status: %1, id: 7\n"_s;
-    const QString soa =
-        u"t.tunnel.test.\t60\tIN\tSOA\tns.t.tunnel.test. hostmaster.%1. 1 7200 900 1209600 60\n"_s;
-    EXPECT_TRUE(DNSTunnelResolvers::answersZone(header.arg(u"NXDOMAIN"_s) + soa.arg(u"t.tunnel.test"_s),
-                                                u"t.tunnel.test"_s));
-    EXPECT_FALSE(DNSTunnelResolvers::answersZone(header.arg(u"NXDOMAIN"_s) + soa.arg(u"other.test"_s),
-                                                 u"t.tunnel.test"_s));
-    EXPECT_FALSE(DNSTunnelResolvers::answersZone(header.arg(u"SERVFAIL"_s) + soa.arg(u"t.tunnel.test"_s),
-                                                 u"t.tunnel.test"_s));
-    EXPECT_FALSE(DNSTunnelResolvers::answersZone(u""_s, u"t.tunnel.test"_s));
+    const QString soa = u"%1.\t60\tIN\tSOA\tns.%1. hostmaster.%1. 1 7200 900 1209600 60\n"_s;
+    const struct {
+        const char* status;
+        QString zone;
+        bool counts;
+    } cases[] = {
+        {"NXDOMAIN", u"tunnel.test"_s, true},
+        {"NXDOMAIN", u"other.test"_s, false},
+        {"NXDOMAIN", u"t.tunnel.test"_s, false},          // a subzone's server is not the tunnel server
+        {"NXDOMAIN", u"tunnel.test.other.test"_s, false}, // another zone that merely begins alike
+        {"SERVFAIL", u"tunnel.test"_s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.zone.toStdString());
+        EXPECT_EQ(
+            DNSTunnelResolvers::answersZone(header.arg(QLatin1String(c.status)) + soa.arg(c.zone), domain),
+            c.counts);
+    }
+    EXPECT_FALSE(DNSTunnelResolvers::answersZone(u""_s, domain));
 }
 
 class DNSTunnel : public RunnerFixture {
@@ -96,7 +106,8 @@ protected:
         qputenv("FAKE_DNSTT_ARGS_FILE", QFile::encodeName(dir.path() + u"/client-args"_s));
         qputenv("FAKE_DNSTT_PID_FILE", QFile::encodeName(dir.path() + u"/client-pid"_s));
         clientMode("serve");
-        // dig: the resolvers listed in "answering" deny the name with our zone's SOA; others fail.
+        // dig: the resolvers listed in "answering" reach the tunnel server, which denies a random name
+        // right below its domain with the domain's SOA; others fail.
         writeFile(dir.path() + u"/dig"_s,
                   "#!/bin/sh\n"
                   "echo \"$3\" >> '" +
@@ -104,9 +115,9 @@ protected:
                       "/probes'\n"
                       "if grep -qx \"${3#@}\" '" +
                       QFile::encodeName(dir.path()) +
-                      "/answering' 2>/dev/null; then\n"
+                      "/answering' 2>/dev/null && echo \"$4\" | grep -Eqx 'p[0-9]+\\.tunnel\\.test'; then\n"
                       "  printf ';; ->>HEADER<<- opcode: QUERY, status: NXDOMAIN, id: 1\\n"
-                      "t.tunnel.test. 60 IN SOA ns.t.tunnel.test. hostmaster.t.tunnel.test. 1 2 3 4 5\\n'\n"
+                      "tunnel.test. 60 IN SOA ns.tunnel.test. hostmaster.tunnel.test. 1 2 3 4 5\\n'\n"
                       "else\n"
                       "  printf ';; connection timed out; no servers could be reached\\n'\n"
                       "fi\n",
@@ -124,6 +135,7 @@ protected:
         VPNRunnerSystem s = system();
         s.publicResolvers = {u"192.0.2.1"_s, u"192.0.2.2"_s, u"192.0.2.3"_s, u"192.0.2.4"_s};
         s.resolvConf = dir.path() + u"/resolv.conf"_s;
+        s.resolvedResolvConf = dir.path() + u"/resolved-resolv.conf"_s;
         s.dig = dir.path() + u"/dig"_s;
         s.tunnelPort = port;
         // The port wait's short pauses pass in real time (the wait ends as soon as the client listens, and a
@@ -184,6 +196,9 @@ TEST_F(DNSTunnel, ResolverChoice) {
         QByteArray resolvConf;
         QString resolvers, zone;
         QStringList probed;
+        // systemd-resolved's list of the servers behind its stub; read only when the resolver file names
+        // nothing but loopback addresses.
+        QByteArray resolvedConf = "nameserver 192.0.2.99\n";
     };
     const QStringList publicOnes{u"@192.0.2.1"_s, u"@192.0.2.2"_s, u"@192.0.2.3"_s, u"@192.0.2.4"_s};
     for (const Case& c : {
@@ -196,10 +211,17 @@ TEST_F(DNSTunnel, ResolverChoice) {
                   u"o.tunnel.test"_s, publicOnes + QStringList{u"@2001:db8::53"_s}},
              Case{"nothing", "", "nameserver 192.0.2.53\n", u"192.0.2.1:53"_s, u"t.tunnel.test"_s,
                   publicOnes + QStringList{u"@192.0.2.53"_s}},
+             Case{"resolved stub", "192.0.2.54\n",
+                  "nameserver 127.0.0.53\noptions edns0 trust-ad\nsearch .\n", u"192.0.2.54:53"_s,
+                  u"o.tunnel.test"_s, publicOnes + QStringList{u"@192.0.2.53"_s, u"@192.0.2.54"_s},
+                  "nameserver 192.0.2.53\nnameserver 192.0.2.54\n"},
+             Case{"stub without upstream list", "", "nameserver 127.0.0.53\nnameserver ::1\n",
+                  u"192.0.2.1:53"_s, u"t.tunnel.test"_s, publicOnes, ""},
          }) {
         SCOPED_TRACE(c.name);
         answering(c.answering);
         writeFile(dir.path() + u"/resolv.conf"_s, c.resolvConf);
+        writeFile(dir.path() + u"/resolved-resolv.conf"_s, c.resolvedConf);
         QFile::remove(dir.path() + u"/probes"_s);
         QFile::remove(dir.path() + u"/client-args"_s);
         sent.clear();
@@ -218,8 +240,9 @@ TEST_F(DNSTunnel, ResolverChoice) {
 TEST_F(DNSTunnel, RealDigFindsTheResolverThatReachesOurZone) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root: the stand-in resolvers listen on port 53";
-    FakeDnsResponder ours(u"127.53.0.1"_s, u"t.tunnel.test"_s);
-    FakeDnsResponder other(u"127.53.0.2"_s, u"t.other.test"_s);
+    // Each answers only for names in its own domain, as an authoritative server does.
+    FakeDnsResponder ours(u"127.53.0.1"_s, domain);
+    FakeDnsResponder other(u"127.53.0.2"_s, u"other.test"_s);
     ASSERT_TRUE(ours.listening() && other.listening());
     VPNRunnerSystem s = tunnelSystem();
     s.dig = u"/usr/bin/dig"_s;

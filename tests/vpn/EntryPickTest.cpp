@@ -129,14 +129,15 @@ TEST_F(EntryPickTest, PingAddsTheExitToTheMainTiming) {
     EXPECT_EQ(handshakes, (QStringList{mainHost + ":443", mainHost + ":443"}));
 
     EXPECT_EQ(pick.ping(node(mainHost, 443)), 42);
-    EXPECT_EQ(pick.label(node(mainHost, 443)), QStringLiteral("Москва  ·  42 мс"));
+    // The whole composed text goes to translation at once.
+    EXPECT_EQ(pick.label(node(mainHost, 443)), QStringLiteral("‹Москва  ·  42 мс›"));
     EXPECT_EQ(pick.ping(node(mainHost, 8443, "trojan")), 34);
     VPNNode bundled = node(mainHost, 443);
     bundled.whitelistBundle = "direct";
     EXPECT_EQ(pick.ping(bundled), std::nullopt);
     EXPECT_EQ(pick.ping(node(mainHost, 2096)), std::nullopt);
     EXPECT_EQ(pick.ping(node("other.test.invalid", 443)), std::nullopt);
-    EXPECT_EQ(pick.label(node("other.test.invalid", 443)), QStringLiteral("Москва"));
+    EXPECT_EQ(pick.label(node("other.test.invalid", 443)), QStringLiteral("Москва")); // untranslated
 
     // An old cached list gives no ports but still its exits; no main timing, no latency.
     server.overrideStatus("/routing/entries.json", 500);

@@ -8,8 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -176,6 +178,40 @@ TEST_F(RemoteRoutingTest, SizeLimitsAreInclusive) {
         publish(QString::number(c.size), ruleSet('a'), ruleSet('s', c.size));
         update();
         EXPECT_EQ(RemoteRouting::current(folder).folder.has_value(), c.accepted) << c.size;
+    }
+}
+
+TEST_F(RemoteRoutingTest, OversizedRuleSetIsCutOffAtTheLimit) {
+    publish("1", ruleSet('a'), ruleSet('b'));
+    update();
+    ASSERT_TRUE(inForce(ruleSet('a'), ruleSet('b')));
+    const QByteArray huge = ruleSet('h', 30'000'000);
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced length" : "length unannounced");
+        publish(announced ? "2" : "3", ruleSet('a'), huge);
+        FakeResponse reply = FakeResponse::text(huge);
+        reply.unannounced = !announced;
+        reply.chunkSize = 1 << 20; // the body keeps coming while the download runs
+        server.route("/routing/geoip-ru.srs", reply);
+
+        // Watches the files beside the folder while the update runs.
+        std::atomic<bool> done = false;
+        std::atomic<qint64> largest = 0;
+        std::thread watcher([&] {
+            while (!done) {
+                for (const QFileInfo& file :
+                     QDir(folder + ".next").entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+                    largest = std::max(largest.load(), file.size());
+            }
+        });
+        update();
+        done = true;
+        watcher.join();
+        EXPECT_TRUE(inForce(ruleSet('a'), ruleSet('b')));
+        EXPECT_LE(largest.load(), 19'999'999);
+        if (!announced) { // an announced length is refused before the body is read
+            EXPECT_GT(largest.load(), 0) << "the watcher saw the download";
+        }
     }
 }
 

@@ -120,7 +120,8 @@ TEST(VPNParser, VlessDefaultsAndTransports) {
 TEST(VPNParser, MalformedLinksAreSkipped) {
     const QString rejected[] = {
         u"vless://not-a-uuid@h.example:443"_s,
-        u"vless://123e4567-e89b-12d3-a456-42661417400@h.example:443"_s, // one digit short
+        u"vless://123e4567-e89b-12d3-a456-42661417400@h.example:443"_s,   // one digit short
+        u"vless://123e4567-e89b-12d3-a456-4266141740000@h.example:443"_s, // one digit too many
         vless(u"h.example"_s),
         vless(u"h.example:"_s),
         vless(u"h.example:0"_s),
@@ -133,6 +134,14 @@ TEST(VPNParser, MalformedLinksAreSkipped) {
         vless(u"h.example:443#%FF"_s),
         vless(u"[::1:443"_s),
         vless(u"bad host:443"_s),
+        // Hosts that decode to control characters or blanks: no host name holds them, and they would
+        // reach the helper's log.
+        vless(u"evil%0Ax%20%5Bsvc%5D.example:443"_s),
+        vless(u"h%09.example:443"_s),
+        vless(u"h%C2%85.example:443"_s),
+        vless(u"h%E2%80%A8.example:443"_s),
+        u"trojan://pw@evil%0D.example:443"_s,
+        u"hy2://pw@evil%7F.example:443"_s,
         u"trojan://h.example:443"_s,
         u"trojan://@h.example:443"_s,
         u"hysteria2://pw@h.example:443?insecure=1"_s,
