@@ -7,6 +7,7 @@
 #include "FakeEngineConfig.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "NoEntriesCache.h"
 #include "SelectiveSettings.h"
 #include "VPNParser.h"
 #include "VPNRunner.h"
@@ -24,13 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class NoEntriesCache final : public EntriesCache {
-public:
-    std::optional<QByteArray> entriesJSON() const override { return std::nullopt; }
-    std::optional<QDateTime> entriesAt() const override { return std::nullopt; }
-    void store(const QByteArray&, const QDateTime&) override {}
-};
 
 const VPNNode& node() {
     static const VPNNode server = *VPNParser::parseLink(

@@ -65,8 +65,8 @@ QCoro::Task<NativeFileResult> VelmoraModel::nativeFile(QString path) {
     NativeFileResult outcome;
     if (!result.ok()) {
         outcome = NativeFileResult::failure(result.error, result.errorDetail);
-    } else if (guard.ok() && result.status >= 200 && result.status <= 299 &&
-               !result.url.isEmpty() && redirects->accepts(url, result.url)) {
+    } else if (guard.ok() && result.status >= 200 && result.status <= 299 && !result.url.isEmpty() &&
+               redirects->accepts(url, result.url)) {
         outcome = ownerOnly(result.file);
     } else {
         QFile::remove(result.file);

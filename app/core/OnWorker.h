@@ -30,7 +30,8 @@ struct Outcome<void> {
 // coroutine on its own thread with the result, or rethrows what the work threw, unchanged. The work
 // must not touch objects of the awaiting thread; the caller re-checks its state after the wait.
 template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance()) {
+QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work,
+                                                 QThreadPool* pool = QThreadPool::globalInstance()) {
     using T = std::invoke_result_t<Work>;
     using Outcome = OnWorkerDetail::Outcome<T>;
     const Outcome outcome = co_await QtConcurrent::run(pool, [work = std::move(work)]() mutable {

@@ -14,19 +14,12 @@
 #include "FakeVPNControl.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "NoEntriesCache.h"
 #include "SiteRoute.h"
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QTemporaryDir>
-
-// An entries list that was never fetched: the entry choice leaves every server as it is.
-class NoEntriesCache final : public EntriesCache {
-public:
-    std::optional<QByteArray> entriesJSON() const override { return std::nullopt; }
-    std::optional<QDateTime> entriesAt() const override { return std::nullopt; }
-    void store(const QByteArray&, const QDateTime&) override {}
-};
 
 // The model's seams that most of its tests leave alone: virtual time, scripted VPN control, recorded
 // notifications, an entry choice without entries, the standard port for every address, a counted page
@@ -56,10 +49,13 @@ struct ModelSeams {
 // Everything a model needs, with these seams.
 inline ModelServices modelServices(UserDefaults& defaults, CookieStore& cookies, HttpTransport& transport,
                                    const Clock& clock, ApiTunnel& tunnel, ModelSeams& seams) {
-    return ModelServices{defaults,        cookies,       transport,        clock,
-                         tunnel,          seams.scheduler, seams.vpn,      seams.entries,
-                         seams.siteRoute, seams.notices, seams.pasteboard, seams.urls,
-                         seams.dialogs,   [&seams] { ++seams.pageRefreshes; }};
+    return ModelServices{defaults,         cookies,
+                         transport,        clock,
+                         tunnel,           seams.scheduler,
+                         seams.vpn,        seams.entries,
+                         seams.siteRoute,  seams.notices,
+                         seams.pasteboard, seams.urls,
+                         seams.dialogs,    [&seams] { ++seams.pageRefreshes; }};
 }
 
 // The model against the fake portal: its own user defaults (also the standard store while it lives),

@@ -7,6 +7,7 @@
 #include "FakeClock.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "NoEntriesCache.h"
 #include "SelectiveSettings.h"
 #include "SystemPaths.h"
 #include "VPNError.h"
@@ -31,13 +32,6 @@ inline QString errorOf(const std::function<void()>& operation) {
     }
     return {};
 }
-
-class NoEntriesCache final : public EntriesCache {
-public:
-    std::optional<QByteArray> entriesJSON() const override { return std::nullopt; }
-    std::optional<QDateTime> entriesAt() const override { return std::nullopt; }
-    void store(const QByteArray&, const QDateTime&) override {}
-};
 
 inline void writeFile(const QString& path, const QByteArray& content, mode_t mode = 0644) {
     QDir().mkpath(QFileInfo(path).path());

@@ -131,7 +131,7 @@ TEST_F(PortalCallsTest, HeaderMatrix) {
         const FakeRequest& request = sent.first();
         EXPECT_EQ(request.method, c.method.toUtf8());
         // Ours are exactly the expected ones, in the order the portal expects them.
-        const QList<QByteArray> ours = {"X-HWID", "Accept", "User-Agent", "Content-Type",
+        const QList<QByteArray> ours = {"X-HWID", "Accept",           "User-Agent", "Content-Type",
                                         "Origin", "X-Requested-With", "Cookie"};
         QList<QByteArray> received;
         for (const auto& [name, value] : request.headers)
