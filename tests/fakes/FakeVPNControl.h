@@ -23,23 +23,27 @@ public:
     };
 
     void connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel) override {
-        enter({QStringLiteral("connect"), node.id, mode, dnsTunnel});
+        Call call = named(QStringLiteral("connect"));
+        call.node = node.id;
+        call.mode = mode;
+        call.dnsTunnel = dnsTunnel;
+        enter(std::move(call));
         QMutexLocker lock(&mutex_);
         running_ = true;
     }
     void disconnect() override {
-        enter({QStringLiteral("disconnect")});
+        enter(named(QStringLiteral("disconnect")));
         QMutexLocker lock(&mutex_);
         running_ = false;
     }
     bool isRunning() override {
-        enter({QStringLiteral("isRunning")});
+        enter(named(QStringLiteral("isRunning")));
         QMutexLocker lock(&mutex_);
         return running_;
     }
-    void repair() override { enter({QStringLiteral("repair")}); }
+    void repair() override { enter(named(QStringLiteral("repair"))); }
     std::optional<QString> logs() override {
-        enter({QStringLiteral("logs")});
+        enter(named(QStringLiteral("logs")));
         QMutexLocker lock(&mutex_);
         return logs_;
     }
@@ -86,6 +90,12 @@ public:
     }
 
 private:
+    static Call named(const QString& operation) {
+        Call call;
+        call.operation = operation;
+        return call;
+    }
+
     void enter(Call call) {
         QMutexLocker lock(&mutex_);
         const QString operation = call.operation;
