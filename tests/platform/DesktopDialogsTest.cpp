@@ -21,7 +21,7 @@ DialogRequest sample() {
         u"переписки на новом устройстве не восстановить, поэтому храните его надёжно."_s;
     request.buttons = {u"Восстановить"_s, u"Отмена"_s, u"Поддержка & помощь"_s};
     request.checkBoxes = {{u"Запомнить на этом устройстве"_s, true}, {u"Показывать ключ"_s, false}};
-    request.fields = {{u"Телефон с кодом страны"_s, u"+7"_s, {}, false},
+    request.fields = {{u"Телефон с кодом страны"_s, u"+7"_s, {}, false, QSize(300, 26)},
                       {u"Ключ"_s, {}, u"32 символа"_s, true, {}}};
     return request;
 }
