@@ -60,6 +60,16 @@ QUrl chat() {
     return withPath(current().chat, u"/"_s);
 }
 
+QUrl botLink(const QString& start) {
+    QUrl bot;
+    bot.setScheme(u"https"_s);
+    bot.setHost(current().telegramHost);
+    bot.setPath(u'/' + current().botUsername);
+    if (!start.isEmpty())
+        bot.setQuery(u"start="_s + start);
+    return bot;
+}
+
 QString portalHost() {
     return current().portal.host().toLower();
 }

@@ -32,6 +32,8 @@ QUrl base();
 QUrl ai();
 QUrl kino();
 QUrl chat();
+// The service's Telegram bot; with `start`, the link that hands the bot that start parameter.
+QUrl botLink(const QString& start = {});
 
 // The portal host in lower case.
 QString portalHost();

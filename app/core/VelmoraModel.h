@@ -28,6 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 class ApiTunnel;
+class CancellableFlow;
 class Clock;
 class CookieStore;
 class Dialogs;
@@ -188,13 +189,29 @@ public:
     // back the reply, whatever its status. Account paths carry the session. Throws NetFailure: the
     // transfer's own error, or BadServerResponse for a reply from any other address than the one asked
     // (redirects are followed only on the portal).
-    QCoro::Task<HttpResult> loginEndpoint(QString path, QJsonObject json);
+    // A cancelled `cancel` token breaks the request off as a transfer error.
+    QCoro::Task<HttpResult> loginEndpoint(QString path, QJsonObject json,
+                                          std::shared_ptr<HttpCancelToken> cancel = {});
     // Signs in with the one-time code the bot gave out, typed into `activationCode`.
     void redeemActivationCode();
     // Ends the session on this computer: no request goes to the portal.
     void logout();
     // Stops a running one-click sign-in.
     void cancelOneClickLogin();
+    // Sign-in confirmed in the service's bot (with `phone`: by sharing that phone number there), polled
+    // until the portal answers. With `openTelegram` false and a pairing code given, the user types the
+    // code into the bot on another device instead of having the bot opened here.
+    void startOneClickLogin(bool openTelegram, std::optional<QString> phone = std::nullopt);
+    // Asks for the phone number, then starts the sign-in by phone.
+    void startPhoneLogin();
+    // Sends the user to the bot to copy a one-time login link, then watches the clipboard for it.
+    void beginTelegramLogin();
+    // On each activation of the application: signs in with a newly copied one-time login link.
+    void checkTelegramClipboard();
+    // A "velmoravpn://login/<token>" link opened with the application.
+    void acceptDeepLink(const QUrl& url);
+    // Signs in with the one-time link waiting in the model.
+    void loginWithOneTimeURL();
 
     // ---- account overview and subscription choice (app/connection)
     // Loads the account overview; the outcome shows in the model's fields.
@@ -230,6 +247,7 @@ protected:
     QSet<QString> failoverTried_;
     std::optional<VPNNode> failoverOrigin_;
     bool failingOver_ = false;
+    quint64 oneClickSerial_ = 0; // which start the running one-click sign-in came from
     int activationChecksStarted_ = 0;
     int vpnStatusUpdatesStarted_ = 0;
 
@@ -241,6 +259,11 @@ private:
     // model may be gone by then).
     QCoro::Task<bool> establishSession(std::optional<QNetworkCookie> candidate);
     QCoro::Task<> redeem(HttpRequest request);
+    QCoro::Task<> runOneClickLogin(bool openTelegram, std::optional<QString> phone,
+                                   std::shared_ptr<CancellableFlow> flow, quint64 serial);
+    // The steps of the one-click sign-in; its status text when it ends other than by a failure.
+    QCoro::Task<QString> oneClickSteps(bool openTelegram, std::optional<QString> phone, CancellableFlow& flow);
+    QCoro::Task<> fetchLoginLink(QUrl link);
     QCoro::Task<> signOut();
     QCoro::Task<> loadOverview();
     // The subscription choice of a good overview.

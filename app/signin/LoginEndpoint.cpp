@@ -19,7 +19,8 @@ bool isRedirect(int status) {
 
 } // namespace
 
-QCoro::Task<HttpResult> VelmoraModel::loginEndpoint(QString path, QJsonObject json) {
+QCoro::Task<HttpResult> VelmoraModel::loginEndpoint(QString path, QJsonObject json,
+                                                    std::shared_ptr<HttpCancelToken> cancel) {
     QPointer<VelmoraModel> self(this);
     const QUrl url = Service::base().resolved(QUrl(path));
     HttpRequest request;
@@ -40,6 +41,7 @@ QCoro::Task<HttpResult> VelmoraModel::loginEndpoint(QString path, QJsonObject js
     }
     // The Cookie header and the passwords of later flows must not follow a redirect off the portal.
     request.redirectPolicy = sameOriginRedirects();
+    request.cancelToken = std::move(cancel);
 
     const HttpResult result = co_await services_.tunnel.data(std::move(request), QString(), true);
     if (!result.ok())

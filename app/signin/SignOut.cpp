@@ -7,16 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-void VelmoraModel::cancelOneClickLogin() {
-    if (desktopLoginTask_)
-        desktopLoginTask_->cancel();
-    desktopLoginTask_.reset();
-    loginPending.set(false);
-    automaticLoginCode.set({});
-    pairCode.set({});
-    loginStatus.set(L(u"Вход отменён."_s));
-}
-
 void VelmoraModel::logout() {
     // A VPN that is on or changing keeps the session; that is decided before anything is told.
     const bool endsSession = !vpnActive() && !isBusy();

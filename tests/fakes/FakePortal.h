@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 // The portal on loopback: a fake HTTP server with the portal's routes, and the service's addresses
@@ -80,9 +82,61 @@ public:
         });
     }
 
+    // A confirmation in the bot: `base` is "/api/desktop/v2/login" or "/api/phone/v1". The start
+    // answers `start`; the polls answer `polls` in turn, the last one again and again. Requests that are
+    // not JSON posts with string members and without a cookie get 400.
+    void scriptConfirmation(const QString& base, FakeResponse start, QList<FakeResponse> polls) {
+        auto next = std::make_shared<std::atomic<int>>(0);
+        server.route(base + QStringLiteral("/start"), [start](const FakeRequest& request) {
+            return wellFormedSignIn(request) ? start : FakeResponse::json({{"ok", false}}, 400);
+        });
+        server.route(base + QStringLiteral("/poll"), [polls, next](const FakeRequest& request) {
+            if (!wellFormedSignIn(request))
+                return FakeResponse::json({{"ok", false}}, 400);
+            return polls.value(std::min<int>((*next)++, int(polls.size()) - 1));
+        });
+    }
+    // A start reply of a confirmation that passes every check.
+    static FakeResponse confirmationStart(const QJsonObject& changes = {}) {
+        QJsonObject reply{{"request_id", QString(32, u'r')},
+                          {"poll_secret", QString(40, u's')},
+                          {"verification_code", "AB2C"}};
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            reply.insert(it.key(), it.value());
+        return FakeResponse::json(reply, 201);
+    }
+
+    // A one-time login link: the first hop sets the session and leads on, the second leads to the
+    // cabinet, which answers 200 only to a request carrying that session. A used link gets 401.
+    QUrl serveLoginLink(const QString& token, const QByteArray& cookieValue) {
+        auto used = std::make_shared<std::atomic<bool>>(false);
+        const QString first = QStringLiteral("/login/") + token;
+        server.route(first, [used, cookieValue](const FakeRequest&) {
+            if (used->exchange(true))
+                return FakeResponse::text("used", 401);
+            return FakeResponse::redirect("/welcome").settingCookies({sessionSetCookie(cookieValue)});
+        });
+        server.route(QStringLiteral("/welcome"), FakeResponse::redirect("/cabinet"));
+        server.route(QStringLiteral("/cabinet"), [cookieValue](const FakeRequest& request) {
+            return request.header("Cookie").contains("velmoravpn_session=" + cookieValue)
+                       ? FakeResponse::text("<html>cabinet</html>")
+                       : FakeResponse::text("sign in first", 403);
+        });
+        return server.url(first);
+    }
+
     FakeHttpServer server;
 
 private:
+    static bool wellFormedSignIn(const FakeRequest& request) {
+        const QJsonDocument body = QJsonDocument::fromJson(request.body);
+        if (request.method != "POST" || request.header("Content-Type") != "application/json" ||
+            request.header("Accept") != "application/json" || !request.header("Cookie").isEmpty() || !body.isObject())
+            return false;
+        const QJsonObject object = body.object();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue& v) { return v.isString(); });
+    }
+
     struct CodeState {
         QMutex mutex;
         bool used = false;

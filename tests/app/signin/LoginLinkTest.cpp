@@ -1,0 +1,134 @@
+// One-time login links from the clipboard and deep links, against the fake portal.
+#include "ModelHarness.h"
+#include "VelmoraModel.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString token = u"AbCdEfGh12_-xyz"_s;
+const QString used = u"Ссылка уже использована или просрочена. Получите новую в Telegram."_s;
+
+QString httpText(int status) {
+    return u"Сервер не подтвердил вход (HTTP "_s + QString::number(status) + u"). Получите новую ссылку."_s;
+}
+
+class LoginLinkTest : public ::testing::Test, public ModelHarness {
+protected:
+    void TearDown() override { EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000)); }
+
+    // The user copies `text` in another program and comes back to the application.
+    void copyAndReturn(const QString& text) {
+        seams.pasteboard.copy(text);
+        model.checkTelegramClipboard();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
+        QTest::qWait(20);
+    }
+    QString linkText(const QString& t = token) { return portal.server.origin() + u"/login/"_s + t; }
+};
+
+} // namespace
+
+TEST_F(LoginLinkTest, CopiedLinkSignsInWithTheCookieOfAnEarlierHop) {
+    portal.serveLoginLink(token, "link-session");
+    portal.answerOverview();
+    model.beginTelegramLogin();
+    EXPECT_TRUE(model.waitingForTelegram());
+    EXPECT_EQ(seams.urls.opened.value(0), QUrl(u"https://t.me/VelmoraVPNBot"_s));
+
+    copyAndReturn(u"Ваша ссылка для входа: "_s + linkText() + u" — действует 5 минут"_s);
+    EXPECT_EQ(model.nativeAccountGeneration(), 1);
+    EXPECT_EQ(QCoro::waitFor(cookies.allCookies()).value(0).value(), "link-session");
+    const FakeRequest first = portal.server.requests(u"/login/"_s + token).value(0);
+    EXPECT_EQ(first.header("Accept"), "text/html");
+    EXPECT_TRUE(first.header("Cookie").isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.isAuthenticated(); }, 5000));
+}
+
+TEST_F(LoginLinkTest, FailuresWaitForANewCopy) {
+    portal.serveLoginLink(token, "link-session");
+    portal.server.route(u"/login/"_s + token, FakeResponse::text("used", 401));
+    model.beginTelegramLogin();
+    copyAndReturn(linkText());
+    EXPECT_EQ(model.loginStatus(), used);
+    EXPECT_TRUE(model.waitingForTelegram());
+    const qsizetype sent = portal.server.requests().size();
+    model.checkTelegramClipboard(); // the same clipboard: not tried again
+    EXPECT_EQ(portal.server.requests().size(), sent);
+
+    // A redirect off the portal ends with that redirect's own status.
+    FakeHttpServer foreign;
+    const QString away = u"AwayAwayAway1"_s;
+    portal.server.route(u"/login/"_s + away, FakeResponse::redirect(foreign.url(u"/cabinet"_s).toEncoded()));
+    copyAndReturn(linkText(away));
+    EXPECT_EQ(model.loginStatus(), httpText(302));
+    EXPECT_TRUE(foreign.requests().isEmpty());
+
+    // The cabinet reached, but the session cookie lacks Secure.
+    const QString plain = u"PlainPlainPlain"_s;
+    portal.server.route(u"/login/"_s + plain,
+                        FakeResponse::redirect("/cabinet").settingCookies({"velmoravpn_session=v; Path=/"}));
+    portal.server.route(u"/cabinet"_s, FakeResponse::text("cabinet"));
+    copyAndReturn(linkText(plain));
+    EXPECT_EQ(model.loginStatus(), httpText(200));
+    EXPECT_EQ(model.nativeAccountGeneration(), 0);
+
+    // Not a login link.
+    copyAndReturn(u"https://example.com/login/"_s + token);
+    EXPECT_TRUE(model.loginStatus().startsWith(u"Скопирована не ссылка входа."_s));
+    EXPECT_TRUE(model.waitingForTelegram());
+}
+
+TEST_F(LoginLinkTest, DeepLinks) {
+    struct Case {
+        QString url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"velmoravpn://login/"_s + token, true},
+        {u"VELMORAVPN://LOGIN/"_s + token, true},
+        {u"velmoravpn://login/"_s + QString(12, u'a'), true},
+        {u"velmoravpn://login/"_s + QString(256, u'a'), true},
+        {u"velmoravpn://login/"_s + QString(11, u'a'), false},
+        {u"velmoravpn://login/"_s + QString(257, u'a'), false},
+        {u"velmoravpn://login/"_s + token + u"?x=1"_s, false},
+        {u"velmoravpn://login:8443/"_s + token, false},
+        {u"velmoravpn://user@login/"_s + token, false},
+        {u"velmoravpn://login/"_s + token + u"/more"_s, false},
+        {u"velmoravpn://other/"_s + token, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        model.selectedTab.set(4);
+        model.acceptDeepLink(QUrl(c.url));
+        EXPECT_EQ(model.selectedTab(), 0);
+        if (!c.accepted) {
+            EXPECT_EQ(model.loginStatus(), u"Некорректная ссылка VelmoraHub. Получите новую ссылку из бота."_s);
+            continue;
+        }
+        EXPECT_TRUE(model.isSigningIn());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
+    }
+}
+
+TEST_F(LoginLinkTest, ADeepLinkDuringASignInIsNotSent) {
+    FakeResponse slow = FakeResponse::text("used", 401);
+    slow.headerDelay = std::chrono::milliseconds(300);
+    portal.server.route(u"/login/"_s + token, slow);
+    model.acceptDeepLink(QUrl(u"velmoravpn://login/"_s + token));
+    ASSERT_TRUE(model.isSigningIn());
+    const QString second = u"SecondSecond2"_s;
+    model.acceptDeepLink(QUrl(u"velmoravpn://login/"_s + second));
+    EXPECT_EQ(model.loginStatus(), u"Telegram передал ссылку. Проверяю вход…"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
+    EXPECT_TRUE(portal.server.requests(u"/login/"_s + second).isEmpty());
+    EXPECT_EQ(model.loginStatus(), used);
+
+    // The link waiting in the model goes out only when asked for.
+    model.loginWithOneTimeURL();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.server.requests(u"/login/"_s + second).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
+}
