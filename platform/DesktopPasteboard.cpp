@@ -6,7 +6,19 @@
 
 DesktopPasteboard::DesktopPasteboard(QObject* parent)
     : QObject(parent) {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ++changes_; });
+    lastSeen_ = text();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        ++changes_;
+        lastSeen_ = text();
+    });
+}
+
+qint64 DesktopPasteboard::changeCount() const {
+    if (std::optional<QString> now = text(); now != lastSeen_) {
+        ++changes_;
+        lastSeen_ = std::move(now);
+    }
+    return changes_;
 }
 
 std::optional<QString> DesktopPasteboard::text() const {

@@ -262,7 +262,8 @@ private:
     QCoro::Task<> runOneClickLogin(bool openTelegram, std::optional<QString> phone,
                                    std::shared_ptr<CancellableFlow> flow, quint64 serial);
     // The steps of the one-click sign-in; its status text when it ends other than by a failure.
-    QCoro::Task<QString> oneClickSteps(bool openTelegram, std::optional<QString> phone, CancellableFlow& flow);
+    QCoro::Task<QString> oneClickSteps(bool openTelegram, std::optional<QString> phone,
+                                       CancellableFlow& flow);
     QCoro::Task<> fetchLoginLink(QUrl link);
     QCoro::Task<> signOut();
     QCoro::Task<> loadOverview();

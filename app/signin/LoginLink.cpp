@@ -44,8 +44,9 @@ void VelmoraModel::checkTelegramClipboard() {
         loginWithOneTimeURL();
         return;
     }
-    loginStatus.set(L(u"Скопирована не ссылка входа. В боте нажмите «Личный кабинет», затем скопируйте URL вида "_s +
-                      Service::portalHost() + u"/login/…"_s));
+    loginStatus.set(
+        L(u"Скопирована не ссылка входа. В боте нажмите «Личный кабинет», затем скопируйте URL вида "_s +
+          Service::portalHost() + u"/login/…"_s));
 }
 
 void VelmoraModel::acceptDeepLink(const QUrl& url) {
@@ -115,7 +116,8 @@ QCoro::Task<> VelmoraModel::fetchLoginLink(QUrl link) {
     if (result.status == 401)
         loginStatus.set(L(u"Ссылка уже использована или просрочена. Получите новую в Telegram."_s));
     else if (!result.ok())
-        loginStatus.set(L(u"Не удалось связаться с сервером. Проверьте интернет и повторите с НОВОЙ ссылкой."_s));
+        loginStatus.set(
+            L(u"Не удалось связаться с сервером. Проверьте интернет и повторите с НОВОЙ ссылкой."_s));
     else
         loginStatus.set(L(u"Сервер не подтвердил вход (HTTP "_s + QString::number(result.status) +
                           u"). Получите новую ссылку."_s));

@@ -103,9 +103,10 @@ QCoro::Task<QString> VelmoraModel::oneClickSteps(bool openTelegram, std::optiona
         loginStatus.set(L(u"В боте откройте «📘 Инструкции» → «macOS» → «🔑 Ввести код из приложения» и "
                           u"отправьте код. Он действует 5 минут."_s));
     } else {
-        loginStatus.set(byPhone ? L(u"В боте сравните код и нажмите «Поделиться своим номером». Номер должен "
-                                    u"совпасть с введённым."_s)
-                                : L(u"В Telegram нажмите «Подтвердить вход». Сверьте код на двух экранах."_s));
+        loginStatus.set(byPhone
+                            ? L(u"В боте сравните код и нажмите «Поделиться своим номером». Номер должен "
+                                u"совпасть с введённым."_s)
+                            : L(u"В Telegram нажмите «Подтвердить вход». Сверьте код на двух экранах."_s));
         if (!services_.urls.open(bot))
             throw NetFailure{NetError::CannotFindHost, {}};
     }

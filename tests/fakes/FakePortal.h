@@ -131,7 +131,8 @@ private:
     static bool wellFormedSignIn(const FakeRequest& request) {
         const QJsonDocument body = QJsonDocument::fromJson(request.body);
         if (request.method != "POST" || request.header("Content-Type") != "application/json" ||
-            request.header("Accept") != "application/json" || !request.header("Cookie").isEmpty() || !body.isObject())
+            request.header("Accept") != "application/json" || !request.header("Cookie").isEmpty() ||
+            !body.isObject())
             return false;
         const QJsonObject object = body.object();
         return std::all_of(object.begin(), object.end(), [](const QJsonValue& v) { return v.isString(); });

@@ -27,3 +27,15 @@ TEST(DesktopPasteboardTest, CountsEveryChangeAndReadsOnlyText) {
     EXPECT_EQ(pasteboard.changeCount(), 3);
     EXPECT_EQ(pasteboard.text(), std::nullopt);
 }
+
+// Where another program's copy sends no signal (Wayland, window in the background), reading notices it.
+TEST(DesktopPasteboardTest, ANewTextCountsWhenReadWithoutASignal) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(u"before"_s);
+    DesktopPasteboard pasteboard;
+    QObject::disconnect(clipboard, nullptr, &pasteboard, nullptr);
+    EXPECT_EQ(pasteboard.changeCount(), 0);
+    clipboard->setText(u"copied while away"_s);
+    EXPECT_EQ(pasteboard.changeCount(), 1);
+    EXPECT_EQ(pasteboard.changeCount(), 1) << "the same text counts once";
+}

@@ -18,7 +18,9 @@ QString httpText(int status) {
 
 class LoginLinkTest : public ::testing::Test, public ModelHarness {
 protected:
-    void TearDown() override { EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000)); }
+    void TearDown() override {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+    }
 
     // The user copies `text` in another program and comes back to the application.
     void copyAndReturn(const QString& text) {
@@ -106,7 +108,8 @@ TEST_F(LoginLinkTest, DeepLinks) {
         model.acceptDeepLink(QUrl(c.url));
         EXPECT_EQ(model.selectedTab(), 0);
         if (!c.accepted) {
-            EXPECT_EQ(model.loginStatus(), u"Некорректная ссылка VelmoraHub. Получите новую ссылку из бота."_s);
+            EXPECT_EQ(model.loginStatus(),
+                      u"Некорректная ссылка VelmoraHub. Получите новую ссылку из бота."_s);
             continue;
         }
         EXPECT_TRUE(model.isSigningIn());
@@ -129,6 +132,7 @@ TEST_F(LoginLinkTest, ADeepLinkDuringASignInIsNotSent) {
 
     // The link waiting in the model goes out only when asked for.
     model.loginWithOneTimeURL();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal.server.requests(u"/login/"_s + second).isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !portal.server.requests(u"/login/"_s + second).isEmpty(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
 }

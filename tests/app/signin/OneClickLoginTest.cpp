@@ -80,7 +80,8 @@ TEST_F(OneClickLoginTest, BotSignInEndToEnd) {
     EXPECT_EQ(model.loginStatus(), u"Вход подтверждён. Загружаем подписки…"_s);
     expectIdle();
     EXPECT_EQ(model.nativeAccountGeneration(), 1);
-    const QJsonObject pollBody = QJsonDocument::fromJson(portal.server.requests(bot + u"/poll"_s)[0].body).object();
+    const QJsonObject pollBody =
+        QJsonDocument::fromJson(portal.server.requests(bot + u"/poll"_s)[0].body).object();
     EXPECT_EQ(pollBody, (QJsonObject{{"request_id", QString(32, u'r')}, {"poll_secret", QString(40, u's')}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.isAuthenticated(); }, 5000));
 }
@@ -109,7 +110,7 @@ TEST_F(OneClickLoginTest, PhoneSignInEndToEnd) {
 
 TEST_F(OneClickLoginTest, PhoneNumberShape) {
     const std::pair<QString, bool> cases[] = {
-        {u"+7 912 345-67-89"_s, true}, {u"(912) 345.67.89"_s, true}, {u"+7912345"_s, true},
+        {u"+7 912 345-67-89"_s, true}, {u"(912) 345.67.89"_s, true},   {u"+7912345"_s, true},
         {u"+791234"_s, false},         {u"+7 912 ABC-67-89"_s, false}, {u"+7 912 345 67 89 ext"_s, false},
     };
     for (const auto& [typed, sent] : cases) {
@@ -137,8 +138,8 @@ TEST_F(OneClickLoginTest, PhoneNumberShape) {
 }
 
 TEST(ConfirmationStartReply, Checks) {
-    const QJsonObject good{{"request_id", QString(32, u'A')}, {"poll_secret", QString(32, u's')},
-                           {"verification_code", "Z9K2"}};
+    const QJsonObject good{
+        {"request_id", QString(32, u'A')}, {"poll_secret", QString(32, u's')}, {"verification_code", "Z9K2"}};
     auto with = [&](const char* key, QJsonValue value) {
         QJsonObject o = good;
         o.insert(QString::fromUtf8(key), value);
@@ -180,8 +181,9 @@ TEST(ConfirmationStartReply, Checks) {
 
 TEST_F(OneClickLoginTest, StartReplyRefusalsAndThePairCode) {
     // A start answered 200 instead of 201 fails.
-    portal.scriptConfirmation(bot, FakeResponse::json(QJsonDocument::fromJson(FakePortal::confirmationStart().body).object()),
-                              {pending()});
+    portal.scriptConfirmation(
+        bot, FakeResponse::json(QJsonDocument::fromJson(FakePortal::confirmationStart().body).object()),
+        {pending()});
     model.startOneClickLogin(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loginPending(); }, 5000));
     EXPECT_EQ(model.loginStatus(), failed);
@@ -278,7 +280,8 @@ TEST_F(OneClickLoginTest, Cancellation) {
     seams.scheduler.advance(3000ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls() == 1; }, 5000));
     model.cancelOneClickLogin();
-    portal.scriptConfirmation(bot, FakePortal::confirmationStart({{"verification_code", "NEW2"}}), {pending()});
+    portal.scriptConfirmation(bot, FakePortal::confirmationStart({{"verification_code", "NEW2"}}),
+                              {pending()});
     model.startOneClickLogin(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.automaticLoginCode() == u"NEW2"_s; }, 5000));
     QTest::qWait(300); // the old transfer's failure arrives meanwhile
@@ -294,7 +297,8 @@ TEST_F(OneClickLoginTest, CancelledWhileTheCookieIsStoredKeepsItButDoesNotRefres
     model.startOneClickLogin(true);
     waitForPause();
     // The generation goes up just before the store is asked: cancel right then.
-    QObject::connect(&model, &PortalAccount::authGenerationChanged, &model, [&] { model.cancelOneClickLogin(); });
+    QObject::connect(&model, &PortalAccount::authGenerationChanged, &model,
+                     [&] { model.cancelOneClickLogin(); });
     seams.scheduler.advance(3000ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QCoro::waitFor(cookies.allCookies()).isEmpty(); }, 5000));
     QTest::qWait(100);

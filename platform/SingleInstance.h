@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QLocalServer;
+
+// One running application per user. A later start hands the addresses it was opened with (login deep
+// links) to the first over a local socket in the user's runtime folder, and ends. Only the same user
+// may hand anything over: a stranger's link could otherwise sign this user into the stranger's account.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // One address per line, at most this long.
+    static constexpr qsizetype maxLineBytes = 4096;
+
+    // "$XDG_RUNTIME_DIR/velmorahub.sock" (the temporary folder when the variable is unset).
+    static QString defaultSocketPath();
+
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Hands `urls` to the instance that listens at `socketPath`; true when one took them, and this
+    // process should then end.
+    static bool handOff(const QString& socketPath, const QStringList& urls);
+
+    // Becomes the listening instance, owner-only, replacing a socket that nobody answers on.
+    bool listen();
+
+signals:
+    // An address handed over by a later start.
+    void urlReceived(const QUrl& url);
+
+private:
+    void accept();
+
+    const QString socketPath_;
+    QLocalServer* server_ = nullptr;
+};
