@@ -147,11 +147,7 @@ void ExpiryNotice::postUpdate(const QString& version) {
 
 void ExpiryNotice::clicked(const QString& identifier, const QVariantMap& userInfo) {
     if (identifier.startsWith(u"expiry-")) {
-        const ServiceOrigins& origins = Service::origins();
-        QUrl bot;
-        bot.setScheme(u"https"_s);
-        bot.setHost(origins.telegramHost);
-        bot.setPath(u'/' + origins.botUsername);
+        QUrl bot = Service::bot();
         bot.setQuery(u"start=renew"_s);
         services_.urls.open(bot);
     } else if (identifier.startsWith(u"update-")) {

@@ -60,6 +60,14 @@ QUrl chat() {
     return withPath(current().chat, u"/"_s);
 }
 
+QUrl bot() {
+    QUrl url;
+    url.setScheme(u"https"_s);
+    url.setHost(current().telegramHost);
+    url.setPath(u'/' + current().botUsername);
+    return url;
+}
+
 QString portalHost() {
     return current().portal.host().toLower();
 }

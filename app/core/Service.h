@@ -32,6 +32,8 @@ QUrl base();
 QUrl ai();
 QUrl kino();
 QUrl chat();
+// The service's Telegram bot: "https://t.me/<bot>".
+QUrl bot();
 
 // The portal host in lower case.
 QString portalHost();
