@@ -54,6 +54,8 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
         field->setAccessibleName(spec.label.isEmpty() ? spec.placeholder : spec.label);
         if (spec.masked)
             field->setEchoMode(QLineEdit::Password);
+        if (spec.size.isValid())
+            field->setFixedSize(spec.size);
         layout->addWidget(field);
         fields_.append(field);
     }

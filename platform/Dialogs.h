@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct DialogRequest {
         QString text;  // the initial text
         QString placeholder;
         bool masked = false; // a secret: typed characters are not shown
+        QSize size;          // a fixed size; the natural one when not valid
     };
 
     QString message;         // the first, prominent line

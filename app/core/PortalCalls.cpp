@@ -50,19 +50,6 @@ bool VelmoraModel::validCookie(const QNetworkCookie& cookie) const {
     return isSessionCookie(cookie, services_.clock.now());
 }
 
-std::optional<QNetworkCookie> VelmoraModel::sessionCookieIn(const HttpHeaders& headers) const {
-    for (const auto& [name, value] : headers) {
-        if (name.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
-            continue;
-        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(value)) {
-            cookie.normalize(Service::base());
-            if (validCookie(cookie))
-                return cookie;
-        }
-    }
-    return std::nullopt;
-}
-
 QList<QNetworkCookie> VelmoraModel::validCookies(const QList<QNetworkCookie>& cookies) const {
     QList<QNetworkCookie> valid;
     for (const QNetworkCookie& cookie : cookies)
@@ -121,7 +108,8 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
         co_return reply;
 
     // The portal may send the session cookie again with a new expiry: store it, but never a new value.
-    const auto returned = sessionCookieIn(result.headers);
+    const auto returned =
+        sessionCandidate(cookiesSetBy(result.headers), SessionPick::FirstValid, services_.clock.now());
     if (!returned || std::none_of(session.begin(), session.end(), [&](const QNetworkCookie& sent) {
             return sent.value() == returned->value();
         }))

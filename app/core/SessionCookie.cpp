@@ -22,3 +22,36 @@ QString trimmedCookieDomain(const QNetworkCookie& cookie) {
 QByteArray cookieHeader(const QList<QNetworkCookie>& cookies) {
     return HttpCookieJar::headerValue(cookies);
 }
+
+QList<QNetworkCookie> cookiesSetBy(const QList<QPair<QByteArray, QByteArray>>& headers) {
+    QList<QNetworkCookie> cookies;
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (QNetworkCookie cookie : QNetworkCookie::parseCookies(value)) {
+            cookie.normalize(Service::base());
+            cookies.append(cookie);
+        }
+    }
+    return cookies;
+}
+
+std::optional<QNetworkCookie> sessionCandidate(const QList<QNetworkCookie>& cookies, SessionPick pick,
+                                               const QDateTime& now) {
+    for (const QNetworkCookie& cookie : cookies) {
+        if (pick == SessionPick::FirstValid) {
+            if (isSessionCookie(cookie, now))
+                return cookie;
+            continue;
+        }
+        if (QString::fromUtf8(cookie.name()) != sessionCookieName || !cookie.isSecure())
+            continue;
+        if (pick == SessionPick::FirstSecureWithValue && cookie.value().isEmpty())
+            continue;
+        if (pick == SessionPick::FirstSecureOfPortalHost &&
+            trimmedCookieDomain(cookie) != Service::portalHost())
+            continue;
+        return cookie;
+    }
+    return std::nullopt;
+}

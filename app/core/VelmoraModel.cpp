@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "CookieStore.h"
 #include "HttpTransport.h"
+#include "ModelKeys.h"
 #include "NativeMediaRedirects.h"
 #include "SelectiveSettings.h"
 #include "Translation.h"
@@ -13,10 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString routingModeKey = u"ru.velmoravpn.routing-mode"_s;
-const QString accountEmailKey = u"ru.velmoravpn.account-email"_s;
-const QString pickByPingKey = u"vvpnPickByPing"_s;
 
 // Earlier than any real time, so nothing is ever skipped as too recent on the first run.
 QDateTime distantPast() {
@@ -29,16 +26,16 @@ VelmoraModel::VelmoraModel(ModelServices services, QObject* parent)
     : PortalAccount(parent)
     , note(this, L(u"Для доступа к подпискам войдите через Telegram."_s))
     , serverStatus(this, L(u"Выберите подписку, чтобы получить серверы."_s))
-    , pickByPing(this, services.defaults.boolValue(pickByPingKey).value_or(false))
+    , pickByPing(this, services.defaults.boolValue(ModelKeys::pickByPing).value_or(false))
     , activationStatus(this, L(u"Проверяем регистрацию этого Mac в 3x-ui…"_s))
     , selectiveOn(this, SelectiveSettings(services.defaults).on())
     , selectiveSummary(this, SelectiveSettings(services.defaults).summary())
     , routingMode(this, VPNRoutingMode::fromRawValue(
-                            services.defaults.stringValue(routingModeKey).value_or(QString()))
+                            services.defaults.stringValue(ModelKeys::routingMode).value_or(QString()))
                             .value_or(VPNRoutingMode::smart))
     , vpnMessage(this, L(u"VPN отключён"_s))
     , loginStatus(this, L(u"Нажмите «Войти через Telegram», затем подтвердите запрос в боте."_s))
-    , accountEmail(this, services.defaults.stringValue(accountEmailKey).value_or(QString()))
+    , accountEmail(this, services.defaults.stringValue(ModelKeys::accountEmail).value_or(QString()))
     , services_(services)
     , lastSettingsRefresh_(distantPast())
     , activationAttemptDate_(distantPast())
@@ -50,9 +47,10 @@ VelmoraModel::VelmoraModel(ModelServices services, QObject* parent)
             vpnMessage.set(L(u"Переподключите VPN, чтобы изменение применилось."_s));
     });
     routingMode.setObserver([this](const VPNRoutingMode&) {
-        services_.defaults.setString(routingModeKey, routingMode().rawValue());
+        services_.defaults.setString(ModelKeys::routingMode, routingMode().rawValue());
     });
-    pickByPing.setObserver([this](const bool&) { services_.defaults.setBool(pickByPingKey, pickByPing()); });
+    pickByPing.setObserver(
+        [this](const bool&) { services_.defaults.setBool(ModelKeys::pickByPing, pickByPing()); });
     promoCode.setObserver([this](const QString& previous) {
         if (promoCode() == previous)
             return;

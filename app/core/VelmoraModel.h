@@ -183,6 +183,33 @@ public:
     void removeNativeTransfer(const QUuid& id);
     qsizetype nativeTransferCount() const { return nativeTransfers_.size(); }
 
+    // ---- sign-in requests, one-time codes and sign-out (app/signin)
+    // Posts `json` to a portal sign-in path (relative, such as "api/desktop/v2/login/start") and gives
+    // back the reply, whatever its status. Account paths carry the session. Throws NetFailure: the
+    // transfer's own error, or BadServerResponse for a reply from any other address than the one asked
+    // (redirects are followed only on the portal).
+    QCoro::Task<HttpResult> loginEndpoint(QString path, QJsonObject json);
+    // Signs in with the one-time code the bot gave out, typed into `activationCode`.
+    void redeemActivationCode();
+    // Ends the session on this computer: no request goes to the portal.
+    void logout();
+    // Stops a running one-click sign-in.
+    void cancelOneClickLogin();
+
+    // ---- account overview and subscription choice (app/connection)
+    // Loads the account overview; the outcome shows in the model's fields.
+    void refresh();
+    std::optional<VPNSubscription> selectedSubscription() const;
+    // The user's choice of another subscription; refused while the VPN is on or busy.
+    void chooseSubscription(qint64 id);
+    // The activation check of the selected subscription; `after` runs once it has ended.
+    void refreshActivation(std::function<void()> after = {});
+    // Reads in the background whether the engine runs.
+    void updateVPNStatus();
+    // Until the activation check and the VPN status are built: how often each was started.
+    int activationChecksStarted() const { return activationChecksStarted_; }
+    int vpnStatusUpdatesStarted() const { return vpnStatusUpdatesStarted_; }
+
     // ---- remote settings, promo codes and update download
     // Loads the portal's settings document, unless forced at most once in 300 s (a refused load counts):
     // the update notice and the result line follow it, and a refused load keeps the last accepted one.
@@ -230,13 +257,25 @@ protected:
     QSet<QString> failoverTried_;
     std::optional<VPNNode> failoverOrigin_;
     bool failingOver_ = false;
+    int activationChecksStarted_ = 0;
+    int vpnStatusUpdatesStarted_ = 0;
 
 private:
     // Cancels the media downloads of the previous account.
     void authGenerationAssigned() override;
+    // Turns a sign-in reply's cookie into the session: nothing happens unless `candidate` is a valid
+    // session cookie; otherwise the generation is raised, then the cookie stored. True once stored (the
+    // model may be gone by then).
+    QCoro::Task<bool> establishSession(std::optional<QNetworkCookie> candidate);
+    QCoro::Task<> redeem(HttpRequest request);
+    QCoro::Task<> signOut();
+    QCoro::Task<> loadOverview();
+    // The subscription choice of a good overview.
+    void chooseAfterOverview();
+    // The device list and the server list of the selected subscription, as before they were loaded.
+    void clearDevices();
+    void clearServers();
     QList<QNetworkCookie> validCookies(const QList<QNetworkCookie>& cookies) const;
-    // The first valid session cookie that a reply's Set-Cookie headers carry.
-    std::optional<QNetworkCookie> sessionCookieIn(const HttpHeaders& headers) const;
     QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
 
     QHash<QUuid, TaskHandle> nativeTransfers_;

@@ -159,7 +159,7 @@ void VelmoraModel::promoPoll(qint64 id, const QString& mode, int attempt) {
                             promoStatus.set(L(mode == u"new" ? u"Готово! Создана подписка "_s
                                                              : u"Готово! Продлена подписка "_s) +
                                             stringValue(*reply, u"email"_s) + u'.');
-                            // refresh() — the account overview, once it lands.
+                            refresh();
                         } else if (status == QJsonValue(u"failed"_s)) {
                             promoBusy.set(false);
                             promoStatus.set(L(u"Не получилось активировать код, он остался действующим. "

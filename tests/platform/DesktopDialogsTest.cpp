@@ -21,8 +21,8 @@ DialogRequest sample() {
         u"переписки на новом устройстве не восстановить, поэтому храните его надёжно."_s;
     request.buttons = {u"Восстановить"_s, u"Отмена"_s, u"Поддержка & помощь"_s};
     request.checkBoxes = {{u"Запомнить на этом устройстве"_s, true}, {u"Показывать ключ"_s, false}};
-    request.fields = {{u"Телефон с кодом страны"_s, u"+7"_s, {}, false},
-                      {u"Ключ"_s, {}, u"32 символа"_s, true}};
+    request.fields = {{u"Телефон с кодом страны"_s, u"+7"_s, {}, false, QSize(300, 26)},
+                      {u"Ключ"_s, {}, u"32 символа"_s, true, {}}};
     return request;
 }
 
@@ -109,7 +109,7 @@ TEST(DesktopDialogTest, RunReturnsWhenTheUserAnswers) {
     answerer.start(10);
     DialogRequest request;
     request.message = u"Новая папка"_s;
-    request.fields = {{{}, u"Документы"_s, {}, false}};
+    request.fields = {{{}, u"Документы"_s, {}, false, {}}};
     DesktopDialogs dialogs;
     const DialogAnswer answer = dialogs.run(request);
     EXPECT_EQ(answer.button, 0);

@@ -41,21 +41,23 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.promoBusy(); }, 5000));
     }
 
+    // Waiting one-shot actions; the account refresh leaves a repeating expiry check behind.
+    qsizetype waiting() const { return seams.scheduler.pending() - seams.scheduler.repeatingCount(); }
+
     void redeem() {
         model.promoRedeem();
         ASSERT_TRUE(model.promoBusy());
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !model.promoBusy() || seams.scheduler.pending() > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.promoBusy() || waiting() > 0; }, 5000));
     }
 
     // Runs the polls in virtual time, each 1.5 s after the previous reply, until the redemption ends.
     void runPolls() {
         while (model.promoBusy()) {
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return seams.scheduler.pending() > 0 || !model.promoBusy(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return waiting() > 0 || !model.promoBusy(); }, 5000));
             if (!model.promoBusy())
                 break;
-            ASSERT_EQ(seams.scheduler.pendingDelays(), QList{std::chrono::milliseconds(1500)});
+            ASSERT_EQ(waiting(), 1);
+            ASSERT_EQ(seams.scheduler.pendingDelays().first(), std::chrono::milliseconds(1500));
             seams.scheduler.advance(std::chrono::milliseconds(1500));
         }
     }
@@ -195,15 +197,17 @@ TEST_F(PromoCodesTest, PollingEndsWhenTheRedemptionIsDoneOrFailed) {
         QString mode;
         FakeResponse end;
         QString status;
+        qsizetype refreshes; // of the account overview, counted over the cases
     };
     const Case cases[] = {
         {u"new"_s, FakeResponse::json({{"status", "done"}, {"email", "new@x.ru"}}),
-         u"Готово! Создана подписка new@x.ru."_s},
+         u"Готово! Создана подписка new@x.ru."_s, 1},
         {u"extend"_s, FakeResponse::json({{"status", "done"}, {"email", "a@x.ru"}}),
-         u"Готово! Продлена подписка a@x.ru."_s},
+         u"Готово! Продлена подписка a@x.ru."_s, 2},
         {u"new"_s, FakeResponse::json({{"status", "failed"}, {"email", "new@x.ru"}}),
-         u"Не получилось активировать код, он остался действующим. Попробуйте позже."_s},
+         u"Не получилось активировать код, он остался действующим. Попробуйте позже."_s, 2},
     };
+    portal.answerOverview();
     qint64 id = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status.toStdString());
@@ -218,7 +222,9 @@ TEST_F(PromoCodesTest, PollingEndsWhenTheRedemptionIsDoneOrFailed) {
         EXPECT_EQ(polls(id), 2);
         EXPECT_EQ(model.promoStatus(), c.status);
         EXPECT_TRUE(model.promoCode().isEmpty());
-        EXPECT_EQ(seams.scheduler.pending(), 0);
+        EXPECT_EQ(waiting(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        EXPECT_EQ(portal.server.requests(FakePortal::overviewPath).size(), c.refreshes);
     }
 }
 
