@@ -22,6 +22,9 @@ namespace {
 
 std::atomic<quint64> nextTaskId{1};
 
+// What a file download may hold in memory before the network waits for the file.
+constexpr qint64 downloadReadBuffer = 1 << 20;
+
 QByteArray firstHeader(const HttpHeaders& headers, const QByteArray& name) {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -265,6 +268,9 @@ private:
         }
 
         QNetworkReply* reply = t->reply;
+        // The network is read no faster than the file is written, so a fast peer cannot fill memory.
+        if (t->download)
+            reply->setReadBufferSize(downloadReadBuffer);
         const auto touch = [t] { t->idle->start(); };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {
             t->idle->start();

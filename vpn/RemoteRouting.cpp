@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "HttpTransport.h"
 #include "ServiceOrigin.h"
+#include "Sha256.h"
 #include "TextRules.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 namespace {
@@ -24,39 +23,9 @@ constexpr qint64 minRuleSetSize = 101;
 constexpr qint64 maxRuleSetSize = 19'999'999;
 constexpr QLatin1StringView domainCharacters("abcdefghijklmnopqrstuvwxyz0123456789.-");
 
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
-DigestContext newDigest() {
-    DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return DigestContext(nullptr, &EVP_MD_CTX_free);
-    return context;
-}
-
-QString finalHex(EVP_MD_CTX* context) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context, digest, &length) != 1)
-        return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
-}
-
 // The digest of a file read in pieces, so a large rule set never sits in memory whole.
 std::optional<QString> fileSha256(const QString& path) {
-    QFile file(path);
-    DigestContext context = newDigest();
-    if (!context || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
-    }
-    return finalHex(context.get());
+    return Sha256::ofFile(path, 1 << 16);
 }
 
 // Creates the folder and any missing parents with mode 0755; errors show later, when files are written.
@@ -129,10 +98,7 @@ RemoteRouting::RemoteRouting(HttpTransport& transport, Settings settings)
     , settings_(std::move(settings)) {}
 
 QString RemoteRouting::sha256(const QByteArray& data) {
-    DigestContext context = newDigest();
-    if (!context || EVP_DigestUpdate(context.get(), data.constData(), size_t(data.size())) != 1)
-        return {};
-    return finalHex(context.get());
+    return Sha256::of(data);
 }
 
 std::optional<QJsonObject> RemoteRouting::saved(const QString& folder) {

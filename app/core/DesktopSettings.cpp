@@ -80,8 +80,11 @@ std::optional<QUrl> DesktopSettings::verifiedURL(const std::optional<QString>& t
     // it.
     if (host != Service::portalHost())
         return std::nullopt;
+    // The Debian package is the update; a document still naming the disk image stays acceptable whole.
     if (kind == u"update")
-        return path.startsWith(u"/downloads/") && path.endsWith(u".dmg") ? std::optional(url) : std::nullopt;
+        return path.startsWith(u"/downloads/") && (path.endsWith(u".deb") || path.endsWith(u".dmg"))
+                   ? std::optional(url)
+                   : std::nullopt;
     static const QHash<QString, QString> paths = {{u"account"_s, u"/account"_s},
                                                   {u"buy"_s, u"/account"_s},
                                                   {u"ai"_s, u"/ai"_s},

@@ -34,7 +34,10 @@ QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work,
                                                  QThreadPool* pool = QThreadPool::globalInstance()) {
     using T = std::invoke_result_t<Work>;
     using Outcome = OnWorkerDetail::Outcome<T>;
-    const Outcome outcome = co_await QtConcurrent::run(pool, [work = std::move(work)]() mutable {
+    // Named, not awaited as a temporary: g++ 12 destroys a closure temporary of a co_await expression
+    // twice, and this one owns the work. For the same reason a caller passes a named work, or one that
+    // captures by reference, never a lambda with captured values written inside its co_await.
+    QFuture<Outcome> running = QtConcurrent::run(pool, [work = std::move(work)]() mutable {
         Outcome result;
         try {
             if constexpr (std::is_void_v<T>)
@@ -46,6 +49,7 @@ QCoro::Task<std::invoke_result_t<Work>> onWorker(Work work,
         }
         return result;
     });
+    const Outcome outcome = co_await running;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)

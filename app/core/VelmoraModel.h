@@ -227,6 +227,33 @@ public:
     int activationChecksStarted() const { return activationChecksStarted_; }
     int vpnStatusUpdatesStarted() const { return vpnStatusUpdatesStarted_; }
 
+    // ---- remote settings, promo codes and update download
+    // Loads the portal's settings document, unless forced at most once in 300 s (a refused load counts):
+    // the update notice and the result line follow it, and a refused load keeps the last accepted one.
+    void loadRemoteSettings(bool force);
+    // The page for "account", "buy", "ai", "kino", "bot" or "chat": the published link when it passes the
+    // link check, else the built-in address; the portal root for any other name.
+    QUrl destination(const QString& name) const;
+
+    // Checks the typed promo code and offers the ways to use it.
+    void promoCheck();
+    // Redeems the checked code in the chosen way and follows the redemption to its end.
+    void promoRedeem();
+    // The failure text of a promo request: the server's own message, else a text for the status.
+    static QString promoMessage(int status, const std::optional<QJsonObject>& reply);
+    // Whole months up to a year ("1 мес."), otherwise days ("45 дн.").
+    static QString daysText(qint64 days);
+
+    // Downloads the update package the settings name, checks its size and digest, moves it into the
+    // Downloads folder and hands it to the desktop's installer, where the user confirms. The application
+    // never installs or runs it.
+    void downloadUpdate();
+
+private:
+    void applyRemoteSettings(const std::optional<DesktopSettings>& settings);
+    // One poll of a redemption, 1.5 s from now; `attempt` counts from 0.
+    void promoPoll(qint64 id, const QString& mode, int attempt);
+
 protected:
     ModelServices services_;
 

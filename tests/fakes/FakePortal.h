@@ -125,6 +125,75 @@ public:
         return server.url(first);
     }
 
+    // ---- remote settings, promo codes and update download
+    static inline const QString configPath = QStringLiteral("/api/desktop/v1/config");
+    static inline const QString promoCheckPath = QStringLiteral("/api/miniapp/vpn/v7/promo/check");
+    static inline const QString promoRedeemPath = QStringLiteral("/api/miniapp/vpn/v7/promo/redeem");
+    static QString redemptionPath(qint64 id) {
+        return QStringLiteral("/api/miniapp/vpn/v7/promo/redemptions/") + QString::number(id);
+    }
+    static QString downloadPath(const QString& name) { return QStringLiteral("/downloads/") + name; }
+
+    // The settings document, to a GET that asks for JSON and sends no cookie.
+    void answerConfig(const FakeResponse& response) {
+        server.route(configPath, [response](const FakeRequest& r) {
+            if (r.method != "GET" || r.header("Accept") != "application/json" ||
+                !r.header("Cookie").isEmpty())
+                return refused("the settings are fetched by a plain GET asking for JSON, without a cookie");
+            return response;
+        });
+    }
+    void answerConfig(const QJsonObject& document) { answerConfig(FakeResponse::json(document)); }
+
+    // The check of one code, posted as JSON with the session.
+    void answerPromoCheck(const QString& code, const FakeResponse& response) {
+        server.route(promoCheckPath, [code, response](const FakeRequest& r) {
+            if (const QString why = portalPostRefusal(r); !why.isEmpty())
+                return refused(why);
+            if (jsonBody(r) != QJsonObject{{"code", code}})
+                return refused("the check sends exactly the trimmed code");
+            return response;
+        });
+    }
+
+    // The redeem request: code, mode, source "macos", and a target only for an extension.
+    void answerPromoRedeem(const FakeResponse& response) {
+        server.route(promoRedeemPath, [response](const FakeRequest& r) {
+            if (const QString why = portalPostRefusal(r); !why.isEmpty())
+                return refused(why);
+            const QJsonObject body = jsonBody(r);
+            QSet<QString> expected{"code", "mode", "source"};
+            if (body.value("mode") == QJsonValue("extend"))
+                expected.insert("target");
+            const QStringList keys = body.keys();
+            if (QSet<QString>(keys.begin(), keys.end()) != expected || !body.value("code").isString() ||
+                body.value("source") != QJsonValue("macos") ||
+                (body.contains("target") && !body.value("target").isString()))
+                return refused(
+                    "a redeem names the code, the mode, the source and only an extension's target");
+            return response;
+        });
+    }
+
+    // The polls of one redemption get these replies in turn; the last one repeats.
+    void scriptRedemption(qint64 id, QList<FakeResponse> replies) {
+        auto next = std::make_shared<qsizetype>(0); // the server's thread alone counts
+        server.route(redemptionPath(id), [replies, next](const FakeRequest& r) {
+            if (r.method != "GET" || r.header("Cookie").isEmpty())
+                return refused("a poll is a GET with the session");
+            return replies.value(std::min((*next)++, replies.size() - 1));
+        });
+    }
+
+    // A package under /downloads/, to a plain GET without a cookie.
+    void serveDownload(const QString& name, const FakeResponse& response) {
+        server.route(downloadPath(name), [response](const FakeRequest& r) {
+            if (r.method != "GET" || !r.header("Cookie").isEmpty())
+                return refused("the update is fetched by a plain GET without a cookie");
+            return response;
+        });
+    }
+
     FakeHttpServer server;
 
 private:
@@ -142,4 +211,19 @@ private:
         QMutex mutex;
         bool used = false;
     };
+
+    static FakeResponse refused(const QString& why) {
+        return FakeResponse::text("fake portal refused the request: " + why.toUtf8(), 400);
+    }
+    static QJsonObject jsonBody(const FakeRequest& r) { return QJsonDocument::fromJson(r.body).object(); }
+    // What the portal's JSON API asks of a POST: the session, a JSON object and the caller's marks.
+    static QString portalPostRefusal(const FakeRequest& r) {
+        if (r.method != "POST" || r.header("Content-Type") != "application/json" ||
+            !QJsonDocument::fromJson(r.body).isObject())
+            return "a JSON object is posted";
+        if (!r.header("Cookie").contains("velmoravpn_session=") ||
+            r.header("X-Requested-With") != "VelmoraVPN-MiniApp")
+            return "the portal call sends the session and its marks";
+        return {};
+    }
 };

@@ -104,6 +104,15 @@ TEST(OnWorker, RunsOffTheMainThreadAndResumesOnIt) {
     EXPECT_EQ(resumedOn, main);
 }
 
+TEST(OnWorker, AWorkHoldingItsOwnValuesIsFreedOnce) {
+    const QString text = u"held by the work"_s.repeated(4);
+    const qsizetype size = QCoro::waitFor([text]() -> QCoro::Task<qsizetype> {
+        const auto work = [text] { return text.size(); };
+        co_return co_await onWorker(work);
+    }());
+    EXPECT_EQ(size, text.size());
+}
+
 TEST(OnWorker, RethrowsTheWorkersOwnError) {
     const auto failure = QCoro::waitFor([]() -> QCoro::Task<std::optional<VPNError>> {
         try {

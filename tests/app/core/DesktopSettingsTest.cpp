@@ -90,6 +90,14 @@ TEST_F(DesktopSettingsTest, RefusedReplies) {
         {R"({"ok": true, "update_url": "https://velmoravpn.ru/downloads/a.dmg"})", Code::BadURL},
         {R"({"ok": true, "update_url": "https://velmoravpn.ru/a.dmg", "update_sha256": ")" + digest + "\"}",
          Code::BadURL},
+        {R"({"ok": true, "update_url": "https://velmoravpn.ru/downloads/a.deb", "update_sha256": ")" +
+             digest + "\"}",
+         std::nullopt},
+        {R"({"ok": true, "update_url": "https://velmoravpn.ru/downloads/a.rpm", "update_sha256": ")" +
+             digest + "\"}",
+         Code::BadURL},
+        {R"({"ok": true, "update_url": "https://velmoravpn.ru/a.deb", "update_sha256": ")" + digest + "\"}",
+         Code::BadURL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.left(200).toStdString());
