@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -44,19 +45,38 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
     if (!request.informativeText.isEmpty())
         layout->addWidget(plainLabel(request.informativeText, u"dialogInformativeText"_s, this));
 
+    // The fields and their labels go straight into the dialog, or into a stack of a fixed size.
+    QWidget* fieldParent = this;
+    QBoxLayout* fieldLayout = layout;
+    if (request.fieldStack.isValid()) {
+        fieldParent = new QWidget(this);
+        fieldParent->setObjectName(u"dialogFieldStack"_s);
+        fieldParent->setFixedSize(request.fieldStack);
+        fieldLayout = new QVBoxLayout(fieldParent);
+        fieldLayout->setContentsMargins(0, 0, 0, 0);
+        fieldLayout->setSpacing(5);
+        fieldLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        layout->addWidget(fieldParent);
+    }
     for (qsizetype i = 0; i < request.fields.size(); ++i) {
         const DialogRequest::Field& spec = request.fields[i];
-        if (!spec.label.isEmpty())
-            layout->addWidget(plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), this));
-        auto* field = new QLineEdit(spec.text, this);
+        if (!spec.label.isEmpty()) {
+            QLabel* label = plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), fieldParent);
+            if (fieldParent != this)
+                label->setMinimumWidth(std::min(textWidth, request.fieldStack.width()));
+            fieldLayout->addWidget(label);
+        }
+        auto* field = new QLineEdit(spec.text, fieldParent);
         field->setObjectName(u"dialogField%1"_s.arg(i));
         field->setPlaceholderText(spec.placeholder);
         field->setAccessibleName(spec.label.isEmpty() ? spec.placeholder : spec.label);
         if (spec.masked)
             field->setEchoMode(QLineEdit::Password);
-        if (spec.size.isValid())
-            field->setFixedSize(spec.size);
-        layout->addWidget(field);
+        if (spec.size.width() >= 0)
+            field->setFixedWidth(spec.size.width());
+        if (spec.size.height() >= 0)
+            field->setFixedHeight(spec.size.height());
+        fieldLayout->addWidget(field);
         fields_.append(field);
     }
 

@@ -16,7 +16,7 @@ struct DialogRequest {
         QString text;  // the initial text
         QString placeholder;
         bool masked = false; // a secret: typed characters are not shown
-        QSize size;          // a fixed size; the natural one when not valid
+        QSize size;          // a fixed width and height; a negative one stays natural
     };
 
     QString message;         // the first, prominent line
@@ -24,6 +24,9 @@ struct DialogRequest {
     QStringList buttons;     // the first is the default (Return); an empty list shows a single "OK"
     QList<CheckBox> checkBoxes;
     QList<Field> fields; // the first one has the keyboard focus
+    // The labels and fields in a column of this fixed size, 5 apart from the top left; their natural
+    // size when not valid.
+    QSize fieldStack;
 };
 
 // How the user left the dialog.

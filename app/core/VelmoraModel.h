@@ -213,6 +213,30 @@ public:
     // Signs in with the one-time link waiting in the model.
     void loginWithOneTimeURL();
 
+    // ---- e-mail accounts: sign-in, registration, recovery, Telegram linking (app/signin)
+    // Signs in with the address in `accountEmail` and `password`; with `registering`, creates that
+    // account instead, which the portal first wants confirmed by e-mail. The password goes out as given
+    // and is kept nowhere.
+    void accountSignIn(const QString& password, bool registering);
+    // The user text of a refused e-mail account request: the portal's error `code` when it is a known
+    // one, whatever the status; otherwise the HTTP text with `status` (0: no reply).
+    static QString accountError(const QString& code, int status);
+    // "resend" (the confirmation message again), "forgot" (a reset code by e-mail) or "reset" (a new
+    // password with that code): asks for the input in a dialog, checks it, then sends it.
+    void accountRecovery(const QString& mode);
+    // Links the bot's messenger account to the signed-in e-mail account, confirmed in the bot.
+    void linkAccountTelegram();
+    // Stops a running link.
+    void cancelAccountLink();
+
+private:
+    QCoro::Task<> finishAccountSignIn(HttpRequest request, bool registering, QString email);
+    QCoro::Task<> sendAccountRecovery(QString mode, QJsonObject body);
+    QCoro::Task<> runAccountLink(std::shared_ptr<CancellableFlow> flow);
+    // The steps of the link; its closing text, or nothing when it ended linked.
+    QCoro::Task<QString> accountLinkSteps(CancellableFlow& flow);
+
+public:
     // ---- account overview and subscription choice (app/connection)
     // Loads the account overview; the outcome shows in the model's fields.
     void refresh();

@@ -10,7 +10,9 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The portal on loopback: a fake HTTP server with the portal's routes, and the service's addresses
 // pointed at it for as long as it lives. Tests add the routes their calls need; every request is logged.
@@ -86,15 +88,7 @@ public:
     // answers `start`; the polls answer `polls` in turn, the last one again and again. Requests that are
     // not JSON posts with string members and without a cookie get 400.
     void scriptConfirmation(const QString& base, FakeResponse start, QList<FakeResponse> polls) {
-        auto next = std::make_shared<std::atomic<int>>(0);
-        server.route(base + QStringLiteral("/start"), [start](const FakeRequest& request) {
-            return wellFormedSignIn(request) ? start : FakeResponse::json({{"ok", false}}, 400);
-        });
-        server.route(base + QStringLiteral("/poll"), [polls, next](const FakeRequest& request) {
-            if (!wellFormedSignIn(request))
-                return FakeResponse::json({{"ok", false}}, 400);
-            return polls.value(std::min<int>((*next)++, int(polls.size()) - 1));
-        });
+        scriptPolls(base, std::move(start), std::move(polls), wellFormedSignIn, wellFormedSignIn);
     }
     // A start reply of a confirmation that passes every check.
     static FakeResponse confirmationStart(const QJsonObject& changes = {}) {
@@ -196,7 +190,105 @@ public:
 
     FakeHttpServer server;
 
+    static inline const QString accountLoginPath = QStringLiteral("/api/account/login");
+    static inline const QString accountRegisterPath = QStringLiteral("/api/account/register");
+    static inline const QString accountLinkBase = QStringLiteral("/api/account/telegram/link");
+    // The path of a recovery mode: "resend", "forgot" or "reset".
+    static QString recoveryPath(const QString& mode) {
+        return mode == QLatin1String("resend")   ? QStringLiteral("/api/account/verify/resend")
+               : mode == QLatin1String("forgot") ? QStringLiteral("/api/account/password/forgot")
+                                                 : QStringLiteral("/api/account/password/reset");
+    }
+
+    // How the portal refuses an e-mail account request.
+    static FakeResponse accountRefusal(const QString& code, int status) {
+        return FakeResponse::json({{"error", code}}, status);
+    }
+
+    // The e-mail sign-in or registration (`path` one of the two above) answers `reply` to a request as
+    // the portal's own pages send it: a JSON post with the portal's Origin and X-Requested-With, without
+    // Accept and Cookie, whose body is exactly "email" and "password" as strings. Anything else gets 400.
+    void answerAccount(const QString& path, FakeResponse reply) {
+        const QString origin = server.origin();
+        server.route(path, [origin, reply](const FakeRequest& request) {
+            return accountRequest(request, origin, false, std::nullopt, {"email", "password"})
+                       ? reply
+                       : badAccountRequest();
+        });
+    }
+
+    // A recovery request of `mode` answers `reply` when it is a sign-in post with the account headers,
+    // its body exactly that mode's string members, and a Cookie of exactly the session `session` (none
+    // without it). Anything else gets 400.
+    void answerRecovery(const QString& mode, FakeResponse reply,
+                        std::optional<QByteArray> session = std::nullopt) {
+        const QStringList members = mode == QLatin1String("resend") ? QStringList{"email", "password"}
+                                    : mode == QLatin1String("forgot")
+                                        ? QStringList{"email"}
+                                        : QStringList{"code", "email", "password"};
+        const QString origin = server.origin();
+        server.route(recoveryPath(mode), [origin, reply, members, session](const FakeRequest& request) {
+            return accountRequest(request, origin, true, session, members) ? reply : badAccountRequest();
+        });
+    }
+
+    // The Telegram link of the account with the session `session`: the start (an empty object) answers
+    // `start`, the polls ("request_id" and "poll_secret") answer `polls` in turn, the last one again and
+    // again. Requests without the account headers and that session get 400.
+    void scriptAccountLink(FakeResponse start, QList<FakeResponse> polls, const QByteArray& session) {
+        const QString origin = server.origin();
+        scriptPolls(
+            accountLinkBase, std::move(start), std::move(polls),
+            [origin, session](const FakeRequest& request) {
+                return accountRequest(request, origin, true, session, {});
+            },
+            [origin, session](const FakeRequest& request) {
+                return accountRequest(request, origin, true, session, {"poll_secret", "request_id"});
+            });
+    }
+
+    // `path` answers with a redirect to the same path on `other`.
+    void redirectTo(const QString& path, const FakeHttpServer& other, int status = 307) {
+        server.route(path, FakeResponse::redirect(other.url(path).toEncoded(), status));
+    }
+
 private:
+    // A start answering `start` and a poll answering `polls` in turn, each to requests `startValid` and
+    // `pollValid` accept; 400 to others.
+    void scriptPolls(const QString& base, FakeResponse start, QList<FakeResponse> polls,
+                     std::function<bool(const FakeRequest&)> startValid,
+                     std::function<bool(const FakeRequest&)> pollValid) {
+        auto next = std::make_shared<std::atomic<int>>(0);
+        server.route(base + QStringLiteral("/start"), [start, startValid](const FakeRequest& request) {
+            return startValid(request) ? start : FakeResponse::json({{"ok", false}}, 400);
+        });
+        server.route(base + QStringLiteral("/poll"), [polls, next, pollValid](const FakeRequest& request) {
+            if (!pollValid(request))
+                return FakeResponse::json({{"ok", false}}, 400);
+            return polls.value(std::min<int>((*next)++, int(polls.size()) - 1));
+        });
+    }
+
+    static FakeResponse badAccountRequest() { return accountRefusal(QStringLiteral("bad_request"), 400); }
+
+    // A JSON post of an e-mail account request from `origin`, with "Accept" when `accept`, a Cookie of
+    // exactly the session `session` or none, and a body of exactly these string `members`.
+    static bool accountRequest(const FakeRequest& request, const QString& origin, bool accept,
+                               const std::optional<QByteArray>& session, QStringList members) {
+        const QJsonDocument body = QJsonDocument::fromJson(request.body);
+        const QByteArray cookie = session ? "velmoravpn_session=" + *session : QByteArray();
+        if (request.method != "POST" || request.header("Content-Type") != "application/json" ||
+            request.header("Origin") != origin.toUtf8() ||
+            request.header("X-Requested-With") != "VelmoraVPN-Portal" ||
+            request.header("Accept") != (accept ? QByteArray("application/json") : QByteArray()) ||
+            request.header("Cookie") != cookie || !body.isObject())
+            return false;
+        const QJsonObject object = body.object();
+        members.sort();
+        return object.keys() == members &&
+               std::all_of(object.begin(), object.end(), [](const QJsonValue& v) { return v.isString(); });
+    }
+
     static bool wellFormedSignIn(const FakeRequest& request) {
         const QJsonDocument body = QJsonDocument::fromJson(request.body);
         if (request.method != "POST" || request.header("Content-Type") != "application/json" ||

@@ -118,3 +118,34 @@ TEST(DesktopDialogTest, RunReturnsWhenTheUserAnswers) {
 }
 
 } // namespace
+
+TEST(DesktopDialogTest, FieldsInAStackOfAFixedSize) {
+    DialogRequest request;
+    request.message = u"Вход"_s;
+    request.fieldStack = QSize(360, 110);
+    request.fields = {{u"Почта"_s, {}, u"name@example.com"_s, false, QSize(350, -1)},
+                      {u"Пароль"_s, {}, {}, true, QSize(350, -1)}};
+    DesktopDialog dialog(request);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    const auto* stack = child<QWidget>(dialog, u"dialogFieldStack"_s);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->size(), QSize(360, 110));
+    // Label, field, label, field from the top left, 5 apart; a field's height stays its natural one.
+    const QWidget* rows[] = {
+        child<QLabel>(dialog, u"dialogFieldLabel0"_s), child<QLineEdit>(dialog, u"dialogField0"_s),
+        child<QLabel>(dialog, u"dialogFieldLabel1"_s), child<QLineEdit>(dialog, u"dialogField1"_s)};
+    int top = 0;
+    for (const QWidget* row : rows) {
+        ASSERT_EQ(row->parentWidget(), stack) << row->objectName().toStdString();
+        EXPECT_EQ(row->x(), 0) << row->objectName().toStdString();
+        EXPECT_EQ(row->y(), top) << row->objectName().toStdString();
+        top = row->geometry().bottom() + 1 + 5;
+    }
+    EXPECT_LE(top - 5, 110);
+    for (const QWidget* field : {rows[1], rows[3]}) {
+        EXPECT_EQ(field->width(), 350);
+        EXPECT_EQ(field->height(), field->sizeHint().height());
+    }
+}
