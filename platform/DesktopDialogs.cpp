@@ -44,11 +44,32 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
     if (!request.informativeText.isEmpty())
         layout->addWidget(plainLabel(request.informativeText, u"dialogInformativeText"_s, this));
 
+    // An accessory of a given size holds its rows in a block of its own; otherwise they join the column.
+    QWidget* rowsParent = this;
+    QVBoxLayout* rows = layout;
+    if (request.accessorySize.isValid()) {
+        rowsParent = new QWidget(this);
+        rowsParent->setObjectName(u"dialogAccessory"_s);
+        rowsParent->setFixedWidth(request.accessorySize.width());
+        rowsParent->setMinimumHeight(request.accessorySize.height());
+        rows = new QVBoxLayout(rowsParent);
+        rows->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(rowsParent);
+    }
+
+    for (qsizetype i = 0; i < request.checkBoxes.size(); ++i) {
+        auto* box = new QCheckBox(literal(request.checkBoxes[i].label), rowsParent);
+        box->setObjectName(u"dialogCheckBox%1"_s.arg(i));
+        box->setChecked(request.checkBoxes[i].checked);
+        rows->addWidget(box);
+        checkBoxes_.append(box);
+    }
+
     for (qsizetype i = 0; i < request.fields.size(); ++i) {
         const DialogRequest::Field& spec = request.fields[i];
         if (!spec.label.isEmpty())
-            layout->addWidget(plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), this));
-        auto* field = new QLineEdit(spec.text, this);
+            rows->addWidget(plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), rowsParent));
+        auto* field = new QLineEdit(spec.text, rowsParent);
         field->setObjectName(u"dialogField%1"_s.arg(i));
         field->setPlaceholderText(spec.placeholder);
         field->setAccessibleName(spec.label.isEmpty() ? spec.placeholder : spec.label);
@@ -56,17 +77,11 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
             field->setEchoMode(QLineEdit::Password);
         if (spec.size.isValid())
             field->setFixedSize(spec.size);
-        layout->addWidget(field);
+        rows->addWidget(field);
         fields_.append(field);
     }
-
-    for (qsizetype i = 0; i < request.checkBoxes.size(); ++i) {
-        auto* box = new QCheckBox(literal(request.checkBoxes[i].label), this);
-        box->setObjectName(u"dialogCheckBox%1"_s.arg(i));
-        box->setChecked(request.checkBoxes[i].checked);
-        layout->addWidget(box);
-        checkBoxes_.append(box);
-    }
+    if (rows != layout)
+        rows->addStretch();
 
     // The default button sits at the right end, as desktop dialogs place it; Return always chooses it.
     const QStringList titles = request.buttons.isEmpty() ? QStringList{u"OK"_s} : request.buttons;

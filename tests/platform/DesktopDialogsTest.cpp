@@ -60,6 +60,11 @@ TEST(DesktopDialogTest, ShowsEveryPartUnclippedAsPlainText) {
     EXPECT_EQ(child<QLineEdit>(dialog, u"dialogField1"_s)->placeholderText(), u"32 символа"_s);
     EXPECT_EQ(dialog.focusWidget(), child<QLineEdit>(dialog, u"dialogField0"_s));
     EXPECT_TRUE(child<QPushButton>(dialog, u"dialogButton0"_s)->isDefault());
+    EXPECT_LT(child<QCheckBox>(dialog, u"dialogCheckBox1"_s)->y(),
+              child<QLabel>(dialog, u"dialogFieldLabel0"_s)->y())
+        << "the check boxes come first, then each field under its label";
+    EXPECT_LT(child<QLabel>(dialog, u"dialogFieldLabel0"_s)->y(),
+              child<QLineEdit>(dialog, u"dialogField0"_s)->y());
 }
 
 TEST(DesktopDialogTest, AnswersWithTheButtonTheTypedTextsAndTheCheckStates) {
