@@ -324,9 +324,22 @@ TEST_F(ServerLoadingTest, AResultForAnotherSelectionOrAccountIsDropped) {
     EXPECT_EQ(model.serverStatus(), u"Шаг 2 из 2 · Загружаю конфигурации VPN…"_s);
     EXPECT_EQ(seams.measurements(), 0);
 
+    // A failure is shown all the same.
+    FakeResponse slowRefusal = FakeResponse::text("busy", 503);
+    slowRefusal.headerDelay = std::chrono::milliseconds(200);
+    answerSubscription(slowRefusal);
     model.loadServers(subscription());
     ASSERT_TRUE(QTest::qWaitFor([&] { return subscriptionServer.server.requests().size() == 2; }, 5000));
+    model.selectedSubscriptionID.set(9);
+    model.nodes.set({VPNNode{}});
+    ASSERT_TRUE(settled());
+    expectFailed(invalid(u"сервер подписок вернул HTTP 503"_s));
+
+    answerSubscription(slow);
+    model.loadServers(subscription());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subscriptionServer.server.requests().size() == 3; }, 5000));
     model.raiseAuthGeneration(); // signed in again meanwhile
+    model.serverError.set(std::nullopt);
     ASSERT_TRUE(settled());
     EXPECT_TRUE(model.nodes().isEmpty());
     EXPECT_FALSE(model.serverError());
