@@ -45,28 +45,37 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
     if (!request.informativeText.isEmpty())
         layout->addWidget(plainLabel(request.informativeText, u"dialogInformativeText"_s, this));
 
-    // The fields and their labels go straight into the dialog, or into a stack of a fixed size.
-    QWidget* fieldParent = this;
-    QBoxLayout* fieldLayout = layout;
-    if (request.fieldStack.isValid()) {
-        fieldParent = new QWidget(this);
-        fieldParent->setObjectName(u"dialogFieldStack"_s);
-        fieldParent->setFixedSize(request.fieldStack);
-        fieldLayout = new QVBoxLayout(fieldParent);
-        fieldLayout->setContentsMargins(0, 0, 0, 0);
-        fieldLayout->setSpacing(5);
-        fieldLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        layout->addWidget(fieldParent);
+    // An accessory of a given size holds its rows in a block of its own; otherwise they join the column.
+    QWidget* rowsParent = this;
+    QVBoxLayout* rows = layout;
+    if (request.accessorySize.isValid()) {
+        rowsParent = new QWidget(this);
+        rowsParent->setObjectName(u"dialogAccessory"_s);
+        rowsParent->setFixedWidth(request.accessorySize.width());
+        rowsParent->setMinimumHeight(request.accessorySize.height());
+        rows = new QVBoxLayout(rowsParent);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(5);
+        layout->addWidget(rowsParent);
     }
+
+    for (qsizetype i = 0; i < request.checkBoxes.size(); ++i) {
+        auto* box = new QCheckBox(literal(request.checkBoxes[i].label), rowsParent);
+        box->setObjectName(u"dialogCheckBox%1"_s.arg(i));
+        box->setChecked(request.checkBoxes[i].checked);
+        rows->addWidget(box);
+        checkBoxes_.append(box);
+    }
+
     for (qsizetype i = 0; i < request.fields.size(); ++i) {
         const DialogRequest::Field& spec = request.fields[i];
         if (!spec.label.isEmpty()) {
-            QLabel* label = plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), fieldParent);
-            if (fieldParent != this)
-                label->setMinimumWidth(std::min(textWidth, request.fieldStack.width()));
-            fieldLayout->addWidget(label);
+            QLabel* label = plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), rowsParent);
+            if (rowsParent != this)
+                label->setMinimumWidth(std::min(textWidth, request.accessorySize.width()));
+            rows->addWidget(label);
         }
-        auto* field = new QLineEdit(spec.text, fieldParent);
+        auto* field = new QLineEdit(spec.text, rowsParent);
         field->setObjectName(u"dialogField%1"_s.arg(i));
         field->setPlaceholderText(spec.placeholder);
         field->setAccessibleName(spec.label.isEmpty() ? spec.placeholder : spec.label);
@@ -76,17 +85,11 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
             field->setFixedWidth(spec.size.width());
         if (spec.size.height() >= 0)
             field->setFixedHeight(spec.size.height());
-        fieldLayout->addWidget(field);
+        rows->addWidget(field);
         fields_.append(field);
     }
-
-    for (qsizetype i = 0; i < request.checkBoxes.size(); ++i) {
-        auto* box = new QCheckBox(literal(request.checkBoxes[i].label), this);
-        box->setObjectName(u"dialogCheckBox%1"_s.arg(i));
-        box->setChecked(request.checkBoxes[i].checked);
-        layout->addWidget(box);
-        checkBoxes_.append(box);
-    }
+    if (rows != layout)
+        rows->addStretch();
 
     // The default button sits at the right end, as desktop dialogs place it; Return always chooses it.
     const QStringList titles = request.buttons.isEmpty() ? QStringList{u"OK"_s} : request.buttons;

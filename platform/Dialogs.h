@@ -22,11 +22,13 @@ struct DialogRequest {
     QString message;         // the first, prominent line
     QString informativeText; // may be empty
     QStringList buttons;     // the first is the default (Return); an empty list shows a single "OK"
+    // Below the texts, in this order: the check boxes, then each field under its label.
     QList<CheckBox> checkBoxes;
     QList<Field> fields; // the first one has the keyboard focus
-    // The labels and fields in a column of this fixed size, 5 apart from the top left; their natural
-    // size when not valid.
-    QSize fieldStack;
+    // The size of the check boxes and fields together: this width, and this height unless their
+    // content needs more (text sizes differ between desktops; nothing is cut off). Their natural size
+    // when not valid.
+    QSize accessorySize;
 };
 
 // How the user left the dialog.

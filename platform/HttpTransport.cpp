@@ -53,11 +53,14 @@ HttpRequest proposedRequest(const HttpRequest& current, int status, const QUrl& 
     return next;
 }
 
-// Qt reports 4xx and 5xx replies as errors; here they are replies like any other.
+// Qt reports 4xx and 5xx replies as errors (400 and 418 as invalid operations, 407 as a proxy asking
+// for credentials); here they are replies like any other.
 bool isHttpStatusError(QNetworkReply::NetworkError e) {
     return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError &&
             e != QNetworkReply::ContentReSendError) ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           e == QNetworkReply::ProxyAuthenticationRequiredError;
 }
 
 NetError mapError(QNetworkReply::NetworkError e, bool certificateRefused) {

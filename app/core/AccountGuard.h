@@ -25,6 +25,8 @@ public:
             return false;
         return !revision_ || *revision_ == revisionValue_;
     }
+    // The owner and the account still exist, whatever the generation.
+    bool alive() const { return owner_ && account_; }
     // ok(), and the portal still confirms the session.
     bool signedIn() const { return ok() && account_->isAuthenticated(); }
 

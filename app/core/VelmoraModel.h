@@ -247,8 +247,7 @@ public:
     void refreshActivation(std::function<void()> after = {});
     // Reads in the background whether the engine runs.
     void updateVPNStatus();
-    // Until the activation check and the VPN status are built: how often each was started.
-    int activationChecksStarted() const { return activationChecksStarted_; }
+    // Until the VPN status is built: how often it was started.
     int vpnStatusUpdatesStarted() const { return vpnStatusUpdatesStarted_; }
 
     // ---- remote settings, promo codes and update download
@@ -278,6 +277,38 @@ private:
     // One poll of a redemption, 1.5 s from now; `attempt` counts from 0.
     void promoPoll(qint64 id, const QString& mode, int attempt);
 
+public:
+    // ---- activation, servers, pings and devices (app/connection)
+    // The main window's devices tab, as `selectedTab` names it.
+    static constexpr qint64 devicesTab = 4;
+    // Takes a device slot in the selected subscription: its servers load with the device headers.
+    void activateCurrentMac();
+    // The subscription's link from the portal, then its servers from the subscription server; refused
+    // while a loading or a VPN transition runs. The outcome shows in the server fields.
+    void loadServers(const VPNSubscription& subscription);
+    // Times the service's entries again, unless the VPN is on or a measurement runs.
+    void remeasurePings();
+    // The dialog choosing the services and own sites that selective routing sends through the VPN.
+    void pickServices();
+    // Shows the devices tab, loading the list unless it holds the selected subscription's.
+    void openDevices();
+    // The devices registered in the subscription, with its slot counters.
+    void loadDevices(const VPNSubscription& subscription);
+    // Frees the slot of `pendingDeviceRemoval` in the selected subscription.
+    void removeDeviceConfirmed();
+
+private:
+    void activationAnswered(qint64 id, int status, const std::optional<QJsonObject>& reply,
+                            const std::function<void()>& after);
+    QCoro::Task<> fetchServers(VPNSubscription subscription);
+    void showServers(const VPNSubscription& subscription, const QList<VPNNode>& servers);
+    // Times the entries on a worker unless the engine runs; `done` learns on the main thread whether
+    // it measured.
+    void measureEntries(std::function<void(bool measured)> done);
+    void devicesAnswered(qint64 id, int status, const std::optional<QJsonObject>& reply);
+    void removalAnswered(const VPNDevice& device, const VPNSubscription& subscription, int status,
+                         const std::optional<QJsonObject>& reply);
+
 protected:
     ModelServices services_;
 
@@ -299,7 +330,6 @@ protected:
     std::optional<VPNNode> failoverOrigin_;
     bool failingOver_ = false;
     quint64 oneClickSerial_ = 0; // which start the running one-click sign-in came from
-    int activationChecksStarted_ = 0;
     int vpnStatusUpdatesStarted_ = 0;
 
 private:

@@ -63,7 +63,7 @@ DialogRequest recoveryDialog(const RecoveryMode& mode, const QString& email) {
     request.message = L(mode.title.toString());
     request.informativeText = L(mode.informativeText.toString());
     request.buttons = {L(mode.action.toString()), L(u"Отмена"_s)};
-    request.fieldStack = QSize(360, mode.height);
+    request.accessorySize = QSize(360, mode.height);
     request.fields.append(field(L(u"Почта"_s), emailExample, false, email));
     if (mode.newPassword)
         request.fields.append(field(L(u"Код из 8 цифр"_s), L(u"Код из письма"_s), false));

@@ -175,6 +175,11 @@ void FakeHttpServer::route(const QString& path, Handler handler) {
     routes_[path] = std::move(handler);
 }
 
+void FakeHttpServer::routePrefix(const QString& prefix, Handler handler) {
+    QMutexLocker lock(&mutex_);
+    prefixRoutes_[prefix] = std::move(handler);
+}
+
 void FakeHttpServer::overrideStatus(const QString& path, int status) {
     QMutexLocker lock(&mutex_);
     statusOverrides_[path] = status;
@@ -205,8 +210,16 @@ FakeResponse FakeHttpServer::answer(const FakeRequest& request) {
     {
         QMutexLocker lock(&mutex_);
         log_.append(request);
-        if (const auto it = routes_.find(request.path()); it != routes_.end())
+        if (const auto it = routes_.find(request.path()); it != routes_.end()) {
             handler = it->second;
+        } else {
+            // Keys sort so that a longer prefix comes after the shorter ones it extends.
+            for (auto it = prefixRoutes_.rbegin(); it != prefixRoutes_.rend(); ++it)
+                if (request.path().startsWith(it->first)) {
+                    handler = it->second;
+                    break;
+                }
+        }
         if (const auto it = statusOverrides_.find(request.path()); it != statusOverrides_.end())
             status = it->second;
     }

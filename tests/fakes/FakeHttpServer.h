@@ -43,8 +43,9 @@ struct FakeRequest {
 };
 
 // An HTTP server on 127.0.0.1 with a port of the system's choice, running on a thread of its own, so
-// that tests may block on the transport while it answers. Routes match the path without the query;
-// an unknown path gets 404. Handlers run on the server's thread. Every reply closes its connection.
+// that tests may block on the transport while it answers. Routes match the path without the query,
+// exactly or by a prefix; an unknown path gets 404. Handlers run on the server's thread. Every reply closes
+// its connection.
 class FakeHttpServer {
 public:
     using Handler = std::function<FakeResponse(const FakeRequest&)>;
@@ -60,6 +61,8 @@ public:
 
     void route(const QString& path, FakeResponse response);
     void route(const QString& path, Handler handler);
+    // Answers every path that starts with `prefix` and has no route of its own; the longest prefix wins.
+    void routePrefix(const QString& prefix, Handler handler);
     // The route keeps its headers and body but answers with this status.
     void overrideStatus(const QString& path, int status);
 
@@ -77,6 +80,7 @@ private:
     quint16 port_ = 0;
     mutable QMutex mutex_;
     std::map<QString, Handler> routes_;
+    std::map<QString, Handler> prefixRoutes_;
     std::map<QString, int> statusOverrides_;
     QList<FakeRequest> log_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeDeviceRegistry.h"
 #include "FakeHttpServer.h"
 #include "Service.h"
 
@@ -27,6 +28,16 @@ public:
 
     static inline const QString overviewPath = QStringLiteral("/api/miniapp/vpn/v2/overview");
     static inline const QString redeemPath = QStringLiteral("/api/desktop/v1/redeem");
+    static inline const QString directGroupPath = QStringLiteral("/api/desktop/v1/whitelist-bundle");
+    static inline const QString devicesPrefix = QStringLiteral("/api/miniapp/vpn/v6/subscriptions/");
+
+    static QString linkPath(qint64 subscription) {
+        return QStringLiteral("/api/miniapp/vpn/v2/subscriptions/%1/link").arg(subscription);
+    }
+    static QString devicesPath(qint64 subscription) {
+        return devicesPrefix + QString::number(subscription) + "/devices";
+    }
+    static QString activationPath(qint64 subscription) { return devicesPath(subscription) + "/current"; }
 
     // The overview of a signed-in account with no subscriptions.
     void answerOverview(const QJsonObject& reply = {{"ok", true}, {"user", QJsonObject{{"name", "Test"}}}}) {
@@ -185,6 +196,45 @@ public:
             if (r.method != "GET" || !r.header("Cookie").isEmpty())
                 return refused("the update is fetched by a plain GET without a cookie");
             return response;
+        });
+    }
+
+    // The subscription's link reply: "ok" with `url`.
+    void answerLink(qint64 subscription, const QUrl& url) {
+        server.route(linkPath(subscription), FakeResponse::json({{"ok", true}, {"url", url.toString()}}));
+    }
+
+    // The device routes of every subscription, answered from `registry`: the activation check of the
+    // device named by X-HWID, the device list and the removal of one device. A request without the
+    // session cookie gets 401; one that breaks the rules of its route (a missing X-HWID, a removal
+    // without the portal's Origin headers) gets 400.
+    void serveDevices(FakeDeviceRegistry& registry) {
+        server.routePrefix(devicesPrefix, [&registry](const FakeRequest& request) {
+            if (!request.header("Cookie").contains("velmoravpn_session="))
+                return FakeResponse::json({{"ok", false}}, 401);
+            const QStringList pieces = request.path().mid(devicesPrefix.size()).split(u'/');
+            bool ok = false;
+            const qint64 subscription = pieces.value(0).toLongLong(&ok);
+            if (!ok || pieces.value(1) != u"devices" || pieces.size() > 3)
+                return FakeResponse::text("no route", 404);
+            if (pieces.size() == 2 && request.method == "GET")
+                return FakeResponse::json(registry.inventory(subscription));
+            if (pieces.value(2) == u"current" && request.method == "GET") {
+                const QByteArray hwid = request.header("X-HWID");
+                if (hwid.isEmpty())
+                    return FakeResponse::json({{"ok", false}}, 400);
+                return FakeResponse::json(
+                    {{"ok", true}, {"activated", registry.holds(subscription, QString::fromUtf8(hwid))}});
+            }
+            const qint64 device = pieces.value(2).toLongLong(&ok);
+            if (ok && request.method == "DELETE") {
+                if (request.header("X-Requested-With") != "VelmoraVPN-MiniApp" ||
+                    request.header("Origin").isEmpty())
+                    return FakeResponse::json({{"ok", false}}, 400);
+                return registry.remove(subscription, device) ? FakeResponse::json({{"ok", true}})
+                                                             : FakeResponse::json({{"ok", false}}, 404);
+            }
+            return FakeResponse::text("no route", 404);
         });
     }
 

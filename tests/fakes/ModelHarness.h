@@ -19,23 +19,39 @@
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 
 // The model's seams that most of its tests leave alone: virtual time, scripted VPN control, recorded
-// notifications, an entry choice without entries, the standard port for every address, a counted page
-// refresh, and the desktop's clipboard, address opener and dialogs in memory.
+// notifications, an entry choice without entries (its measurements counted), the standard port for every
+// address, a counted page refresh, and the desktop's clipboard, address opener and dialogs in memory.
 struct ModelSeams {
     ModelSeams(FakeClock& clock, HttpTransport& transport, UserDefaults& defaults)
         : scheduler(clock)
-        , entries(transport, entriesCache, clock, EntryPick::Settings{})
+        , entries(transport, entriesCache, clock, countedEntries(handshakes))
         , siteRoute(alwaysReachable, clock)
         , notices(NoticeServices{notificationCenter, defaults, clock, scheduler, [] {}, urls}) {}
 
     static QCoro::Task<bool> alwaysReachable(QString, std::optional<int>) { co_return true; }
 
+    // Entries that never answer, and a count of the handshakes tried with them.
+    static EntryPick::Settings countedEntries(std::atomic<int>& handshakes) {
+        EntryPick::Settings settings;
+        settings.handshake = [&handshakes](const QString&, int) -> std::optional<int> {
+            ++handshakes;
+            return std::nullopt;
+        };
+        return settings;
+    }
+    // Latency measurements of the entries: each one times the main entry twice (with no entries list
+    // there is no second entry).
+    int measurements() const { return handshakes / 2; }
+
     FakeScheduler scheduler;
     FakeVPNControl vpn;
     NoEntriesCache entriesCache;
+    std::atomic<int> handshakes{0};
     EntryPick entries;
     SiteRoute siteRoute;
     FakeNotificationCenter notificationCenter;
@@ -62,7 +78,12 @@ inline ModelServices modelServices(UserDefaults& defaults, CookieStore& cookies,
 // cookie store, transport, a tunnel that never starts, and the seams above.
 struct ModelHarness {
     ModelHarness() { AppDefaults::useStore(&defaults); }
-    ~ModelHarness() { AppDefaults::useStore(nullptr); }
+    ~ModelHarness() {
+        // A call waiting for its turn at the cookie store takes it while the store lives; what it then
+        // sends is cancelled with the transport.
+        QCoreApplication::processEvents();
+        AppDefaults::useStore(nullptr);
+    }
 
     // A session cookie of the fake portal; valid unless changed.
     static QNetworkCookie sessionCookie(const QByteArray& value = "secret-session",
@@ -82,6 +103,11 @@ struct ModelHarness {
         return modelServices(defaults, cookieStore, transport, clock, noTunnel.tunnel, seams);
     }
 
+    // Goes last: the transport cancels the requests still on their way when it goes, and their
+    // cancellations are delivered here, so no call of the model is left suspended (and leaked).
+    struct DeliverCancellations {
+        ~DeliverCancellations() { QCoreApplication::processEvents(); }
+    } deliverCancellations;
     FakePortal portal;
     QTemporaryDir dir;
     MemoryUserDefaults defaults;

@@ -60,6 +60,11 @@ TEST(DesktopDialogTest, ShowsEveryPartUnclippedAsPlainText) {
     EXPECT_EQ(child<QLineEdit>(dialog, u"dialogField1"_s)->placeholderText(), u"32 символа"_s);
     EXPECT_EQ(dialog.focusWidget(), child<QLineEdit>(dialog, u"dialogField0"_s));
     EXPECT_TRUE(child<QPushButton>(dialog, u"dialogButton0"_s)->isDefault());
+    EXPECT_LT(child<QCheckBox>(dialog, u"dialogCheckBox1"_s)->y(),
+              child<QLabel>(dialog, u"dialogFieldLabel0"_s)->y())
+        << "the check boxes come first, then each field under its label";
+    EXPECT_LT(child<QLabel>(dialog, u"dialogFieldLabel0"_s)->y(),
+              child<QLineEdit>(dialog, u"dialogField0"_s)->y());
 }
 
 TEST(DesktopDialogTest, AnswersWithTheButtonTheTypedTextsAndTheCheckStates) {
@@ -122,14 +127,14 @@ TEST(DesktopDialogTest, RunReturnsWhenTheUserAnswers) {
 TEST(DesktopDialogTest, FieldsInAStackOfAFixedSize) {
     DialogRequest request;
     request.message = u"Вход"_s;
-    request.fieldStack = QSize(360, 110);
+    request.accessorySize = QSize(360, 110);
     request.fields = {{u"Почта"_s, {}, u"name@example.com"_s, false, QSize(350, -1)},
                       {u"Пароль"_s, {}, {}, true, QSize(350, -1)}};
     DesktopDialog dialog(request);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
-    const auto* stack = child<QWidget>(dialog, u"dialogFieldStack"_s);
+    const auto* stack = child<QWidget>(dialog, u"dialogAccessory"_s);
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->size(), QSize(360, 110));
     // Label, field, label, field from the top left, 5 apart; a field's height stays its natural one.

@@ -74,6 +74,15 @@ TEST_F(HttpTransportTest, ErrorStatusesAreRepliesNotFailures) {
     const HttpResult missing = run(get("/nowhere"));
     EXPECT_TRUE(missing.ok());
     EXPECT_EQ(missing.status, 404);
+
+    // Qt files some statuses under protocol or proxy errors rather than content or server ones.
+    for (const int status : {400, 401, 403, 405, 407, 409, 418, 422, 429, 500, 501, 502, 503, 599}) {
+        server.route("/status", FakeResponse::text("why", status));
+        const HttpResult result = run(get("/status"));
+        EXPECT_TRUE(result.ok()) << status << " " << netErrorName(result.error).toStdString();
+        EXPECT_EQ(result.status, status);
+        EXPECT_EQ(result.body, "why") << status;
+    }
 }
 
 TEST_F(HttpTransportTest, EveryTaskGetsItsOwnId) {

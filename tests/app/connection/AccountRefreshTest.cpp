@@ -16,7 +16,10 @@ const QString unreadable = u"Не удалось прочитать ответ �
 
 class AccountRefreshTest : public ::testing::Test, public ModelHarness {
 protected:
-    AccountRefreshTest() { store(sessionCookie("s")); }
+    AccountRefreshTest() {
+        store(sessionCookie("s"));
+        portal.serveDevices(registry);
+    }
 
     // Answers the next overview with `reply` (status 200 unless given) and waits for the refresh.
     void refreshWith(const QJsonObject& reply, int status = 200) {
@@ -30,6 +33,21 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
         EXPECT_EQ(portal.server.requests(FakePortal::overviewPath).size(), before + 1);
     }
+    // Every refresh starts an activation check: it must be answered before the model goes.
+    void TearDown() override {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.activationBusy(); }, 5000));
+    }
+
+    // Activation checks that reached the portal, once the running one has been answered.
+    qsizetype activationChecks() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.activationBusy(); }, 5000));
+        return activationRequests();
+    }
+    qsizetype activationRequests() const {
+        const QList<FakeRequest> log = portal.server.requests();
+        return std::count_if(log.begin(), log.end(),
+                             [](const FakeRequest& r) { return r.path().endsWith(u"/devices/current"); });
+    }
     // Servers, devices and activation as a loaded subscription has them.
     void loadDependentState() {
         model.nodes.set({VPNNode{}});
@@ -41,6 +59,8 @@ protected:
         return model.nodes().isEmpty() && model.selectedNodeID().isEmpty() && !model.activationConfirmed() &&
                model.devices().isEmpty() && !model.serverError();
     }
+
+    FakeDeviceRegistry registry;
 };
 
 } // namespace
@@ -59,15 +79,17 @@ TEST_F(AccountRefreshTest, GoodOverviewSignsInAndFillsTheAccount) {
     EXPECT_EQ(model.loginStatus(), u"Успешный вход: сервер подтвердил Telegram-сессию."_s);
     EXPECT_EQ(model.selectedSubscriptionID(), 7);
     EXPECT_EQ(model.vpnStatusUpdatesStarted(), 1);
-    EXPECT_EQ(model.activationChecksStarted(), 1);
+    EXPECT_EQ(activationChecks(), 1);
     EXPECT_EQ(seams.pageRefreshes, 1) << "pages reload when the session is first confirmed";
 
     refreshAndWait();
     EXPECT_EQ(seams.pageRefreshes, 1) << "not on later refreshes";
-    EXPECT_EQ(model.activationChecksStarted(), 2) << "the kept subscription is checked again";
+    EXPECT_EQ(activationChecks(), 2) << "the kept subscription is checked again";
     model.activationBusy.set(true);
     refreshAndWait();
-    EXPECT_EQ(model.activationChecksStarted(), 2) << "not while a check runs";
+    QTest::qWait(50);
+    EXPECT_EQ(activationRequests(), 2) << "not while a check runs";
+    model.activationBusy.set(false);
 }
 
 TEST_F(AccountRefreshTest, SubscriptionChoice) {
@@ -101,11 +123,11 @@ TEST_F(AccountRefreshTest, SubscriptionChoice) {
         else
             defaults.remove(ModelKeys::lastSubscription);
         loadDependentState();
-        const int checksBefore = model.activationChecksStarted();
+        const qsizetype checksBefore = activationChecks();
         refreshWith(FakePortal::overview(c.subscriptions));
         EXPECT_EQ(model.selectedSubscriptionID(), c.chosen);
         EXPECT_EQ(dependentStateReset(), c.reset);
-        EXPECT_EQ(model.activationChecksStarted() - checksBefore, c.chosen > 0 ? 1 : 0);
+        EXPECT_EQ(activationChecks() - checksBefore, c.chosen > 0 ? 1 : 0);
         EXPECT_EQ(defaults.intValue(ModelKeys::lastSubscription), c.last) << "never written here";
     }
     EXPECT_EQ(model.note(), u"Вход выполнен. Активных VPN-подписок пока нет."_s);
@@ -182,16 +204,18 @@ TEST_F(AccountRefreshTest, ChooseSubscription) {
     }
 
     loadDependentState();
-    const int checks = model.activationChecksStarted();
+    const qsizetype checks = activationChecks();
     model.chooseSubscription(7); // the same id reruns everything
     EXPECT_TRUE(dependentStateReset());
-    EXPECT_EQ(model.activationStatus(), u"Проверяем регистрацию выбранной подписки…"_s);
     EXPECT_EQ(model.serverStatus(), u"Проверяем доступ к серверам…"_s);
-    EXPECT_EQ(model.activationChecksStarted(), checks + 1);
+    EXPECT_TRUE(model.activationBusy()) << "the choice starts the check";
     model.chooseSubscription(9);
+    EXPECT_EQ(model.activationStatus(), u"Проверяем регистрацию выбранной подписки…"_s)
+        << "while the check of 7 still runs";
     EXPECT_EQ(model.selectedSubscriptionID(), 9);
     EXPECT_EQ(model.selectedSubscription()->email, u"Работа"_s);
     EXPECT_EQ(defaults.intValue(ModelKeys::lastSubscription), 9);
+    EXPECT_EQ(activationChecks(), checks + 2) << "7, then 9 once the answer for 7 is dropped";
     model.chooseSubscription(42);
     EXPECT_FALSE(model.selectedSubscription()) << "not checked against the list";
 }

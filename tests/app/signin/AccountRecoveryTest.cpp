@@ -97,7 +97,7 @@ TEST_F(AccountRecoveryTest, TheDialogOfEachMode) {
         EXPECT_EQ(asked.message, m.title);
         EXPECT_EQ(asked.informativeText, m.informative);
         EXPECT_EQ(asked.buttons, (QStringList{m.action, u"Отмена"_s}));
-        EXPECT_EQ(asked.fieldStack, QSize(360, m.height));
+        EXPECT_EQ(asked.accessorySize, QSize(360, m.height));
         ASSERT_EQ(asked.fields.size(), m.more.size() + 1);
         EXPECT_EQ(asked.fields[0].label, u"Почта"_s);
         EXPECT_EQ(asked.fields[0].text, u" typed@example.com "_s) << "untrimmed";
@@ -260,7 +260,7 @@ TEST_F(AccountRecoveryTest, ResetDialogScreenshot) {
     const QString shot = QCoreApplication::applicationDirPath() + u"/AccountResetDialog.png"_s;
     ASSERT_TRUE(dialog.grab().save(shot)) << shot.toStdString();
 
-    const auto* stack = dialog.findChild<QWidget*>(u"dialogFieldStack"_s);
+    const auto* stack = dialog.findChild<QWidget*>(u"dialogAccessory"_s);
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->size(), QSize(360, 210));
     const QList<QWidget*> rows = stack->findChildren<QWidget*>();
