@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkCookie>
 #include <QString>
+#include <optional>
 
 // The portal session cookie, for every caller that sends the user's session by hand: the model, the
 // folder sync and the cloud browser.
@@ -21,3 +22,9 @@ QString trimmedCookieDomain(const QNetworkCookie& cookie);
 
 // One "Cookie" header value: each cookie as name=value, in the order given, joined by "; ".
 QByteArray cookieHeader(const QList<QNetworkCookie>& cookies);
+
+// The Cookie header of a request sent by hand to the portal's origin: the unexpired cookies that a
+// browser would send there (the portal host's own, and those of a domain it lies in, on whole labels
+// and never a single label such as "ru"), in the order given. Nothing unless one of them is the valid
+// session cookie, so a signed-out user sends nothing.
+std::optional<QByteArray> portalCookieHeader(const QList<QNetworkCookie>& cookies, const QDateTime& now);
