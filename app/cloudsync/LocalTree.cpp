@@ -1,0 +1,102 @@
+#include "LocalTree.h"
+
+#include "SyncPaths.h"
+
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+double modificationTime(const struct stat& info) {
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+}
+
+class Walker {
+public:
+    Walker(LocalTree& tree, const QSet<QString>& excluded)
+        : tree_(tree)
+        , excluded_(excluded) {}
+
+    // Lists the folder open at `fd` (taken over), whose items are spelled `spelling` + name.
+    void walk(int fd, const QString& spelling, const QString& key) {
+        DIR* folder = ::fdopendir(fd);
+        if (!folder) {
+            ::close(fd);
+            tree_.unreadable.insert(key);
+            return;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(folder);
+            if (!entry) {
+                if (errno != 0)
+                    tree_.unreadable.insert(key);
+                break;
+            }
+            visit(::dirfd(folder), entry->d_name, spelling, key);
+        }
+        ::closedir(folder);
+    }
+
+private:
+    void visit(int folder, const char* rawName, const QString& parentSpelling, const QString& parentKey) {
+        if (rawName[0] == '.' && (rawName[1] == 0 || (rawName[1] == '.' && rawName[2] == 0)))
+            return;
+        const QString name = QFile::decodeName(rawName);
+        if (SyncPaths::ignored(name))
+            return;
+        const QString key = join(parentKey, SyncPaths::key(name));
+        if (excluded_.contains(key))
+            return;
+        const QString spelling = join(parentSpelling, name);
+
+        struct stat info {};
+        // A name that does not come back as the same bytes could not be addressed again.
+        if (QFile::encodeName(name) != rawName ||
+            ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+            tree_.unlisted.insert(key);
+            return;
+        }
+        const bool dir = S_ISDIR(info.st_mode);
+        if (tree_.items.contains(key)) {
+            tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
+            return;
+        }
+        tree_.items.insert(key,
+                           SyncItem{dir, dir ? 0 : qint64(info.st_size), modificationTime(info), spelling});
+        if (!dir)
+            return;
+        const int fd = ::openat(folder, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            tree_.unreadable.insert(key);
+            return;
+        }
+        walk(fd, spelling, key);
+    }
+
+    static QString join(const QString& parent, const QString& name) {
+        return parent.isEmpty() ? name : parent + u'/' + name;
+    }
+
+    LocalTree& tree_;
+    const QSet<QString>& excluded_;
+};
+
+} // namespace
+
+LocalTree walkLocalTree(const QString& root, const QSet<QString>& excluded) {
+    LocalTree tree;
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // Missing, no folder, a dangling link or unreadable: nothing in it may look deleted.
+        tree.unreadable.insert(QString());
+        return tree;
+    }
+    Walker(tree, excluded).walk(fd, QString(), QString());
+    return tree;
+}
