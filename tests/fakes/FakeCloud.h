@@ -32,12 +32,12 @@ public:
 
     // What the next `count` requests of one route get instead of the normal answer.
     struct Fault {
-        int status = 0;                     // above 0: this status, with `body`, and nothing is done
-        std::optional<QByteArray> body;     // the reply's body (with status 200 unless set): nothing is done
-        qsizetype truncateAfter = -1;       // the normal reply, announced whole, cut after this many bytes
-        std::chrono::milliseconds delay{0}; // before the status line
-        bool silent = false;                // never answers
-        std::function<void()> gate = {};    // runs on the server's thread before the request is handled
+        int status = 0;                      // above 0: this status, with `body`, and nothing is done
+        std::optional<QByteArray> body = {}; // the reply's body (with status 200 unless set): nothing is done
+        qsizetype truncateAfter = -1;        // the normal reply, announced whole, cut after this many bytes
+        std::chrono::milliseconds delay{0};  // before the status line
+        bool silent = false;                 // never answers
+        std::function<void()> gate = {};     // runs on the server's thread before the request is handled
         int count = 1;
     };
 
