@@ -187,14 +187,13 @@ FakeResponse FakeCloud::handle(Route route, const FakeRequest& request) {
         fault->gate();
 
     FakeResponse response;
+    const Parsed parsed = parse(route, request);
     if (fault && (fault->status > 0 || fault->body)) {
         response.status = fault->status > 0 ? fault->status : 200;
         response.body = fault->body.value_or(QByteArray());
         QMutexLocker lock(&mutex_);
-        log_.append(QString::fromUtf8(request.method) + u' ' + routePaths.at(route).mid(11) +
-                    QStringLiteral(" (fault)"));
+        log_.append(parsed.line);
     } else {
-        const Parsed parsed = parse(route, request);
         if (before)
             before(parsed.line);
         response = apply(route, request, parsed);

@@ -68,6 +68,35 @@ struct SyncWorld {
         return cloud.log();
     }
 
+    // Runs passes until one has nothing left to do; false when that takes more than a few.
+    bool converge() {
+        for (int i = 0; i < 5; ++i) {
+            if (requestsOfPass() == QStringList{QStringLiteral("GET tree")})
+                return true;
+        }
+        return false;
+    }
+
+    // The version is still somewhere the user can find it: the folder, the cloud or the Trash.
+    bool survives(const QByteArray& version) const {
+        for (const auto& found : {localContents(), cloudContents(), trashContents()}) {
+            for (const auto& [path, content] : found) {
+                if (content == version)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Nothing of the sync's own is left in the folder: no partial or temporary download.
+    bool noLeftovers() const {
+        for (const auto& [path, content] : localContents()) {
+            if (path.contains(QStringLiteral(".vcsync-")) || path.contains(QStringLiteral(".download-")))
+                return false;
+        }
+        return true;
+    }
+
     // A Mac file with this content and, when given, this modification time (seconds, with fraction).
     void write(const QString& relative, const QByteArray& bytes, std::optional<double> mtime = std::nullopt) {
         QDir().mkpath(QFileInfo(local(relative)).absolutePath());
