@@ -270,3 +270,75 @@ TEST(SyncPass, DecisionTable) {
         EXPECT_EQ(w.stateBytes(), state);
     }
 }
+
+TEST(SyncPass, ASeededRandomTreeSettlesInStepAndKeepsEveryVersion) {
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        QRandomGenerator random(seed);
+        SyncWorld w;
+        const auto pathOf = [&](int i) {
+            QString folder;
+            for (int depth = int(random.bounded(3)); depth > 0; --depth)
+                folder += u"F%1/"_s.arg(random.bounded(3));
+            return folder + u"file%1.txt"_s.arg(i);
+        };
+        QStringList paths;
+        for (int i = 0; i < 40; ++i) {
+            const QString path = pathOf(i);
+            w.known(path, "v0 " + path.toUtf8());
+            paths << path;
+        }
+        w.cloud.setTime(w.cloud.time() + 100);
+
+        // Each file gets one fate; every version still wanted at the end is noted.
+        QList<QByteArray> wanted;
+        for (const QString& path : paths) {
+            const QByteArray base = path.toUtf8();
+            const QByteArray sameSize = "V1 " + base; // as long as the known version
+            switch (random.bounded(7)) {
+            case 0:
+                wanted << "v0 " + base;
+                break;
+            case 1:
+                w.write(path, sameSize, 1'767'000'500);
+                wanted << sameSize;
+                break;
+            case 2:
+                w.cloud.putFile(path, sameSize);
+                wanted << sameSize;
+                break;
+            case 3:
+                w.write(path, "mac edit of " + base, 1'767'000'500);
+                w.cloud.putFile(path, "cloud's edit of " + base);
+                wanted << "mac edit of " + base << "cloud's edit of " + base;
+                break;
+            case 4:
+                QFile::remove(w.local(path));
+                break;
+            case 5:
+                w.cloud.remove(path);
+                wanted << "v0 " + base; // in the Trash
+                break;
+            case 6:
+                QFile::remove(w.local(path));
+                w.cloud.putFile(path, "edited in the cloud after the Mac deleted " + base);
+                wanted << "edited in the cloud after the Mac deleted " + base;
+                break;
+            }
+        }
+        for (int i = 0; i < 5; ++i) {
+            w.write(u"New/mac%1.txt"_s.arg(i), "new on the Mac " + QByteArray::number(i));
+            w.cloud.putFile(u"F%1/Fresh/cloud%2.txt"_s.arg(i % 3).arg(i),
+                            "new in the cloud " + QByteArray::number(i));
+            wanted << "new on the Mac " + QByteArray::number(i)
+                   << "new in the cloud " + QByteArray::number(i);
+        }
+
+        w.runPass();
+        EXPECT_TRUE(w.converge());
+        for (const QByteArray& version : wanted)
+            EXPECT_TRUE(w.survives(version)) << version.toStdString();
+        EXPECT_EQ(w.localContents(), w.cloudContents()) << "both sides hold the same tree";
+        EXPECT_TRUE(w.cloud.violations().isEmpty());
+    }
+}
