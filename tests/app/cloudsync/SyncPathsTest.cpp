@@ -2,6 +2,9 @@
 
 #include "SyncFixture.h"
 #include "SyncState.h"
+#include "Translation.h"
+
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -90,4 +93,29 @@ TEST_F(SyncStateFileTest, ADamagedFileLoadsAsNoState) {
     file.write(R"({"a":{"dir":false,"size":1,"rmtime":2}})");
     file.close();
     EXPECT_TRUE(sync->loadState().isEmpty());
+}
+
+TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    const QString texts[] = {
+        u"Синхронизация выключена"_s,
+        u"Закройте отдельное приложение Velmora Cloud — синхронизация теперь в VelmoraHub"_s,
+        u"Войдите в аккаунт, чтобы синхронизировать"_s,
+        u"Папка «Velmora Cloud» не найдена — синхронизация на паузе"_s,
+        u"Проверяю изменения…"_s,
+        u"Нет связи с облаком — повторю позже"_s,
+        u"Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте папку и нажмите «Продолжить»."_s,
+        u"Скачиваю «отчёт.pdf»…"_s,
+        u"Загружаю «отчёт.pdf»…"_s,
+        u"Место в облаке закончилось"_s,
+        u"Всё синхронизировано · 09:41"_s,
+        u"Не удалось синхронизировать файлов: 3 — повторю позже"_s,
+        u"report (копия с Mac).pdf"_s,
+    };
+    EXPECT_EQ(english.translate(texts[7]), u"Downloading “отчёт.pdf”…"_s);
+    EXPECT_EQ(english.translate(texts[11]), u"Files that could not be synced: 3 — will try again later"_s);
+    for (const QString& text : texts) {
+        const QString translated = english.translate(text).remove(u"отчёт"_s);
+        EXPECT_FALSE(translated.contains(QRegularExpression(u"[А-Яа-яЁё]"_s))) << translated.toStdString();
+    }
 }
