@@ -194,29 +194,55 @@ QString CloudSync::stateURL() const {
     return folder + QStringLiteral("/sync-state.json");
 }
 
+std::optional<CloudSync::StateCache> CloudSync::identityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return StateCache{info.st_dev, info.st_ino, info.st_size, info.st_mtim, {}};
+}
+
 SyncState CloudSync::loadState() const {
-    QFile file(stateURL());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = stateURL();
+    const std::lock_guard lock(stateLock_);
+    std::optional<StateCache> file = identityOf(path);
+    if (!file) {
+        stateCache_.reset();
         return {};
-    return SyncStateFile::decode(file.readAll()).value_or(SyncState());
+    }
+    const auto same = [&](const StateCache& cached) {
+        return cached.device == file->device && cached.inode == file->inode && cached.size == file->size &&
+               cached.modified.tv_sec == file->modified.tv_sec &&
+               cached.modified.tv_nsec == file->modified.tv_nsec;
+    };
+    if (stateCache_ && same(*stateCache_))
+        return stateCache_->state;
+    QFile content(path);
+    if (!content.open(QIODevice::ReadOnly))
+        return {};
+    file->state = SyncStateFile::decode(content.readAll()).value_or(SyncState());
+    stateCache_ = std::move(file);
+    return stateCache_->state;
 }
 
 void CloudSync::saveState(const SyncState& state) const {
+    const QString path = stateURL();
+    const std::lock_guard lock(stateLock_);
     // Not private data by the owner-only rule: the file manager's own view of the folder.
-    AtomicFile::write(stateURL(), SyncStateFile::encode(state), 0644);
+    if (!AtomicFile::write(path, SyncStateFile::encode(state), 0644))
+        return;
+    stateCache_ = identityOf(path);
+    if (stateCache_)
+        stateCache_->state = state;
 }
 
 std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie) {
     const CallResult reply = call("GET", QStringLiteral("api/cloud/tree"), {}, std::nullopt, {}, {}, cookie);
     if (reply.status != 200 || !reply.data)
         return std::nullopt;
-    const std::optional<QList<CloudTree::Entry>> entries = CloudTree::parse(*reply.data);
-    if (!entries)
+    std::optional<Listing> parsed = CloudTree::parse(*reply.data);
+    if (!parsed)
         return std::nullopt;
-    Listing full;
-    full.reserve(entries->size());
-    for (const CloudTree::Entry& entry : *entries)
-        full.insert(entry.key, entry.item); // a later item of the same path replaces an earlier one
+    Listing full = std::move(*parsed);
     Listing result = full;
     const QSet<QString> excludedPaths = excluded();
     if (!excludedPaths.isEmpty())

@@ -18,7 +18,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 class Clock;
 class CookieStore;
@@ -104,7 +106,7 @@ public:
     // The last successful cloud listing, excluded paths included. Main thread only.
     const Listing& fullRemote() const { return fullRemote_; }
 
-    static bool ignored(const QString& name) { return SyncPaths::ignored(name); }
+    static bool ignored(QStringView name) { return SyncPaths::ignored(name); }
     static bool isExcluded(const QString& path, const QSet<QString>& set) {
         return SyncPaths::isExcluded(path, set);
     }
@@ -124,6 +126,17 @@ public:
     const CloudSyncServices& services() const { return services_; }
 
 private:
+    // The state as last read or written, with the identity of the file it is in: a pass with nothing
+    // to do reads the file again only when something else has replaced it.
+    struct StateCache {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        SyncState state;
+    };
+    static std::optional<StateCache> identityOf(const QString& path);
+
     HttpResult exchange(HttpRequest request);
 
     CloudSyncServices services_;
@@ -132,4 +145,6 @@ private:
     QThread queue_;
     QObject* queueAnchor_;
     Listing fullRemote_;
+    mutable std::mutex stateLock_;
+    mutable std::optional<StateCache> stateCache_;
 };

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QStringView>
 #include <cmath>
 
 namespace CloudTree {
@@ -25,9 +26,35 @@ qint64 readSize(const QJsonValue& value) {
     return std::abs(number) < 9.2e18 ? qint64(number) : 0;
 }
 
+// The path as its components joined by "/", empty ones dropped; nothing when it has none, when one is a
+// name the sync ignores, or when it holds a NUL (which would cut the name short in every file-system
+// call). Most paths come tidy and are kept as they are.
+std::optional<QString> tidyPath(const QString& path) {
+    if (path.contains(QChar(0)))
+        return std::nullopt;
+    bool tidy = true;
+    bool named = false;
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype slash = path.indexOf(u'/', start);
+        if (slash < 0)
+            slash = path.size();
+        const QStringView component = QStringView(path).mid(start, slash - start);
+        if (component.isEmpty())
+            tidy = false;
+        else if (SyncPaths::ignored(component))
+            return std::nullopt;
+        else
+            named = true;
+        start = slash + 1;
+    }
+    if (!named)
+        return std::nullopt;
+    return tidy ? path : path.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
 } // namespace
 
-std::optional<QList<Entry>> parse(const QByteArray& body) {
+std::optional<SyncListing> parse(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
@@ -35,29 +62,25 @@ std::optional<QList<Entry>> parse(const QByteArray& body) {
     if (!items.isArray())
         return std::nullopt;
     const QJsonArray array = items.toArray();
-    QList<Entry> entries;
-    entries.reserve(array.size());
+    SyncListing listing;
+    listing.reserve(array.size());
     for (const QJsonValue& value : array) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
         const QJsonValue path = object.value(QLatin1StringView("path"));
-        // A NUL would cut the name short in every file-system call.
-        if (!path.isString() || path.toString().contains(QChar(0)))
+        if (!path.isString())
             continue;
-        const QStringList components = path.toString().split(u'/', Qt::SkipEmptyParts);
-        if (components.isEmpty() || std::any_of(components.begin(), components.end(), SyncPaths::ignored))
+        std::optional<QString> spelling = tidyPath(path.toString());
+        if (!spelling)
             continue;
-        Entry entry;
-        entry.item.spelling = components.join(u'/');
-        entry.key = SyncPaths::key(entry.item.spelling);
-        entry.item.dir = readDir(object.value(QLatin1StringView("dir")));
-        entry.item.size = readSize(object.value(QLatin1StringView("size")));
         const QJsonValue mtime = object.value(QLatin1StringView("mtime"));
-        entry.item.mtime = mtime.isDouble() ? mtime.toDouble() : 0;
-        entries.append(std::move(entry));
+        SyncItem item{readDir(object.value(QLatin1StringView("dir"))),
+                      readSize(object.value(QLatin1StringView("size"))),
+                      mtime.isDouble() ? mtime.toDouble() : 0, std::move(*spelling)};
+        listing.insert(SyncPaths::key(item.spelling), std::move(item));
     }
-    return entries;
+    return listing;
 }
 
 } // namespace CloudTree

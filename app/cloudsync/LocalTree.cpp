@@ -21,7 +21,8 @@ public:
         : tree_(tree)
         , excluded_(excluded) {}
 
-    // Lists the folder open at `fd` (taken over), whose items are spelled `spelling` + name.
+    // Lists the folder open at `fd` (taken over), whose items are spelled `spelling` + name and keyed
+    // `key` + name in the composed form (most often the very same text).
     void walk(int fd, const QString& spelling, const QString& key) {
         DIR* folder = ::fdopendir(fd);
         if (!folder) {
@@ -49,26 +50,32 @@ private:
         const QString name = QFile::decodeName(rawName);
         if (SyncPaths::ignored(name))
             return;
-        const QString key = join(parentKey, SyncPaths::key(name));
+        const QString spelling = join(parentSpelling, name);
+        const QString nameKey = SyncPaths::key(name);
+        // Composed names under a composed parent share one text for key and spelling.
+        const QString key = parentKey.isSharedWith(parentSpelling) && nameKey.isSharedWith(name)
+                                ? spelling
+                                : join(parentKey, nameKey);
         if (excluded_.contains(key))
             return;
-        const QString spelling = join(parentSpelling, name);
 
         struct stat info {};
-        // A name that does not come back as the same bytes could not be addressed again.
-        if (QFile::encodeName(name) != rawName ||
-            ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        // A name that does not come back as the same bytes (not UTF-8) could not be addressed again.
+        const bool addressable =
+            !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == rawName;
+        if (!addressable || ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
             tree_.unlisted.insert(key);
             return;
         }
         const bool dir = S_ISDIR(info.st_mode);
-        if (tree_.items.contains(key)) {
+        const qsizetype before = tree_.items.size();
+        tree_.items.emplace(key,
+                            SyncItem{dir, dir ? 0 : qint64(info.st_size), modificationTime(info), spelling});
+        if (tree_.items.size() == before) {
             tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
             return;
         }
-        tree_.items.insert(key,
-                           SyncItem{dir, dir ? 0 : qint64(info.st_size), modificationTime(info), spelling});
         if (!dir)
             return;
         const int fd = ::openat(folder, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <future>
 #include <sys/stat.h>
 
 namespace {
@@ -88,38 +89,25 @@ void SyncPass::run() {
     }
 
     sync_.set(L(QStringLiteral("Проверяю изменения…")));
+    // The folder is walked while the cloud's listing arrives; neither depends on the other. (The
+    // walking thread starts from this one, so it has this thread's rights to the files.)
+    const QSet<QString> excluded = sync_.excluded();
+    std::future<LocalTree> walking = std::async(
+        std::launch::async, [root = mac_.root(), excluded] { return walkLocalTree(root, excluded); });
     std::optional<SyncListing> remote = sync_.remoteTree(cookie_);
+    LocalTree local = walking.get();
     if (!remote) {
         sync_.set(L(QStringLiteral("Нет связи с облаком — повторю позже")));
         return;
     }
     R_ = std::move(*remote);
-
-    const QSet<QString> excluded = sync_.excluded();
-    LocalTree local = walkLocalTree(mac_.root(), excluded);
     L_ = std::move(local.items);
     S_ = loaded_;
     if (!excluded.isEmpty())
         S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded); });
 
-    // What the walk could not see is held back whole; an unlisted item (a link, a special file) only
-    // where the cloud has something at its place, which the sync would otherwise write over it.
-    held_ = local.unreadable;
-    rootHeld_ = held_.contains(QString());
-    for (const QString& item : std::as_const(local.unlisted)) {
-        if (R_.contains(item))
-            held_.insert(item);
-    }
-    if (!local.unlisted.isEmpty()) {
-        for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
-            const QString& path = it.key();
-            for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
-                if (local.unlisted.contains(path.left(slash)))
-                    held_.insert(path.left(slash));
-            }
-        }
-    }
-
+    holdBack(local);
+    collectPaths();
     if (guardTrips()) {
         sync_.setPaused(true);
         sync_.set(
@@ -128,27 +116,16 @@ void SyncPass::run() {
         return;
     }
 
-    paths_.reserve(L_.size() + R_.size());
-    for (auto it = L_.cbegin(); it != L_.cend(); ++it)
-        paths_.append(it.key());
-    for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
-        if (!L_.contains(it.key()))
-            paths_.append(it.key());
-    }
-    for (auto it = S_.cbegin(); it != S_.cend(); ++it) {
-        if (!L_.contains(it.key()) && !R_.contains(it.key()))
-            paths_.append(it.key());
-    }
-    std::sort(paths_.begin(), paths_.end(), SyncPaths::precedes);
-
-    folderPhase();
-    filePhase();
+    for (qsizetype i = 0; i < qsizetype(paths_.size()) && !sync_.stopping(); ++i)
+        folder(i);
+    for (qsizetype i = 0; i < qsizetype(paths_.size()) && !sync_.stopping(); ++i)
+        file(paths_[i]);
 
     std::optional<SyncListing> relisted;
     if (done_ > 0)
         relisted = sync_.remoteTree(cookie_);
-    const SyncState state = newState(relisted);
-    if (state != loaded_)
+    const auto [state, changed] = newState(relisted);
+    if (changed)
         sync_.saveState(state);
 
     failed_ += int(held_.size()); // each part of the folder that could not be seen
@@ -159,39 +136,73 @@ bool SyncPass::holds(const QString& p) const {
     return rootHeld_ || (!held_.isEmpty() && SyncPaths::isExcluded(p, held_));
 }
 
+void SyncPass::holdBack(const LocalTree& local) {
+    // What the walk could not see is held back whole; an unlisted item (a link, a special file) only
+    // where the cloud has something at or inside its place, which the sync would otherwise write over.
+    held_ = local.unreadable;
+    rootHeld_ = held_.contains(QString());
+    if (local.unlisted.isEmpty())
+        return;
+    for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
+        const QString& path = it.key();
+        if (local.unlisted.contains(path))
+            held_.insert(path);
+        for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+            if (local.unlisted.contains(path.left(slash)))
+                held_.insert(path.left(slash));
+        }
+    }
+}
+
+void SyncPass::collectPaths() {
+    // One row per path of any side, each side's item found once.
+    QHash<QString, qsizetype> row;
+    row.reserve(L_.size() + R_.size());
+    paths_.reserve(size_t(L_.size() + R_.size()));
+    for (auto it = L_.cbegin(); it != L_.cend(); ++it) {
+        row.insert(it.key(), qsizetype(paths_.size()));
+        paths_.push_back(Path{it.key(), &*it});
+    }
+    for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
+        if (const auto found = row.constFind(it.key()); found != row.cend()) {
+            paths_[size_t(*found)].r = &*it;
+        } else {
+            row.insert(it.key(), qsizetype(paths_.size()));
+            paths_.push_back(Path{it.key(), nullptr, &*it});
+        }
+    }
+    for (auto it = S_.cbegin(); it != S_.cend(); ++it) {
+        if (const auto found = row.constFind(it.key()); found != row.cend())
+            paths_[size_t(*found)].s = &*it;
+        else
+            paths_.push_back(Path{it.key(), nullptr, nullptr, &*it});
+    }
+    std::sort(paths_.begin(), paths_.end(),
+              [](const Path& a, const Path& b) { return SyncPaths::precedes(a.key, b.key); });
+}
+
 bool SyncPass::guardTrips() const {
     int files = 0;
     int goneOnMac = 0;
     int goneInCloud = 0;
-    for (auto it = S_.cbegin(); it != S_.cend(); ++it) {
-        if (it->dir || holds(it.key()))
+    for (const Path& path : paths_) {
+        if (!path.s || path.s->dir || holds(path.key))
             continue;
         ++files;
-        const bool onMac = L_.contains(it.key());
-        const bool inCloud = R_.contains(it.key());
-        goneOnMac += !onMac && inCloud;
-        goneInCloud += onMac && !inCloud;
+        goneOnMac += !path.l && path.r;
+        goneInCloud += path.l && !path.r;
     }
     const int known = std::max(files, 1);
     return (goneOnMac >= massDisappearance && known < 2 * goneOnMac) ||
            (goneInCloud >= massDisappearance && known < 2 * goneInCloud);
 }
 
-void SyncPass::folderPhase() {
-    for (qsizetype i = 0; i < paths_.size() && !sync_.stopping(); ++i)
-        folder(i);
-}
-
-void SyncPass::filePhase() {
-    for (qsizetype i = 0; i < paths_.size() && !sync_.stopping(); ++i)
-        file(i);
-}
-
 void SyncPass::folder(qsizetype index) {
-    const QString& p = paths_[index];
-    const SyncItem* l = find(L_, p);
-    const SyncItem* r = find(R_, p);
-    const SyncEntry* s = find(S_, p);
+    Path& path = paths_[size_t(index)];
+    const QString& p = path.key;
+    const SyncItem* l = path.l;
+    const SyncItem* r = path.r;
+    const SyncEntry* s = path.s;
     if (!(isFolder(l) || isFolder(r) || (s && s->dir)) || holds(p) || SyncPaths::under(p, passedOver_))
         return;
     if (isFolder(l)) {
@@ -200,18 +211,18 @@ void SyncPass::folder(qsizetype index) {
         if (s) { // deleted in the cloud
             if (mac_.trash(l->spelling, true)) {
                 removed_.insert(p);
-                written_.insert(p, Written{Written::Removed, {}});
+                record(path, Written::Removed);
             }
             passedOver_.insert(p);
             ++done_; // a failed move to the Trash is tried again by the next pass, never turned into a delete
             return;
         }
-        count(makeCloudFolder(p));
+        count(makeCloudFolder(path));
     } else if (isFolder(r) && !l) {
         if (!s) {
-            count(makeMacFolder(p));
+            count(makeMacFolder(path));
         } else if (cloudDeleteIsSafe(index)) { // deleted on the Mac
-            const bool deleted = deleteInCloud(p);
+            const bool deleted = deleteInCloud(path);
             if (deleted) {
                 passedOver_.insert(p);
                 removed_.insert(p);
@@ -223,90 +234,101 @@ void SyncPass::folder(qsizetype index) {
     }
 }
 
-void SyncPass::file(qsizetype index) {
-    const QString& p = paths_[index];
-    const SyncItem* l = find(L_, p);
-    const SyncItem* r = find(R_, p);
+void SyncPass::file(Path& path) {
+    const QString& p = path.key;
+    const SyncItem* l = path.l;
+    const SyncItem* r = path.r;
     if (isFolder(l) || isFolder(r) || (!l && !r) || holds(p) || SyncPaths::under(p, passedOver_))
         return;
-    const SyncEntry* s = find(S_, p);
+    const SyncEntry* s = path.s;
     if (l && !r) {
         if (!s) {
-            count(upload(p));
+            count(upload(path));
         } else { // deleted in the cloud
             if (mac_.trash(l->spelling, false))
-                written_.insert(p, Written{Written::Removed, {}});
+                record(path, Written::Removed);
             ++done_;
         }
     } else if (!l && r) {
         // A file deleted on the Mac goes from the cloud too, unless the cloud has a newer version:
         // that one is brought back rather than lost.
         if (s && unchangedInCloud(*r, *s))
-            count(deleteInCloud(p));
+            count(deleteInCloud(path));
         else
-            count(download(p));
+            count(download(path));
     } else if (!s) {
         if (l->size != r->size)
-            count(conflict(p));
+            count(conflict(path));
     } else {
         const bool macChanged = l->size != s->size || std::abs(l->mtime - s->lmtime) > macTimeSlack;
         const bool cloudChanged = r->size != s->size || wholeSeconds(r->mtime) != s->rmtime;
         if (macChanged && cloudChanged)
-            count(conflict(p));
+            count(conflict(path));
         else if (macChanged)
-            count(upload(p));
+            count(upload(path));
         else if (cloudChanged)
-            count(download(p));
+            count(download(path));
     }
 }
 
 bool SyncPass::cloudDeleteIsSafe(qsizetype index) const {
     // Sorted paths keep a folder's insides right after it.
-    const QString prefix = paths_[index] + u'/';
-    for (qsizetype i = index + 1; i < paths_.size() && paths_[i].startsWith(prefix); ++i) {
-        const SyncItem* r = find(R_, paths_[i]);
-        if (!r)
-            continue;
-        const SyncEntry* s = find(S_, paths_[i]);
-        if (!s || !unchangedInCloud(*r, *s))
+    const QString prefix = paths_[size_t(index)].key + u'/';
+    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
+        const Path& inside = paths_[i];
+        if (inside.r && (!inside.s || !unchangedInCloud(*inside.r, *inside.s)))
             return false;
     }
     return true;
 }
 
-SyncState SyncPass::newState(const std::optional<SyncListing>& relisted) const {
-    SyncState state;
-    state.reserve(paths_.size());
-    for (const QString& p : paths_) {
-        const SyncEntry* s = find(S_, p);
-        if (holds(p)) {
-            if (s)
-                state.insert(p, *s);
+std::pair<SyncState, bool> SyncPass::newState(const std::optional<SyncListing>& relisted) const {
+    // The state as it was, changed only where the pass found or made something else: an unchanged
+    // state is not written again.
+    SyncState state = S_;
+    bool changed = S_.size() != loaded_.size();
+    for (const Path& path : paths_) {
+        const std::optional<SyncEntry> entry = entryAfterPass(path, relisted);
+        if (entry == (path.s ? std::optional<SyncEntry>(*path.s) : std::nullopt))
             continue;
-        }
-        if (SyncPaths::under(p, removed_))
-            continue;
-        const SyncItem* l = find(L_, p);
-        const SyncItem* r = find(R_, p);
-        if (const Written* w = find(written_, p)) {
-            // The side the pass wrote is taken as written, the other as first listed.
-            const SyncItem* cloud = w->kind == Written::Cloud ? (relisted ? find(*relisted, p) : nullptr) : r;
-            const SyncItem* mac = w->kind == Written::Mac ? &w->mac : l;
-            if (w->kind != Written::Removed && mac && cloud && inStep(*mac, *cloud))
-                state.insert(p, entryFor(*mac, *cloud));
-            continue;
-        }
-        if (s) {
-            // Untouched, or its operation failed: the same decision comes up again next pass. An item
-            // gone from both sides, or now of another kind, is no longer known.
-            const bool keep = (l || r) && (!l || l->dir == s->dir) && (!r || r->dir == s->dir);
-            if (keep)
-                state.insert(p, *s);
-        } else if (l && r && inStep(*l, *r)) {
-            state.insert(p, entryFor(*l, *r)); // found in step without a transfer
-        }
+        changed = true;
+        if (entry)
+            state.insert(path.key, *entry);
+        else
+            state.remove(path.key);
     }
-    return state;
+    return {state, changed};
+}
+
+std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
+                                                  const std::optional<SyncListing>& relisted) const {
+    const QString& p = path.key;
+    const SyncEntry* s = path.s;
+    if (holds(p))
+        return s ? std::optional<SyncEntry>(*s) : std::nullopt;
+    if (SyncPaths::under(p, removed_))
+        return std::nullopt;
+    const SyncItem* l = path.l;
+    const SyncItem* r = path.r;
+    if (const Written* w = path.written.get()) {
+        // The side the pass wrote is taken as written, the other as first listed.
+        if (w->kind == Written::Removed)
+            return std::nullopt;
+        const SyncItem* cloud = w->kind == Written::Cloud ? (relisted ? find(*relisted, p) : nullptr) : r;
+        const SyncItem* mac = w->kind == Written::Mac ? &w->mac : l;
+        if (mac && cloud && inStep(*mac, *cloud))
+            return entryFor(*mac, *cloud);
+        return std::nullopt;
+    }
+    if (s) {
+        // Untouched, or its operation failed: the same decision comes up again next pass. An item
+        // gone from both sides, or now of another kind, is no longer known.
+        const bool keep = (l || r) && (!l || l->dir == s->dir) && (!r || r->dir == s->dir);
+        return keep ? std::optional<SyncEntry>(*s) : std::nullopt;
+    }
+    if (l && r && inStep(*l, *r))
+        return entryFor(*l, *r); // found in step without a transfer
+    return std::nullopt;
 }
 
 QString SyncPass::finalStatus() const {
@@ -319,8 +341,9 @@ QString SyncPass::finalStatus() const {
 
 // ---- operations
 
-bool SyncPass::upload(const QString& p) {
-    const SyncItem& l = L_[p];
+bool SyncPass::upload(Path& path) {
+    const QString& p = path.key;
+    const SyncItem& l = *path.l;
     const QString name = SyncPaths::name(l.spelling);
     sync_.set(L(QStringLiteral("Загружаю «") + name + QStringLiteral("»…")));
     const CloudSync::CallResult reply = sync_.call(
@@ -331,14 +354,15 @@ bool SyncPass::upload(const QString& p) {
         sync_.set(L(QStringLiteral("Место в облаке закончилось")));
     if (reply.status != 200)
         return false;
-    written_.insert(p, Written{Written::Cloud, {}});
+    record(path, Written::Cloud);
     return true;
 }
 
-std::optional<QString> SyncPass::receive(const QString& p, const FileOperations::Folder& folder) {
+std::optional<QString> SyncPass::receive(const Path& path, const QString& macFolder,
+                                         const FileOperations::Folder& folder) {
     const std::optional<QString> name =
-        sync_.fetch("GET", QStringLiteral("api/cloud/download"), {{QStringLiteral("path"), R_[p].spelling}},
-                    mac_.path(SyncPaths::parent(macPath(p))), cookie_);
+        sync_.fetch("GET", QStringLiteral("api/cloud/download"), {{QStringLiteral("path"), path.r->spelling}},
+                    mac_.path(macFolder), cookie_);
     // It arrived owner-only; in the user's folder it gets the mode of any new file.
     if (name && !FileOperations::giveNewFileMode(folder, *name)) {
         FileOperations::removeFile(folder, *name);
@@ -347,20 +371,20 @@ std::optional<QString> SyncPass::receive(const QString& p, const FileOperations:
     return name;
 }
 
-bool SyncPass::download(const QString& p) {
-    const QString target = macPath(p);
+bool SyncPass::download(Path& path) {
+    const QString target = macPath(path.key);
     const QString name = SyncPaths::name(target);
     sync_.set(L(QStringLiteral("Скачиваю «") + name + QStringLiteral("»…")));
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(target), true);
     if (!folder)
         return false; // a link or a file on the way
-    const std::optional<QString> received = receive(p, *folder);
+    const std::optional<QString> received = receive(path, SyncPaths::parent(target), *folder);
     if (!received)
         return false;
     const std::optional<struct stat> arrived = FileOperations::statAt(*folder, *received);
     // A file the Mac had listed is replaced only while it is still as listed, so an edit made during
     // the download is never overwritten; where the Mac had nothing, nothing that appeared meanwhile is.
-    const SyncItem* listed = find(L_, p);
+    const SyncItem* listed = path.l;
     const bool placed =
         arrived &&
         (listed ? stillAsListed(*folder, name, *listed) && FileOperations::replace(*folder, *received, name)
@@ -369,20 +393,20 @@ bool SyncPass::download(const QString& p) {
         FileOperations::removeFile(*folder, *received);
         return false;
     }
-    written_.insert(p, Written{Written::Mac, SyncItem{false, qint64(arrived->st_size),
-                                                      modificationTime(*arrived), target}});
+    record(path, Written::Mac, SyncItem{false, qint64(arrived->st_size), modificationTime(*arrived), target});
     return true;
 }
 
-bool SyncPass::conflict(const QString& p) {
-    const SyncItem& l = L_[p];
+bool SyncPass::conflict(Path& path) {
+    const QString& p = path.key;
+    const SyncItem& l = *path.l;
     const QString name = SyncPaths::name(l.spelling);
     sync_.set(L(QStringLiteral("Скачиваю «") + name + QStringLiteral("»…")));
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(l.spelling), false);
     if (!folder)
         return false;
     // The cloud's version first: until it is here whole, the Mac's stays where it is.
-    const std::optional<QString> received = receive(p, *folder);
+    const std::optional<QString> received = receive(path, SyncPaths::parent(l.spelling), *folder);
     if (!received)
         return false;
     const std::optional<struct stat> arrived = FileOperations::statAt(*folder, *received);
@@ -421,39 +445,39 @@ bool SyncPass::conflict(const QString& p) {
         if (linked)
             FileOperations::removeFile(*folder, copy); // the file still has its own name
         else
-            written_.insert(p, Written{Written::Removed, {}}); // it lives on only under the copy name
+            record(path, Written::Removed); // it lives on only under the copy name
         return false;
     }
-    written_.insert(p, Written{Written::Mac, SyncItem{false, qint64(arrived->st_size),
-                                                      modificationTime(*arrived), l.spelling}});
+    record(path, Written::Mac,
+           SyncItem{false, qint64(arrived->st_size), modificationTime(*arrived), l.spelling});
     return true;
 }
 
-bool SyncPass::makeCloudFolder(const QString& p) {
+bool SyncPass::makeCloudFolder(Path& path) {
     const CloudSync::CallResult reply =
         sync_.call("POST", QStringLiteral("api/cloud/mkdir"), {},
-                   QJsonObject{{QStringLiteral("path"), cloudPath(p)}}, {}, {}, cookie_);
+                   QJsonObject{{QStringLiteral("path"), cloudPath(path.key)}}, {}, {}, cookie_);
     if (reply.status != 200)
         return false;
-    written_.insert(p, Written{Written::Cloud, {}});
+    record(path, Written::Cloud);
     return true;
 }
 
-bool SyncPass::deleteInCloud(const QString& p) {
+bool SyncPass::deleteInCloud(Path& path) {
     const CloudSync::CallResult reply =
         sync_.call("POST", QStringLiteral("api/cloud/delete"), {},
-                   QJsonObject{{QStringLiteral("path"), R_[p].spelling}}, {}, {}, cookie_);
+                   QJsonObject{{QStringLiteral("path"), path.r->spelling}}, {}, {}, cookie_);
     if (reply.status != 200)
         return false;
-    written_.insert(p, Written{Written::Removed, {}});
+    record(path, Written::Removed);
     return true;
 }
 
-bool SyncPass::makeMacFolder(const QString& p) {
-    const QString target = macPath(p);
+bool SyncPass::makeMacFolder(Path& path) {
+    const QString target = macPath(path.key);
     if (!mac_.open(target, true))
         return false; // a link or a file on the way
-    written_.insert(p, Written{Written::Mac, SyncItem{true, 0, 0, target}});
+    record(path, Written::Mac, SyncItem{true, 0, 0, target});
     return true;
 }
 

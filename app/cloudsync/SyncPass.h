@@ -6,17 +6,17 @@
 #include "SyncState.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CloudSync;
 
 // One pass: compares the cloud (R), the Mac folder (L) and the state of the last pass (S), makes the
-// two sides agree, and records the new state. Paths below are keys; each side's operations use that
-// side's own spelling. Runs on the sync queue.
+// two sides agree, and records the new state. Paths are keys; each side's operations use that side's
+// own spelling. Runs on the sync queue.
 class SyncPass {
 public:
     SyncPass(CloudSync& sync, QByteArray cookie, QString root);
@@ -35,31 +35,47 @@ private:
         SyncItem mac;
     };
 
+    // One path with its item on each side and its entry, each possibly absent.
+    struct Path {
+        QString key;
+        const SyncItem* l = nullptr;
+        const SyncItem* r = nullptr;
+        const SyncEntry* s = nullptr;
+        std::unique_ptr<Written> written = nullptr;
+    };
+
+    void holdBack(const LocalTree& local);
+    void collectPaths();
     bool holds(const QString& p) const;
     bool guardTrips() const;
-    void folderPhase();
-    void filePhase();
     void folder(qsizetype index);
-    void file(qsizetype index);
+    void file(Path& path);
     bool cloudDeleteIsSafe(qsizetype index) const;
-    SyncState newState(const std::optional<SyncListing>& relisted) const;
+    // The new state, and whether it differs from the state file.
+    std::pair<SyncState, bool> newState(const std::optional<SyncListing>& relisted) const;
+    std::optional<SyncEntry> entryAfterPass(const Path& path,
+                                            const std::optional<SyncListing>& relisted) const;
     QString finalStatus() const;
 
     // The operations; each returns whether it succeeded and records what it wrote.
-    bool upload(const QString& p);
-    bool download(const QString& p);
-    bool conflict(const QString& p);
-    bool makeCloudFolder(const QString& p);
-    bool deleteInCloud(const QString& p);
-    bool makeMacFolder(const QString& p);
-    // Receives the cloud's version of `p` beside its Mac place; the temporary file's name.
-    std::optional<QString> receive(const QString& p, const FileOperations::Folder& folder);
+    bool upload(Path& path);
+    bool download(Path& path);
+    bool conflict(Path& path);
+    bool makeCloudFolder(Path& path);
+    bool deleteInCloud(Path& path);
+    bool makeMacFolder(Path& path);
+    // Receives the cloud's version of `path` into a new file in `folder`, where it is to go.
+    std::optional<QString> receive(const Path& path, const QString& macFolder,
+                                   const FileOperations::Folder& folder);
 
-    // Where `p` is, or goes, on each side: the side's own spelling where it has the item or a parent.
+    // Where a path is, or goes, on each side: the side's own spelling where it has the item or a parent.
     QString macPath(const QString& p) const;
     QString cloudPath(const QString& p) const;
 
     void count(bool succeeded) { succeeded ? ++done_ : ++failed_; }
+    static void record(Path& path, Written::Kind kind, SyncItem mac = {}) {
+        path.written = std::make_unique<Written>(Written{kind, std::move(mac)});
+    }
 
     CloudSync& sync_;
     const QByteArray cookie_;
@@ -71,11 +87,10 @@ private:
     SyncListing L_;
     QSet<QString> held_; // paths kept out of the pass with everything below them
     bool rootHeld_ = false;
-    QList<QString> paths_;
+    std::vector<Path> paths_; // sorted: every folder before what it holds
 
     int done_ = 0;
     int failed_ = 0;
     QSet<QString> passedOver_; // folders deleted in the cloud or sent to the Trash: their insides wait
     QSet<QString> removed_;    // those of them that are really gone: their insides get no entry
-    QHash<QString, Written> written_;
 };

@@ -27,7 +27,7 @@ QString key(const QString& spelling) {
     return plainlyComposed(spelling) ? spelling : spelling.normalized(QString::NormalizationForm_C);
 }
 
-bool ignored(const QString& name) {
+bool ignored(QStringView name) {
     return name.startsWith(u'.') || name.startsWith(u"~$") || name == u"Icon\r" || name.endsWith(u".tmp") ||
            name.endsWith(u".crdownload") || name.endsWith(u".download");
 }

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 // Relative paths of the folder sync: components joined by "/", no "/" at either end, the same path
 // naming an item in the sync folder and in the cloud. Paths are compared under canonical equivalence,
@@ -14,7 +15,7 @@ QString key(const QString& spelling);
 
 // Names the sync leaves out on both sides: dot-files, Office lock files ("~$"), the folder icon file
 // "Icon\r", and partial downloads (".tmp", ".crdownload", ".download"). Case-sensitive.
-bool ignored(const QString& name);
+bool ignored(QStringView name);
 
 // The path or one of its ancestor folders is in the set.
 bool isExcluded(const QString& path, const QSet<QString>& set);

@@ -99,6 +99,7 @@ double FakeCloud::time() const {
 }
 
 void FakeCloud::putLocked(const QString& path, Node node) {
+    treeBody_.clear();
     for (QString parent = parentOf(path); !parent.isEmpty(); parent = parentOf(parent))
         nodes_.try_emplace(parent, Node{true, {}, now_});
     nodes_[path] = std::move(node);
@@ -121,6 +122,7 @@ void FakeCloud::makeFolder(const QString& path) {
 
 void FakeCloud::remove(const QString& path) {
     QMutexLocker lock(&mutex_);
+    treeBody_.clear();
     const QString k = key(path);
     std::erase_if(nodes_, [&](const auto& n) { return n.first == k || n.first.startsWith(k + u'/'); });
 }
@@ -294,13 +296,19 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
     };
     switch (route) {
     case Route::Tree: {
-        QJsonArray items;
-        for (const auto& [path, node] : nodes_)
-            items.append(QJsonObject{{QStringLiteral("path"), path},
-                                     {QStringLiteral("dir"), node.dir},
-                                     {QStringLiteral("size"), qint64(node.bytes.size())},
-                                     {QStringLiteral("mtime"), node.mtime}});
-        return FakeResponse::json({{QStringLiteral("items"), items}});
+        if (treeBody_.isEmpty()) {
+            QJsonArray items;
+            for (const auto& [path, node] : nodes_)
+                items.append(QJsonObject{{QStringLiteral("path"), path},
+                                         {QStringLiteral("dir"), node.dir},
+                                         {QStringLiteral("size"), qint64(node.bytes.size())},
+                                         {QStringLiteral("mtime"), node.mtime}});
+            treeBody_ =
+                QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
+        }
+        FakeResponse tree = FakeResponse::text(treeBody_);
+        tree.headers = {{"Content-Type", "application/json"}};
+        return tree;
     }
     case Route::Info: {
         qint64 files = 0;
@@ -344,7 +352,8 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
             return FakeResponse::text("no parent", 409);
         if (exists(path, false))
             return FakeResponse::text("a file in the way", 409);
-        nodes_.try_emplace(path, Node{true, {}, now_});
+        if (nodes_.try_emplace(path, Node{true, {}, now_}).second)
+            treeBody_.clear();
         return FakeResponse::json({{QStringLiteral("ok"), true}});
     }
     case Route::Delete: {
@@ -353,6 +362,7 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
             return FakeResponse::text("no such item", 404);
         std::erase_if(nodes_,
                       [&](const auto& n) { return n.first == path || n.first.startsWith(path + u'/'); });
+        treeBody_.clear();
         return FakeResponse::json({{QStringLiteral("ok"), true}});
     }
     }

@@ -91,6 +91,7 @@ private:
     FakeHttpServer& server_;
     mutable QMutex mutex_;
     std::map<QString, Node> nodes_;
+    QByteArray treeBody_; // the tree reply, kept until the next change
     QByteArray session_ = "cloud-session";
     qint64 quota_ = -1;
     double now_ = 1'767'268'800.375;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "CloudSync.h"
 #include "CookieStore.h"
 #include "FakeClock.h"
@@ -161,9 +162,7 @@ struct SyncWorld {
     SyncState state() const { return SyncStateFile::decode(stateBytes()).value_or(SyncState()); }
     void writeState(const SyncState& state) {
         QDir().mkpath(QFileInfo(statePath()).absolutePath());
-        QFile file(statePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(SyncStateFile::encode(state));
+        ASSERT_TRUE(AtomicFile::write(statePath(), SyncStateFile::encode(state), 0644));
     }
 
     // An item both sides have and the state knows, as the last pass left it.
