@@ -35,6 +35,11 @@ private:
 // component is a link or no folder, or cannot be opened or made.
 std::optional<Folder> openFolder(const QString& root, const QString& relative, bool create);
 
+// A file's modification time in seconds since 1970, nanoseconds kept.
+inline double modificationTime(const struct stat& info) {
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+}
+
 // The item `name` in `folder` as it is, a link not followed.
 std::optional<struct stat> statAt(const Folder& folder, const QString& name);
 

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QStringView>
-#include <cmath>
 
 namespace CloudTree {
 namespace {
@@ -18,12 +17,8 @@ bool readDir(const QJsonValue& value) {
     return value.isDouble() && value.toDouble() == 1;
 }
 
-// Truncated toward zero; a number past the 64-bit range counts as unknown.
 qint64 readSize(const QJsonValue& value) {
-    if (!value.isDouble())
-        return 0;
-    const double number = std::trunc(value.toDouble());
-    return std::abs(number) < 9.2e18 ? qint64(number) : 0;
+    return value.isDouble() ? wholeNumber(value.toDouble()) : 0;
 }
 
 // The path as its components joined by "/", empty ones dropped; nothing when it has none, when one is a

@@ -1,5 +1,6 @@
 #include "LocalTree.h"
 
+#include "FileOperations.h"
 #include "SyncPaths.h"
 
 #include <QFile>
@@ -10,10 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-double modificationTime(const struct stat& info) {
-    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
-}
 
 class Walker {
 public:
@@ -50,12 +47,12 @@ private:
         const QString name = QFile::decodeName(rawName);
         if (SyncPaths::ignored(name))
             return;
-        const QString spelling = join(parentSpelling, name);
+        const QString spelling = SyncPaths::join(parentSpelling, name);
         const QString nameKey = SyncPaths::key(name);
         // Composed names under a composed parent share one text for key and spelling.
         const QString key = parentKey.isSharedWith(parentSpelling) && nameKey.isSharedWith(name)
                                 ? spelling
-                                : join(parentKey, nameKey);
+                                : SyncPaths::join(parentKey, nameKey);
         if (excluded_.contains(key))
             return;
 
@@ -70,8 +67,8 @@ private:
         }
         const bool dir = S_ISDIR(info.st_mode);
         const qsizetype before = tree_.items.size();
-        tree_.items.emplace(key,
-                            SyncItem{dir, dir ? 0 : qint64(info.st_size), modificationTime(info), spelling});
+        tree_.items.emplace(key, SyncItem{dir, dir ? 0 : qint64(info.st_size),
+                                          FileOperations::modificationTime(info), spelling});
         if (tree_.items.size() == before) {
             tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
             return;
@@ -84,10 +81,6 @@ private:
             return;
         }
         walk(fd, spelling, key);
-    }
-
-    static QString join(const QString& parent, const QString& name) {
-        return parent.isEmpty() ? name : parent + u'/' + name;
     }
 
     LocalTree& tree_;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <cmath>
 
 // One item of a listing of either side.
 struct SyncItem {
@@ -10,6 +11,12 @@ struct SyncItem {
     double mtime = 0; // seconds since 1970; 0 when unknown
     QString spelling; // the relative path as this side spells it, for the operations on this side
 };
+
+// Seconds or bytes as a whole number, truncated toward zero; 0 for what lies past the 64-bit range.
+inline qint64 wholeNumber(double value) {
+    const double truncated = std::trunc(value);
+    return std::isfinite(truncated) && std::abs(truncated) < 9.2e18 ? qint64(truncated) : 0;
+}
 
 // Relative path (key form) to item.
 using SyncListing = QHash<QString, SyncItem>;

@@ -23,6 +23,11 @@ bool isExcluded(const QString& path, const QSet<QString>& set);
 // The path lies strictly inside a member of the set.
 bool under(const QString& path, const QSet<QString>& set);
 
+// `name` inside the folder `parent` (empty for the root).
+inline QString join(const QString& parent, const QString& name) {
+    return parent.isEmpty() ? name : parent + u'/' + name;
+}
+
 // The path's folder; empty for an item at the root.
 QString parent(const QString& path);
 

@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakeCloud.h"
 #include "FakePortal.h"
+#include "FileOperations.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
 #include "SyncKeys.h"
@@ -121,7 +122,7 @@ struct SyncWorld {
         struct stat info {};
         if (::lstat(QFile::encodeName(local(relative)).constData(), &info) != 0)
             return -1;
-        return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+        return FileOperations::modificationTime(info);
     }
 
     QByteArray read(const QString& relative) const {
