@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -121,6 +122,14 @@ bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The desktop's proxy settings, asked afresh for every address.
+class SystemProxies : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        return systemProxyForQuery(query);
+    }
+};
+
 // Carries a completion to the caller's thread; the queued connection dies with the caller's object.
 class CompletionSignal : public QObject {
     Q_OBJECT
@@ -159,7 +168,7 @@ public:
         QNetworkReply* reply = nullptr;
         std::unique_ptr<QTimer> idle; // made on the transport thread
         std::unique_ptr<QFile> upload;
-        std::unique_ptr<QTemporaryFile> download;
+        std::unique_ptr<QFile> download;
         QByteArray body;
         qint64 received = 0;
         bool cancelled = false;
@@ -212,16 +221,20 @@ public:
     }
 
 private:
-    QNetworkAccessManager* manager(const std::optional<HttpProxy>& proxy) {
-        const QString key = proxy ? proxy->host + u':' + QString::number(proxy->port) : QString();
+    QNetworkAccessManager* manager(const HttpRequest& r) {
+        const QString key = r.proxy         ? r.proxy->host + u':' + QString::number(r.proxy->port)
+                            : r.systemProxy ? QStringLiteral("system")
+                                            : QString();
         auto& slot = managers_[key];
         if (!slot) {
             slot = std::make_unique<QNetworkAccessManager>();
-            if (proxy) {
-                QNetworkProxy socks(QNetworkProxy::Socks5Proxy, proxy->host, proxy->port);
+            if (r.proxy) {
+                QNetworkProxy socks(QNetworkProxy::Socks5Proxy, r.proxy->host, r.proxy->port);
                 socks.setCapabilities(QNetworkProxy::TunnelingCapability |
                                       QNetworkProxy::HostNameLookupCapability);
                 slot->setProxy(socks);
+            } else if (r.systemProxy) {
+                slot->setProxyFactory(new SystemProxies); // the manager owns it
             } else {
                 slot->setProxy(QNetworkProxy::NoProxy);
             }
@@ -234,10 +247,19 @@ private:
     static bool openDownload(Task* t) {
         const QString folder =
             t->original.downloadFolder.isEmpty() ? QDir::tempPath() : t->original.downloadFolder;
-        t->download = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.download-XXXXXX"));
-        t->download->setAutoRemove(false);
-        return t->download->open() &&
-               t->download->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!t->original.downloadName.isEmpty()) {
+            t->download = std::make_unique<QFile>(folder + u'/' + t->original.downloadName);
+            if (t->download->open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+                return true;
+            t->download.reset(); // someone else's file: never removed by the failure
+            return false;
+        }
+        auto temporary = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.download-XXXXXX"));
+        temporary->setAutoRemove(false);
+        const bool opened = temporary->open() && temporary->setPermissions(ownerOnly);
+        t->download = std::move(temporary);
+        return opened;
     }
 
     void sendHop(Task* t) {
@@ -257,7 +279,7 @@ private:
                 request.setRawHeader("Cookie", own.isEmpty() ? jarCookies : own + "; " + jarCookies);
         }
 
-        QNetworkAccessManager* nam = manager(r.proxy);
+        QNetworkAccessManager* nam = manager(r);
         t->upload.reset();
         if (!r.uploadFile.isEmpty()) {
             t->upload = std::make_unique<QFile>(r.uploadFile);
@@ -548,7 +570,15 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest request) {
     co_return co_await SendAwaiter(this, std::move(request));
 }
 
-HttpResult HttpTransport::sendAndWait(HttpRequest request, std::chrono::milliseconds wait) {
+HttpResult HttpTransport::sendAndWait(HttpRequest request, std::chrono::milliseconds limit) {
+    return wait(std::move(request), limit);
+}
+
+HttpResult HttpTransport::sendAndWait(HttpRequest request) {
+    return wait(std::move(request), std::nullopt);
+}
+
+HttpResult HttpTransport::wait(HttpRequest request, std::optional<std::chrono::milliseconds> limit) {
     Q_ASSERT(QThread::currentThread() != &thread_);
     struct Waiter {
         std::mutex mutex;
@@ -562,12 +592,17 @@ HttpResult HttpTransport::sendAndWait(HttpRequest request, std::chrono::millisec
         waiter->ready.notify_all();
     });
     std::unique_lock lock(waiter->mutex);
-    if (waiter->ready.wait_for(lock, wait, [&] { return waiter->result.has_value(); }))
+    const auto arrived = [&] { return waiter->result.has_value(); };
+    if (!limit) {
+        waiter->ready.wait(lock, arrived);
+        return *waiter->result;
+    }
+    if (waiter->ready.wait_for(lock, *limit, arrived))
         return *waiter->result;
     lock.unlock();
     cancel(id);
     lock.lock();
-    waiter->ready.wait(lock, [&] { return waiter->result.has_value(); });
+    waiter->ready.wait(lock, arrived);
     HttpResult result = *waiter->result;
     if (result.error == NetError::Cancelled)
         result.error = NetError::TimedOut;

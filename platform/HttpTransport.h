@@ -78,10 +78,14 @@ struct HttpRequest {
     // large transfer that keeps moving never fails for its length.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     std::optional<HttpProxy> proxy;
+    // Without a proxy above: true goes through the desktop's proxy settings for the address (the
+    // environment's http_proxy, https_proxy and no_proxy among them), false always goes directly.
+    bool systemProxy = false;
     // Above 0: a longer body fails the task with BadServerResponse; not a byte past it is kept.
     qint64 maxBodyBytes = 0;
     bool downloadToFile = false;   // the body goes into an owner-only temporary file instead of memory
     QString downloadFolder;        // where that file is made; the system's temporary folder when empty
+    QString downloadName;          // its name there, made new (never an existing file); random when empty
     RedirectPolicy redirectPolicy; // without one every redirect is refused
     int maxRedirects = 16;         // one more redirect fails the task with TooManyRedirects
     std::shared_ptr<HttpCancelToken> cancelToken; // optional; copies of the request share it
@@ -136,6 +140,9 @@ public:
     // Blocks the calling thread, which must not be the transport thread, for at most `wait`; then the
     // task is cancelled and the result is TimedOut.
     HttpResult sendAndWait(HttpRequest request, std::chrono::milliseconds wait);
+    // Blocks the calling thread until the task ends by itself: only the request's idle time-out and
+    // its cancel token bound the wait, so a long transfer that keeps moving is never cut short.
+    HttpResult sendAndWait(HttpRequest request);
 
     // A policy that follows redirects to https, or to plain http on a loopback address only, and drops
     // the Cookie and Authorization headers when the redirect leaves the origin.
@@ -143,6 +150,8 @@ public:
 
 private:
     class Worker;
+    HttpResult wait(HttpRequest request, std::optional<std::chrono::milliseconds> limit);
+
     QThread thread_;
     Worker* worker_;
 };

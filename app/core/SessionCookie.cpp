@@ -1,7 +1,10 @@
 #include "SessionCookie.h"
 
+#include "CookieStore.h"
 #include "HttpCookieJar.h"
 #include "Service.h"
+
+#include <QHostAddress>
 
 bool isSessionCookie(const QNetworkCookie& cookie, const QDateTime& now) {
     if (QString::fromUtf8(cookie.name()) != sessionCookieName ||
@@ -54,4 +57,26 @@ std::optional<QNetworkCookie> sessionCandidate(const QList<QNetworkCookie>& cook
         return cookie;
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> portalCookieHeader(const QList<QNetworkCookie>& cookies, const QDateTime& now) {
+    const QString host = Service::portalHost();
+    const bool hostIsAddress = !QHostAddress(host).isNull(); // an address has no enclosing domains
+    QList<QNetworkCookie> sent;
+    bool signedIn = false;
+    for (const QNetworkCookie& cookie : cookies) {
+        if (!cookie.isSessionCookie() && cookie.expirationDate() <= now)
+            continue;
+        const QString domain = trimmedCookieDomain(cookie);
+        const bool ownHost = domain == host;
+        const bool enclosingDomain = !hostIsAddress && !CookieStore::isHostOnly(cookie) &&
+                                     domain.contains(u'.') && host.endsWith(u'.' + domain);
+        if (!ownHost && !enclosingDomain)
+            continue;
+        sent.append(cookie);
+        signedIn = signedIn || isSessionCookie(cookie, now);
+    }
+    if (!signedIn)
+        return std::nullopt;
+    return cookieHeader(sent);
 }

@@ -38,3 +38,9 @@ enum class SessionPick {
 };
 std::optional<QNetworkCookie> sessionCandidate(const QList<QNetworkCookie>& cookies, SessionPick pick,
                                                const QDateTime& now);
+
+// The Cookie header of a request sent by hand to the portal's origin: the unexpired cookies that a
+// browser would send there (the portal host's own, and those of a domain it lies in, on whole labels
+// and never a single label such as "ru"), in the order given. Nothing unless one of them is the valid
+// session cookie, so a signed-out user sends nothing.
+std::optional<QByteArray> portalCookieHeader(const QList<QNetworkCookie>& cookies, const QDateTime& now);

@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "FakeHttpServer.h"
+#include "FileMode.h"
 #include "HttpCookieJar.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -331,6 +333,55 @@ TEST_F(HttpTransportTest, DownloadGoesToAnOwnerOnlyFile) {
     EXPECT_EQ(file.readAll(), QByteArray(300000, 'v'));
 }
 
+TEST_F(HttpTransportTest, ANamedDownloadIsMadeNewAndNeverTakesAnExistingFile) {
+    QTemporaryDir folder;
+    server.route("/file", FakeResponse::text("content"));
+    HttpRequest request = get("/file");
+    request.downloadToFile = true;
+    request.downloadFolder = folder.path();
+    request.downloadName = u".vcsync-NAMED"_s;
+    const HttpResult result = run(request);
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.file, folder.filePath(u".vcsync-NAMED"_s));
+    EXPECT_EQ(fileMode(result.file), 0600u);
+
+    // Someone's file under that name stays as it is; the task fails without writing or removing it.
+    const HttpResult taken = run(request);
+    EXPECT_EQ(taken.error, NetError::CannotWriteToFile);
+    QFile kept(result.file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "content");
+
+    FakeResponse cut = FakeResponse::text(QByteArray(100, 'c'));
+    cut.truncateAfter = 40;
+    server.route("/cut", cut);
+    request.url = server.url(u"/cut"_s);
+    request.downloadName = u".vcsync-CUT"_s;
+    EXPECT_EQ(run(request).error, NetError::NetworkConnectionLost);
+    EXPECT_FALSE(QFile::exists(folder.filePath(u".vcsync-CUT"_s))) << "a partial file is removed";
+}
+
+TEST_F(HttpTransportTest, SystemProxySettingsApplyOnlyWhenAsked) {
+    // The environment names the fake server as the proxy for plain HTTP; the address asked for does not
+    // listen at all, so only a request that went through the proxy gets an answer.
+    server.route("/via-proxy", FakeResponse::text("proxied"));
+    qputenv("http_proxy", server.origin().toUtf8());
+    qputenv("no_proxy", "");
+    HttpRequest request;
+    request.url = QUrl(u"http://127.0.0.2:9/via-proxy"_s);
+    request.idleTimeout = 5s;
+    request.systemProxy = true;
+    const HttpResult proxied = run(request);
+    request.systemProxy = false;
+    const HttpResult direct = run(request);
+    qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
+
+    EXPECT_EQ(proxied.body, "proxied");
+    EXPECT_EQ(server.requests(u"/via-proxy"_s).size(), 1);
+    EXPECT_EQ(direct.error, NetError::CannotConnectToHost);
+}
+
 TEST_F(HttpTransportTest, UploadSendsTheFileAsBody) {
     QTemporaryDir folder;
     QFile file(folder.filePath("up.bin"));
@@ -393,6 +444,19 @@ TEST_F(HttpTransportTest, AwaitableAndBlockingForms) {
     silent.silent = true;
     server.route("/silent", silent);
     EXPECT_EQ(transport.sendAndWait(get("/silent"), 100ms).error, NetError::TimedOut);
+
+    // Without a limit of its own the wait lasts as long as the task keeps moving: a body that takes
+    // longer in all than its idle time-out still arrives whole; a silent server ends by that time-out.
+    FakeResponse slow = FakeResponse::text(QByteArray(6, 's'));
+    slow.chunkSize = 1;
+    slow.chunkDelay = 60ms;
+    server.route("/slow", slow);
+    HttpRequest moving = get("/slow");
+    moving.idleTimeout = 200ms;
+    EXPECT_EQ(transport.sendAndWait(moving).body, "ssssss");
+    HttpRequest stuck = get("/silent");
+    stuck.idleTimeout = 200ms;
+    EXPECT_EQ(transport.sendAndWait(stuck).error, NetError::TimedOut);
 }
 
 } // namespace

@@ -1,0 +1,257 @@
+#include "CloudSync.h"
+
+#include "AtomicFile.h"
+#include "Clock.h"
+#include "CloudTree.h"
+#include "CookieStore.h"
+#include "FileOperations.h"
+#include "HttpTransport.h"
+#include "Service.h"
+#include "SessionCookie.h"
+#include "SyncKeys.h"
+#include "SyncPass.h"
+#include "Translation.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QUuid>
+
+CloudSync::CloudSync(CloudSyncServices services, QObject* parent)
+    : ObservableModel(parent)
+    , status(this, L(QStringLiteral("Синхронизация выключена")))
+    , services_(std::move(services))
+    , quit_(std::make_shared<HttpCancelToken>())
+    , queueAnchor_(new QObject) {
+    queue_.setObjectName(QStringLiteral("cloud.sync"));
+    queueAnchor_->moveToThread(&queue_);
+    queue_.start();
+}
+
+CloudSync::~CloudSync() {
+    stopping_ = true;
+    quit_->cancel();
+    queue_.quit();
+    queue_.wait();
+    delete queueAnchor_;
+}
+
+// ---- settings
+
+bool CloudSync::enabled() const {
+    return services_.defaults.boolValue(SyncKeys::enabled).value_or(false);
+}
+
+void CloudSync::setEnabled(bool on) {
+    services_.defaults.setBool(SyncKeys::enabled, on);
+}
+
+bool CloudSync::paused() const {
+    return services_.defaults.boolValue(SyncKeys::paused).value_or(false);
+}
+
+void CloudSync::setPaused(bool on) {
+    services_.defaults.setBool(SyncKeys::paused, on);
+}
+
+QString CloudSync::folder() const {
+    return services_.defaults.stringValue(SyncKeys::folder)
+        .value_or(QDir::homePath() + QStringLiteral("/Velmora Cloud"));
+}
+
+void CloudSync::setFolder(const QString& path) {
+    services_.defaults.setString(SyncKeys::folder, path);
+}
+
+QSet<QString> CloudSync::excluded() const {
+    QSet<QString> paths;
+    for (const QString& path : services_.defaults.stringListValue(SyncKeys::excluded).value_or(QStringList()))
+        paths.insert(SyncPaths::key(path));
+    return paths;
+}
+
+void CloudSync::setExcluded(const QSet<QString>& paths) {
+    services_.defaults.setStringList(SyncKeys::excluded, QStringList(paths.begin(), paths.end()));
+}
+
+// ---- the pass
+
+void CloudSync::pass() {
+    if (services_.standaloneRunning()) {
+        set(L(QStringLiteral(
+            "Закройте отдельное приложение Velmora Cloud — синхронизация теперь в VelmoraHub")));
+        return;
+    }
+    const std::optional<QByteArray> session = cookie();
+    if (!session) {
+        set(L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
+        return;
+    }
+    SyncPass(*this, *session, QDir::cleanPath(folder())).run();
+}
+
+// ---- status and queue
+
+void CloudSync::set(const QString& text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            status.set(text);
+            if (onStatus)
+                onStatus(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void CloudSync::enqueue(std::function<void()> work) {
+    QMetaObject::invokeMethod(queueAnchor_, std::move(work), Qt::QueuedConnection);
+}
+
+// ---- the cloud API
+
+QUrl CloudSync::base() {
+    return Service::base();
+}
+
+HttpResult CloudSync::exchange(HttpRequest request) {
+    request.cancelToken = quit_;
+    request.idleTimeout = services_.idleTimeout;
+    return services_.transport.sendAndWait(std::move(request));
+}
+
+CloudSync::CallResult CloudSync::call(const QByteArray& method, const QString& path,
+                                      const CloudRequest::Query& query,
+                                      const std::optional<QJsonObject>& json, const QString& file,
+                                      const QString& to, const QByteArray& cookie) {
+    if (!to.isEmpty()) {
+        const QFileInfo target(to);
+        int status = 0;
+        const std::optional<QString> fetched =
+            fetch(method, path, query, target.absolutePath(), cookie, &status);
+        if (!fetched)
+            return {status == 200 ? 0 : status, std::nullopt};
+        // One rename puts the whole file in place; a failure leaves the target as it was.
+        const std::optional<FileOperations::Folder> folder =
+            FileOperations::openFolder(target.absolutePath(), QString(), false);
+        if (!folder || !FileOperations::giveNewFileMode(*folder, *fetched) ||
+            !FileOperations::replace(*folder, *fetched, target.fileName())) {
+            QFile::remove(target.absolutePath() + u'/' + *fetched);
+            return {0, std::nullopt};
+        }
+        return {status, std::nullopt};
+    }
+    HttpRequest request = CloudRequest::make(method, path, query, cookie);
+    if (!file.isEmpty()) {
+        request.uploadFile = file;
+    } else if (json) {
+        request.body = QJsonDocument(*json).toJson(QJsonDocument::Compact);
+        request.setHeader("Content-Type", "application/json");
+    }
+    const HttpResult result = exchange(std::move(request));
+    if (!result.ok())
+        return {};
+    return {result.status, result.body};
+}
+
+std::optional<QString> CloudSync::fetch(const QByteArray& method, const QString& path,
+                                        const CloudRequest::Query& query, const QString& folder,
+                                        const QByteArray& cookie, int* status) {
+    HttpRequest request = CloudRequest::make(method, path, query, cookie);
+    request.downloadToFile = true;
+    request.downloadFolder = folder;
+    request.downloadName =
+        QStringLiteral(".vcsync-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const HttpResult result = exchange(std::move(request));
+    if (status)
+        *status = result.ok() ? result.status : 0;
+    if (result.file.isEmpty())
+        return std::nullopt;
+    // Only a whole body of a 200 reply is kept; the transport has already refused a short one.
+    if (!result.ok() || result.status != 200) {
+        QFile::remove(result.file);
+        return std::nullopt;
+    }
+    return QFileInfo(result.file).fileName();
+}
+
+std::optional<QByteArray> CloudSync::cookie() {
+    const std::optional<QList<QNetworkCookie>> cookies =
+        services_.cookies.blockingSnapshot(services_.cookieWait);
+    if (!cookies)
+        return std::nullopt;
+    return portalCookieHeader(*cookies, services_.clock.now());
+}
+
+// ---- state and listings
+
+QString CloudSync::stateURL() const {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Velmora Cloud");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/sync-state.json");
+}
+
+std::optional<CloudSync::StateCache> CloudSync::identityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return StateCache{info.st_dev, info.st_ino, info.st_size, info.st_mtim, {}};
+}
+
+SyncState CloudSync::loadState() const {
+    const QString path = stateURL();
+    const std::lock_guard lock(stateLock_);
+    std::optional<StateCache> file = identityOf(path);
+    if (!file) {
+        stateCache_.reset();
+        return {};
+    }
+    const auto same = [&](const StateCache& cached) {
+        return cached.device == file->device && cached.inode == file->inode && cached.size == file->size &&
+               cached.modified.tv_sec == file->modified.tv_sec &&
+               cached.modified.tv_nsec == file->modified.tv_nsec;
+    };
+    if (stateCache_ && same(*stateCache_))
+        return stateCache_->state;
+    QFile content(path);
+    if (!content.open(QIODevice::ReadOnly))
+        return {};
+    file->state = SyncStateFile::decode(content.readAll()).value_or(SyncState());
+    stateCache_ = std::move(file);
+    return stateCache_->state;
+}
+
+void CloudSync::saveState(const SyncState& state) const {
+    const QString path = stateURL();
+    const std::lock_guard lock(stateLock_);
+    // Not private data by the owner-only rule: the file manager's own view of the folder.
+    if (!AtomicFile::write(path, SyncStateFile::encode(state), 0644))
+        return;
+    stateCache_ = identityOf(path);
+    if (stateCache_)
+        stateCache_->state = state;
+}
+
+std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie) {
+    const CallResult reply = call("GET", QStringLiteral("api/cloud/tree"), {}, std::nullopt, {}, {}, cookie);
+    if (reply.status != 200 || !reply.data)
+        return std::nullopt;
+    std::optional<Listing> parsed = CloudTree::parse(*reply.data);
+    if (!parsed)
+        return std::nullopt;
+    Listing full = std::move(*parsed);
+    Listing result = full;
+    const QSet<QString> excludedPaths = excluded();
+    if (!excludedPaths.isEmpty())
+        result.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excludedPaths); });
+    QMetaObject::invokeMethod(
+        this, [this, full = std::move(full)] { fullRemote_ = full; }, Qt::QueuedConnection);
+    return result;
+}
+
+LocalTree CloudSync::localTree() const {
+    return walkLocalTree(QDir::cleanPath(folder()), excluded());
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "CloudRequest.h"
+#include "LocalTree.h"
+#include "ObservableModel.h"
+#include "Published.h"
+#include "SyncItem.h"
+#include "SyncPaths.h"
+#include "SyncState.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+
+class Clock;
+class CookieStore;
+class HttpCancelToken;
+class HttpTransport;
+class UserDefaults;
+
+// What the folder sync talks to; the application passes the real ones, tests pass fakes.
+struct CloudSyncServices {
+    UserDefaults& defaults;
+    CookieStore& cookies; // the application's store, where the session cookie lives
+    HttpTransport& transport;
+    const Clock& clock;
+    // The older standalone cloud application is running, so it must sync alone.
+    std::function<bool()> standaloneRunning = [] { return false; };
+    // How long a pass waits for the cookie store, which answers on the main thread.
+    std::chrono::milliseconds cookieWait = std::chrono::seconds(10);
+    // An exchange that sends and receives nothing for this long fails; there is no limit on its length.
+    std::chrono::milliseconds idleTimeout = CloudRequest::idleTimeout;
+};
+
+// The engine that keeps one folder and the user's cloud storage in two-way sync. Lives on the main
+// thread; its passes run one at a time on its own queue, a worker thread that blocks on each exchange.
+// A failed transfer, a killed process or an unreadable folder never costs a file on either side: what
+// a pass cannot do it leaves for the next pass, which starts again from fresh listings.
+class CloudSync : public ObservableModel {
+    Q_OBJECT
+public:
+    using Item = SyncItem;
+    using Listing = SyncListing;
+
+    // An exchange's outcome: the HTTP status, 0 when no whole reply arrived (or a download could not be
+    // put in place), and the body of a data or upload request.
+    struct CallResult {
+        int status = 0;
+        std::optional<QByteArray> data;
+    };
+
+    explicit CloudSync(CloudSyncServices services, QObject* parent = nullptr);
+    // Cancels a running exchange and waits for the queue to stop; a pass still running ends early.
+    ~CloudSync() override;
+
+    // The one-line status; written only through set().
+    Published<QString> status;
+    // Called on the main thread with every status line after `status` has it.
+    std::function<void(const QString&)> onStatus;
+
+    // ---- settings, read from the user defaults at every use
+    bool enabled() const;
+    void setEnabled(bool on);
+    bool paused() const;
+    void setPaused(bool on);
+    QString folder() const; // absolute path; "~/Velmora Cloud" by default
+    void setFolder(const QString& path);
+    QSet<QString> excluded() const; // key form
+    void setExcluded(const QSet<QString>& paths);
+
+    // ---- the cloud API
+    static QUrl base();
+    // One exchange, blocking the calling thread (never the main thread): a download when `to` is given,
+    // else an upload when `file` is, else a data request with the optional JSON body.
+    CallResult call(const QByteArray& method, const QString& path, const CloudRequest::Query& query = {},
+                    const std::optional<QJsonObject>& json = std::nullopt, const QString& file = {},
+                    const QString& to = {}, const QByteArray& cookie = {});
+    // Receives the reply body of a 200 reply whole into a new hidden file ".vcsync-<UUID>" in `folder`
+    // and returns that file's name, or nothing (any partial file removed). `status` gets the HTTP status.
+    std::optional<QString> fetch(const QByteArray& method, const QString& path,
+                                 const CloudRequest::Query& query, const QString& folder,
+                                 const QByteArray& cookie, int* status = nullptr);
+    // The Cookie header for the cloud, or nothing while no valid session cookie is stored (or the store
+    // does not answer within the wait). Blocks; never on the main thread.
+    std::optional<QByteArray> cookie();
+
+    // ---- state and listings
+    QString stateURL() const; // the state file; makes its folder
+    SyncState loadState() const;
+    // Writes the state file whole, or leaves the old one.
+    void saveState(const SyncState& state) const;
+    // The cloud listing without excluded paths, or nothing when it failed; on success `fullRemote` is
+    // replaced (with excluded paths) on the main thread.
+    std::optional<Listing> remoteTree(const QByteArray& cookie);
+    LocalTree localTree() const;
+    // The last successful cloud listing, excluded paths included. Main thread only.
+    const Listing& fullRemote() const { return fullRemote_; }
+
+    static bool ignored(QStringView name) { return SyncPaths::ignored(name); }
+    static bool isExcluded(const QString& path, const QSet<QString>& set) {
+        return SyncPaths::isExcluded(path, set);
+    }
+    static bool under(const QString& path, const QSet<QString>& set) { return SyncPaths::under(path, set); }
+    static QString parent(const QString& path) { return SyncPaths::parent(path); }
+
+    // ---- the pass
+    // One pass; runs on the queue.
+    void pass();
+    // Shows a status line: on the main thread, after the lines set before it.
+    void set(const QString& text);
+    // Runs `work` on the queue after everything queued before it.
+    void enqueue(std::function<void()> work);
+    // The engine is going away: a running pass skips what it has not started.
+    bool stopping() const { return stopping_.load(); }
+
+    const CloudSyncServices& services() const { return services_; }
+
+private:
+    // The state as last read or written, with the identity of the file it is in: a pass with nothing
+    // to do reads the file again only when something else has replaced it.
+    struct StateCache {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        SyncState state;
+    };
+    static std::optional<StateCache> identityOf(const QString& path);
+
+    HttpResult exchange(HttpRequest request);
+
+    CloudSyncServices services_;
+    std::shared_ptr<HttpCancelToken> quit_;
+    std::atomic<bool> stopping_ = false;
+    QThread queue_;
+    QObject* queueAnchor_;
+    Listing fullRemote_;
+    mutable std::mutex stateLock_;
+    mutable std::optional<StateCache> stateCache_;
+};

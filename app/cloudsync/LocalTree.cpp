@@ -1,0 +1,102 @@
+#include "LocalTree.h"
+
+#include "FileOperations.h"
+#include "SyncPaths.h"
+
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Walker {
+public:
+    Walker(LocalTree& tree, const QSet<QString>& excluded)
+        : tree_(tree)
+        , excluded_(excluded) {}
+
+    // Lists the folder open at `fd` (taken over), whose items are spelled `spelling` + name and keyed
+    // `key` + name in the composed form (most often the very same text).
+    void walk(int fd, const QString& spelling, const QString& key) {
+        DIR* folder = ::fdopendir(fd);
+        if (!folder) {
+            ::close(fd);
+            tree_.unreadable.insert(key);
+            return;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(folder);
+            if (!entry) {
+                if (errno != 0)
+                    tree_.unreadable.insert(key);
+                break;
+            }
+            visit(::dirfd(folder), entry->d_name, spelling, key);
+        }
+        ::closedir(folder);
+    }
+
+private:
+    void visit(int folder, const char* rawName, const QString& parentSpelling, const QString& parentKey) {
+        if (rawName[0] == '.' && (rawName[1] == 0 || (rawName[1] == '.' && rawName[2] == 0)))
+            return;
+        const QString name = QFile::decodeName(rawName);
+        if (SyncPaths::ignored(name))
+            return;
+        const QString spelling = SyncPaths::join(parentSpelling, name);
+        const QString nameKey = SyncPaths::key(name);
+        // Composed names under a composed parent share one text for key and spelling.
+        const QString key = parentKey.isSharedWith(parentSpelling) && nameKey.isSharedWith(name)
+                                ? spelling
+                                : SyncPaths::join(parentKey, nameKey);
+        if (excluded_.contains(key))
+            return;
+
+        struct stat info {};
+        // A name that does not come back as the same bytes (not UTF-8) could not be addressed again.
+        const bool addressable =
+            !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == rawName;
+        if (!addressable || ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+            tree_.unlisted.insert(key);
+            return;
+        }
+        const bool dir = S_ISDIR(info.st_mode);
+        const qsizetype before = tree_.items.size();
+        tree_.items.emplace(key, SyncItem{dir, dir ? 0 : qint64(info.st_size),
+                                          FileOperations::modificationTime(info), spelling});
+        if (tree_.items.size() == before) {
+            tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
+            return;
+        }
+        if (!dir)
+            return;
+        const int fd = ::openat(folder, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            tree_.unreadable.insert(key);
+            return;
+        }
+        walk(fd, spelling, key);
+    }
+
+    LocalTree& tree_;
+    const QSet<QString>& excluded_;
+};
+
+} // namespace
+
+LocalTree walkLocalTree(const QString& root, const QSet<QString>& excluded) {
+    LocalTree tree;
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        // Missing, no folder, a dangling link or unreadable: nothing in it may look deleted.
+        tree.unreadable.insert(QString());
+        return tree;
+    }
+    Walker(tree, excluded).walk(fd, QString(), QString());
+    return tree;
+}

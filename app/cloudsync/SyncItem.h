@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <cmath>
+
+// One item of a listing of either side.
+struct SyncItem {
+    bool dir = false;
+    qint64 size = 0;  // bytes; 0 when unknown and for a Mac folder
+    double mtime = 0; // seconds since 1970; 0 when unknown
+    QString spelling; // the relative path as this side spells it, for the operations on this side
+};
+
+// Seconds or bytes as a whole number, truncated toward zero; 0 for what lies past the 64-bit range.
+inline qint64 wholeNumber(double value) {
+    const double truncated = std::trunc(value);
+    return std::isfinite(truncated) && std::abs(truncated) < 9.2e18 ? qint64(truncated) : 0;
+}
+
+// Relative path (key form) to item.
+using SyncListing = QHash<QString, SyncItem>;

@@ -1,0 +1,180 @@
+// The operations of a pass: transfers, folders and deletions, each touching one side.
+#include "CloudSync.h"
+#include "SyncPass.h"
+#include "SyncPaths.h"
+#include "Translation.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// The file in `folder` is still the one the listing saw: nothing was written to it since.
+bool stillAsListed(const FileOperations::Folder& folder, const QString& name, const SyncItem& listed) {
+    const std::optional<struct stat> now = FileOperations::statAt(folder, name);
+    return now && S_ISREG(now->st_mode) && qint64(now->st_size) == listed.size &&
+           FileOperations::modificationTime(*now) == listed.mtime;
+}
+
+} // namespace
+
+bool SyncPass::upload(Path& path) {
+    const QString& p = path.key;
+    const SyncItem& l = *path.l;
+    const QString name = SyncPaths::name(l.spelling);
+    sync_.set(L(QStringLiteral("Загружаю «") + name + QStringLiteral("»…")));
+    const CloudSync::CallResult reply = sync_.call(
+        "PUT", QStringLiteral("api/cloud/upload"),
+        {{QStringLiteral("path"), cloudPath(SyncPaths::parent(p))}, {QStringLiteral("name"), name}},
+        std::nullopt, mac_.path(l.spelling), {}, cookie_);
+    if (reply.status == 403)
+        sync_.set(L(QStringLiteral("Место в облаке закончилось")));
+    if (reply.status != 200)
+        return false;
+    record(path, Written::Cloud);
+    return true;
+}
+
+std::optional<QString> SyncPass::receive(const Path& path, const QString& macFolder,
+                                         const FileOperations::Folder& folder) {
+    const std::optional<QString> name =
+        sync_.fetch("GET", QStringLiteral("api/cloud/download"), {{QStringLiteral("path"), path.r->spelling}},
+                    mac_.path(macFolder), cookie_);
+    // It arrived owner-only; in the user's folder it gets the mode of any new file.
+    if (name && !FileOperations::giveNewFileMode(folder, *name)) {
+        FileOperations::removeFile(folder, *name);
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool SyncPass::download(Path& path) {
+    const QString target = macPath(path.key);
+    const QString name = SyncPaths::name(target);
+    sync_.set(L(QStringLiteral("Скачиваю «") + name + QStringLiteral("»…")));
+    const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(target), true);
+    if (!folder)
+        return false; // a link or a file on the way
+    const std::optional<QString> received = receive(path, SyncPaths::parent(target), *folder);
+    if (!received)
+        return false;
+    const std::optional<struct stat> arrived = FileOperations::statAt(*folder, *received);
+    // A file the Mac had listed is replaced only while it is still as listed, so an edit made during
+    // the download is never overwritten; where the Mac had nothing, nothing that appeared meanwhile is.
+    const SyncItem* listed = path.l;
+    const bool placed =
+        arrived &&
+        (listed ? stillAsListed(*folder, name, *listed) && FileOperations::replace(*folder, *received, name)
+                : FileOperations::moveNoReplace(*folder, *received, *folder, name));
+    if (!placed) {
+        FileOperations::removeFile(*folder, *received);
+        return false;
+    }
+    record(path, Written::Mac,
+           SyncItem{false, qint64(arrived->st_size), FileOperations::modificationTime(*arrived), target});
+    return true;
+}
+
+bool SyncPass::conflict(Path& path) {
+    const QString& p = path.key;
+    const SyncItem& l = *path.l;
+    const QString name = SyncPaths::name(l.spelling);
+    sync_.set(L(QStringLiteral("Скачиваю «") + name + QStringLiteral("»…")));
+    const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(l.spelling), false);
+    if (!folder)
+        return false;
+    // The cloud's version first: until it is here whole, the Mac's stays where it is.
+    const std::optional<QString> received = receive(path, SyncPaths::parent(l.spelling), *folder);
+    if (!received)
+        return false;
+    const std::optional<struct stat> arrived = FileOperations::statAt(*folder, *received);
+    if (!arrived || !stillAsListed(*folder, name, l)) {
+        FileOperations::removeFile(*folder, *received);
+        return false;
+    }
+
+    // The Mac's version gets a free copy name: first as a second name of the same file, so that at
+    // every moment the file has a name; where the file system has no such names, by a move.
+    QString copy;
+    bool linked = false;
+    for (int number = 1; number <= 1000 && copy.isEmpty(); ++number) {
+        const QString candidate = SyncPaths::copyName(name, number);
+        const QString candidateKey = SyncPaths::join(SyncPaths::parent(p), SyncPaths::key(candidate));
+        if (L_.contains(candidateKey) || R_.contains(candidateKey))
+            continue;
+        if (FileOperations::linkNoReplace(*folder, name, candidate)) {
+            copy = candidate;
+            linked = true;
+        } else if (errno != EEXIST && FileOperations::moveNoReplace(*folder, name, *folder, candidate)) {
+            copy = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (copy.isEmpty()) {
+        FileOperations::removeFile(*folder, *received);
+        return false;
+    }
+
+    const bool placed = linked ? FileOperations::replace(*folder, *received, name)
+                               : FileOperations::moveNoReplace(*folder, *received, *folder, name);
+    if (!placed) {
+        FileOperations::removeFile(*folder, *received);
+        if (linked)
+            FileOperations::removeFile(*folder, copy); // the file still has its own name
+        else
+            record(path, Written::Removed); // it lives on only under the copy name
+        return false;
+    }
+    record(path, Written::Mac,
+           SyncItem{false, qint64(arrived->st_size), FileOperations::modificationTime(*arrived), l.spelling});
+    return true;
+}
+
+bool SyncPass::makeCloudFolder(Path& path) {
+    const CloudSync::CallResult reply =
+        sync_.call("POST", QStringLiteral("api/cloud/mkdir"), {},
+                   QJsonObject{{QStringLiteral("path"), cloudPath(path.key)}}, {}, {}, cookie_);
+    if (reply.status != 200)
+        return false;
+    record(path, Written::Cloud);
+    return true;
+}
+
+bool SyncPass::deleteInCloud(Path& path) {
+    const CloudSync::CallResult reply =
+        sync_.call("POST", QStringLiteral("api/cloud/delete"), {},
+                   QJsonObject{{QStringLiteral("path"), path.r->spelling}}, {}, {}, cookie_);
+    if (reply.status != 200)
+        return false;
+    record(path, Written::Removed);
+    return true;
+}
+
+bool SyncPass::makeMacFolder(Path& path) {
+    const QString target = macPath(path.key);
+    if (!mac_.open(target, true))
+        return false; // a link or a file on the way
+    record(path, Written::Mac, SyncItem{true, 0, 0, target});
+    return true;
+}
+
+QString SyncPass::macPath(const QString& p) const {
+    if (const auto l = L_.constFind(p); l != L_.cend())
+        return l->spelling;
+    const QString parent = SyncPaths::parent(p);
+    const auto r = R_.constFind(p);
+    const QString name = SyncPaths::name(r != R_.cend() ? r->spelling : p);
+    return parent.isEmpty() ? name : macPath(parent) + u'/' + name;
+}
+
+QString SyncPass::cloudPath(const QString& p) const {
+    if (p.isEmpty())
+        return p;
+    if (const auto r = R_.constFind(p); r != R_.cend())
+        return r->spelling;
+    const QString parent = SyncPaths::parent(p);
+    const auto l = L_.constFind(p);
+    const QString name = SyncPaths::name(l != L_.cend() ? l->spelling : p);
+    return parent.isEmpty() ? name : cloudPath(parent) + u'/' + name;
+}

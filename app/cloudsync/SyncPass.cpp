@@ -1,0 +1,320 @@
+#include "SyncPass.h"
+
+#include "Clock.h"
+#include "CloudSync.h"
+#include "SyncPaths.h"
+#include "Translation.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <future>
+#include <sys/stat.h>
+
+namespace {
+
+// More than this many files gone at once, and more than half of those known, pause the sync.
+constexpr int massDisappearance = 51;
+// A Mac file whose time moved no more than this, at the same size, is unchanged.
+constexpr double macTimeSlack = 2.0;
+
+bool isFolder(const SyncItem* item) {
+    return item && item->dir;
+}
+
+template <typename Map>
+const typename Map::mapped_type* find(const Map& map, const QString& key) {
+    const auto it = map.constFind(key);
+    return it == map.cend() ? nullptr : &*it;
+}
+
+// The cloud's item is still the one the state recorded.
+bool unchangedInCloud(const SyncItem& r, const SyncEntry& s) {
+    return r.dir == s.dir && (r.dir || (r.size == s.size && wholeNumber(r.mtime) == s.rmtime));
+}
+
+// The entry of an item that is in step on both sides.
+SyncEntry entryFor(const SyncItem& mac, const SyncItem& cloud) {
+    if (mac.dir)
+        return SyncEntry{true, 0, 0, 0};
+    return SyncEntry{false, mac.size, wholeNumber(cloud.mtime), mac.mtime};
+}
+
+bool inStep(const SyncItem& mac, const SyncItem& cloud) {
+    return mac.dir == cloud.dir && (mac.dir || mac.size == cloud.size);
+}
+
+} // namespace
+
+SyncPass::SyncPass(CloudSync& sync, QByteArray cookie, QString root)
+    : sync_(sync)
+    , cookie_(std::move(cookie))
+    , mac_(std::move(root)) {}
+
+void SyncPass::run() {
+    loaded_ = sync_.loadState();
+
+    // A missing folder with a known state is a folder moved or unmounted, not everything deleted.
+    struct stat rootInfo {};
+    if (::lstat(QFile::encodeName(mac_.root()).constData(), &rootInfo) != 0 && errno == ENOENT) {
+        if (!loaded_.isEmpty()) {
+            sync_.setPaused(true);
+            sync_.set(L(QStringLiteral("Папка «") + QDir(mac_.root()).dirName() +
+                        QStringLiteral("» не найдена — синхронизация на паузе")));
+            return;
+        }
+        QDir().mkpath(mac_.root());
+    }
+
+    sync_.set(L(QStringLiteral("Проверяю изменения…")));
+    // The folder is walked while the cloud's listing arrives; neither depends on the other. (The
+    // walking thread starts from this one, so it has this thread's rights to the files.)
+    const QSet<QString> excluded = sync_.excluded();
+    std::future<LocalTree> walking = std::async(
+        std::launch::async, [root = mac_.root(), excluded] { return walkLocalTree(root, excluded); });
+    std::optional<SyncListing> remote = sync_.remoteTree(cookie_);
+    LocalTree local = walking.get();
+    if (!remote) {
+        sync_.set(L(QStringLiteral("Нет связи с облаком — повторю позже")));
+        return;
+    }
+    R_ = std::move(*remote);
+    L_ = std::move(local.items);
+    S_ = loaded_;
+    if (!excluded.isEmpty())
+        S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded); });
+
+    holdBack(local);
+    collectPaths();
+    if (guardTrips()) {
+        sync_.setPaused(true);
+        sync_.set(
+            L(QStringLiteral("Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте папку и "
+                             "нажмите «Продолжить».")));
+        return;
+    }
+
+    for (qsizetype i = 0; i < qsizetype(paths_.size()) && !sync_.stopping(); ++i)
+        folder(i);
+    for (qsizetype i = 0; i < qsizetype(paths_.size()) && !sync_.stopping(); ++i)
+        file(paths_[i]);
+
+    std::optional<SyncListing> relisted;
+    if (done_ > 0)
+        relisted = sync_.remoteTree(cookie_);
+    const auto [state, changed] = newState(relisted);
+    if (changed)
+        sync_.saveState(state);
+
+    failed_ += int(held_.size()); // each part of the folder that could not be seen
+    sync_.set(finalStatus());
+}
+
+bool SyncPass::holds(const QString& p) const {
+    return rootHeld_ || (!held_.isEmpty() && SyncPaths::isExcluded(p, held_));
+}
+
+void SyncPass::holdBack(const LocalTree& local) {
+    // What the walk could not see is held back whole; an unlisted item (a link, a special file) only
+    // where the cloud has something at or inside its place, which the sync would otherwise write over.
+    held_ = local.unreadable;
+    rootHeld_ = held_.contains(QString());
+    if (local.unlisted.isEmpty())
+        return;
+    for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
+        const QString& path = it.key();
+        if (local.unlisted.contains(path))
+            held_.insert(path);
+        for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+            if (local.unlisted.contains(path.left(slash)))
+                held_.insert(path.left(slash));
+        }
+    }
+}
+
+void SyncPass::collectPaths() {
+    // One row per path of any side, each side's item found once.
+    QHash<QString, qsizetype> row;
+    row.reserve(L_.size() + R_.size());
+    paths_.reserve(size_t(L_.size() + R_.size()));
+    for (auto it = L_.cbegin(); it != L_.cend(); ++it) {
+        row.insert(it.key(), qsizetype(paths_.size()));
+        paths_.push_back(Path{it.key(), &*it});
+    }
+    for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
+        if (const auto found = row.constFind(it.key()); found != row.cend()) {
+            paths_[size_t(*found)].r = &*it;
+        } else {
+            row.insert(it.key(), qsizetype(paths_.size()));
+            paths_.push_back(Path{it.key(), nullptr, &*it});
+        }
+    }
+    for (auto it = S_.cbegin(); it != S_.cend(); ++it) {
+        if (const auto found = row.constFind(it.key()); found != row.cend())
+            paths_[size_t(*found)].s = &*it;
+        else
+            paths_.push_back(Path{it.key(), nullptr, nullptr, &*it});
+    }
+    std::sort(paths_.begin(), paths_.end(),
+              [](const Path& a, const Path& b) { return SyncPaths::precedes(a.key, b.key); });
+}
+
+bool SyncPass::guardTrips() const {
+    int files = 0;
+    int goneOnMac = 0;
+    int goneInCloud = 0;
+    for (const Path& path : paths_) {
+        if (!path.s || path.s->dir || holds(path.key))
+            continue;
+        ++files;
+        goneOnMac += !path.l && path.r;
+        goneInCloud += path.l && !path.r;
+    }
+    const int known = std::max(files, 1);
+    return (goneOnMac >= massDisappearance && known < 2 * goneOnMac) ||
+           (goneInCloud >= massDisappearance && known < 2 * goneInCloud);
+}
+
+void SyncPass::folder(qsizetype index) {
+    Path& path = paths_[size_t(index)];
+    const QString& p = path.key;
+    const SyncItem* l = path.l;
+    const SyncItem* r = path.r;
+    const SyncEntry* s = path.s;
+    if (!(isFolder(l) || isFolder(r) || (s && s->dir)) || holds(p) || SyncPaths::under(p, passedOver_))
+        return;
+    if (isFolder(l)) {
+        if (r)
+            return;
+        if (s) { // deleted in the cloud
+            if (mac_.trash(l->spelling, true)) {
+                removed_.insert(p);
+                record(path, Written::Removed);
+            }
+            passedOver_.insert(p);
+            ++done_; // a failed move to the Trash is tried again by the next pass, never turned into a delete
+            return;
+        }
+        count(makeCloudFolder(path));
+    } else if (isFolder(r) && !l) {
+        if (!s) {
+            count(makeMacFolder(path));
+        } else if (cloudDeleteIsSafe(index)) { // deleted on the Mac
+            const bool deleted = deleteInCloud(path);
+            if (deleted) {
+                passedOver_.insert(p);
+                removed_.insert(p);
+            }
+            count(deleted);
+        }
+        // Otherwise the cloud holds something inside that the Mac never had: the file phase brings it
+        // over (and the folder with it) and deletes only what the Mac had known.
+    }
+}
+
+void SyncPass::file(Path& path) {
+    const QString& p = path.key;
+    const SyncItem* l = path.l;
+    const SyncItem* r = path.r;
+    if (isFolder(l) || isFolder(r) || (!l && !r) || holds(p) || SyncPaths::under(p, passedOver_))
+        return;
+    const SyncEntry* s = path.s;
+    if (l && !r) {
+        if (!s) {
+            count(upload(path));
+        } else { // deleted in the cloud
+            if (mac_.trash(l->spelling, false))
+                record(path, Written::Removed);
+            ++done_;
+        }
+    } else if (!l && r) {
+        // A file deleted on the Mac goes from the cloud too, unless the cloud has a newer version:
+        // that one is brought back rather than lost.
+        if (s && unchangedInCloud(*r, *s))
+            count(deleteInCloud(path));
+        else
+            count(download(path));
+    } else if (!s) {
+        if (l->size != r->size)
+            count(conflict(path));
+    } else {
+        const bool macChanged = l->size != s->size || std::abs(l->mtime - s->lmtime) > macTimeSlack;
+        const bool cloudChanged = r->size != s->size || wholeNumber(r->mtime) != s->rmtime;
+        if (macChanged && cloudChanged)
+            count(conflict(path));
+        else if (macChanged)
+            count(upload(path));
+        else if (cloudChanged)
+            count(download(path));
+    }
+}
+
+bool SyncPass::cloudDeleteIsSafe(qsizetype index) const {
+    // Sorted paths keep a folder's insides right after it.
+    const QString prefix = paths_[size_t(index)].key + u'/';
+    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
+        const Path& inside = paths_[i];
+        if (inside.r && (!inside.s || !unchangedInCloud(*inside.r, *inside.s)))
+            return false;
+    }
+    return true;
+}
+
+std::pair<SyncState, bool> SyncPass::newState(const std::optional<SyncListing>& relisted) const {
+    // The state as it was, changed only where the pass found or made something else: an unchanged
+    // state is not written again.
+    SyncState state = S_;
+    bool changed = S_.size() != loaded_.size();
+    for (const Path& path : paths_) {
+        const std::optional<SyncEntry> entry = entryAfterPass(path, relisted);
+        if (entry == (path.s ? std::optional<SyncEntry>(*path.s) : std::nullopt))
+            continue;
+        changed = true;
+        if (entry)
+            state.insert(path.key, *entry);
+        else
+            state.remove(path.key);
+    }
+    return {state, changed};
+}
+
+std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
+                                                  const std::optional<SyncListing>& relisted) const {
+    const QString& p = path.key;
+    const SyncEntry* s = path.s;
+    if (holds(p))
+        return s ? std::optional<SyncEntry>(*s) : std::nullopt;
+    if (SyncPaths::under(p, removed_))
+        return std::nullopt;
+    const SyncItem* l = path.l;
+    const SyncItem* r = path.r;
+    if (const Written* w = path.written.get()) {
+        // The side the pass wrote is taken as written, the other as first listed.
+        if (w->kind == Written::Removed)
+            return std::nullopt;
+        const SyncItem* cloud = w->kind == Written::Cloud ? (relisted ? find(*relisted, p) : nullptr) : r;
+        const SyncItem* mac = w->kind == Written::Mac ? &w->mac : l;
+        if (mac && cloud && inStep(*mac, *cloud))
+            return entryFor(*mac, *cloud);
+        return std::nullopt;
+    }
+    if (s) {
+        // Untouched, or its operation failed: the same decision comes up again next pass. An item
+        // gone from both sides, or now of another kind, is no longer known.
+        const bool keep = (l || r) && (!l || l->dir == s->dir) && (!r || r->dir == s->dir);
+        return keep ? std::optional<SyncEntry>(*s) : std::nullopt;
+    }
+    if (l && r && inStep(*l, *r))
+        return entryFor(*l, *r); // found in step without a transfer
+    return std::nullopt;
+}
+
+QString SyncPass::finalStatus() const {
+    if (failed_ == 0)
+        return L(QStringLiteral("Всё синхронизировано · ") +
+                 sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")));
+    return L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
+             QStringLiteral(" — повторю позже"));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "LocalTree.h"
+#include "MacFolder.h"
+#include "SyncItem.h"
+#include "SyncState.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CloudSync;
+
+// One pass: compares the cloud (R), the Mac folder (L) and the state of the last pass (S), makes the
+// two sides agree, and records the new state. Paths are keys; each side's operations use that side's
+// own spelling. Runs on the sync queue.
+class SyncPass {
+public:
+    SyncPass(CloudSync& sync, QByteArray cookie, QString root);
+
+    // From the state's loading on (the caller has checked the older app and the session).
+    void run();
+
+private:
+    // What this pass itself did to a path, for the new state.
+    struct Written {
+        enum Kind {
+            Cloud,   // uploaded or made in the cloud: the cloud's side comes from the re-listing
+            Mac,     // downloaded or made on the Mac: `mac` is what was put there
+            Removed, // deleted on one side, or a conflict that lost its place: no entry
+        } kind;
+        SyncItem mac;
+    };
+
+    // One path with its item on each side and its entry, each possibly absent.
+    struct Path {
+        QString key;
+        const SyncItem* l = nullptr;
+        const SyncItem* r = nullptr;
+        const SyncEntry* s = nullptr;
+        std::unique_ptr<Written> written = nullptr;
+    };
+
+    void holdBack(const LocalTree& local);
+    void collectPaths();
+    bool holds(const QString& p) const;
+    bool guardTrips() const;
+    void folder(qsizetype index);
+    void file(Path& path);
+    bool cloudDeleteIsSafe(qsizetype index) const;
+    // The new state, and whether it differs from the state file.
+    std::pair<SyncState, bool> newState(const std::optional<SyncListing>& relisted) const;
+    std::optional<SyncEntry> entryAfterPass(const Path& path,
+                                            const std::optional<SyncListing>& relisted) const;
+    QString finalStatus() const;
+
+    // The operations; each returns whether it succeeded and records what it wrote.
+    bool upload(Path& path);
+    bool download(Path& path);
+    bool conflict(Path& path);
+    bool makeCloudFolder(Path& path);
+    bool deleteInCloud(Path& path);
+    bool makeMacFolder(Path& path);
+    // Receives the cloud's version of `path` into a new file in `folder`, where it is to go.
+    std::optional<QString> receive(const Path& path, const QString& macFolder,
+                                   const FileOperations::Folder& folder);
+
+    // Where a path is, or goes, on each side: the side's own spelling where it has the item or a parent.
+    QString macPath(const QString& p) const;
+    QString cloudPath(const QString& p) const;
+
+    void count(bool succeeded) { succeeded ? ++done_ : ++failed_; }
+    static void record(Path& path, Written::Kind kind, SyncItem mac = {}) {
+        path.written = std::make_unique<Written>(Written{kind, std::move(mac)});
+    }
+
+    CloudSync& sync_;
+    const QByteArray cookie_;
+    const MacFolder mac_;
+
+    SyncState loaded_; // the whole state file, excluded paths included
+    SyncState S_;
+    SyncListing R_;
+    SyncListing L_;
+    QSet<QString> held_; // paths kept out of the pass with everything below them
+    bool rootHeld_ = false;
+    std::vector<Path> paths_; // sorted: every folder before what it holds
+
+    int done_ = 0;
+    int failed_ = 0;
+    QSet<QString> passedOver_; // folders deleted in the cloud or sent to the Trash: their insides wait
+    QSet<QString> removed_;    // those of them that are really gone: their insides get no entry
+};

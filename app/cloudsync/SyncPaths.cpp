@@ -1,0 +1,90 @@
+#include "SyncPaths.h"
+
+#include "Translation.h"
+
+namespace SyncPaths {
+namespace {
+
+// Below U+0300 no character composes with another, so such text is already in the composed form.
+bool plainlyComposed(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0300)
+            return false;
+    }
+    return true;
+}
+
+// UTF-16 orders surrogates (astral characters) before U+E000..U+FFFF; scalar values do not.
+char32_t scalarRank(char16_t unit) {
+    if (unit >= 0xD800)
+        return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
+    return unit;
+}
+
+} // namespace
+
+QString key(const QString& spelling) {
+    return plainlyComposed(spelling) ? spelling : spelling.normalized(QString::NormalizationForm_C);
+}
+
+bool ignored(QStringView name) {
+    return name.startsWith(u'.') || name.startsWith(u"~$") || name == u"Icon\r" || name.endsWith(u".tmp") ||
+           name.endsWith(u".crdownload") || name.endsWith(u".download");
+}
+
+bool isExcluded(const QString& path, const QSet<QString>& set) {
+    if (set.isEmpty())
+        return false;
+    QString prefix;
+    for (const QStringView component : QStringView(path).split(u'/', Qt::SkipEmptyParts)) {
+        if (!prefix.isEmpty())
+            prefix += u'/';
+        prefix += component;
+        if (set.contains(prefix))
+            return true;
+    }
+    return false;
+}
+
+bool under(const QString& path, const QSet<QString>& set) {
+    if (set.isEmpty())
+        return false;
+    for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+        if (set.contains(path.left(slash)))
+            return true;
+    }
+    return false;
+}
+
+QString parent(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString name(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool precedes(const QString& a, const QString& b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (x[i] != y[i])
+            return scalarRank(x[i]) < scalarRank(y[i]);
+    }
+    return a.size() < b.size();
+}
+
+QString copyName(const QString& name, int number) {
+    // An extension is what follows the last dot, unless that dot starts the name.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0 && dot < name.size() - 1;
+    const QString stem = hasExtension ? name.left(dot) : name;
+    QString copy = stem + L(QStringLiteral(" (копия с Mac)"));
+    if (number > 1)
+        copy += QStringLiteral(" (%1)").arg(number);
+    return hasExtension ? copy + name.mid(dot) : copy;
+}
+
+} // namespace SyncPaths

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+// Relative paths of the folder sync: components joined by "/", no "/" at either end, the same path
+// naming an item in the sync folder and in the cloud. Paths are compared under canonical equivalence,
+// so every map and set holds them as keys in the composed form (NFC); the spellings on disk and in the
+// cloud are kept beside, for the operations on each side.
+namespace SyncPaths {
+
+// The key of a path or name as spelled on either side.
+QString key(const QString& spelling);
+
+// Names the sync leaves out on both sides: dot-files, Office lock files ("~$"), the folder icon file
+// "Icon\r", and partial downloads (".tmp", ".crdownload", ".download"). Case-sensitive.
+bool ignored(QStringView name);
+
+// The path or one of its ancestor folders is in the set.
+bool isExcluded(const QString& path, const QSet<QString>& set);
+
+// The path lies strictly inside a member of the set.
+bool under(const QString& path, const QSet<QString>& set);
+
+// `name` inside the folder `parent` (empty for the root).
+inline QString join(const QString& parent, const QString& name) {
+    return parent.isEmpty() ? name : parent + u'/' + name;
+}
+
+// The path's folder; empty for an item at the root.
+QString parent(const QString& path);
+
+// The path's last component.
+QString name(const QString& path);
+
+// Ascending order by Unicode scalar values, which puts every folder before everything inside it.
+bool precedes(const QString& a, const QString& b);
+
+// The name under which a conflict keeps the Mac's version of `name`: the suffix " (копия с Mac)"
+// before the extension, and from the second copy on its number: "report (копия с Mac) (2).pdf".
+QString copyName(const QString& name, int number);
+
+} // namespace SyncPaths

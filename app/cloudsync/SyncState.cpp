@@ -1,0 +1,92 @@
+#include "SyncState.h"
+
+#include "SyncPaths.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <cmath>
+
+namespace SyncStateFile {
+namespace {
+
+// JSON numbers are doubles: an integer field must hold a whole number within 64 bits.
+std::optional<qint64> wholeNumber(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || std::abs(number) >= 9.2e18)
+        return std::nullopt;
+    return qint64(number);
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+void appendString(QByteArray& out, const QString& text) {
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+std::optional<SyncState> decode(const QByteArray& content) {
+    const QJsonDocument document = QJsonDocument::fromJson(content);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    SyncState state;
+    state.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isObject())
+            return std::nullopt;
+        const QJsonObject fields = it.value().toObject();
+        const QJsonValue dir = fields.value(QLatin1StringView("dir"));
+        const std::optional<qint64> size = wholeNumber(fields.value(QLatin1StringView("size")));
+        const std::optional<qint64> rmtime = wholeNumber(fields.value(QLatin1StringView("rmtime")));
+        const QJsonValue lmtime = fields.value(QLatin1StringView("lmtime"));
+        if (!dir.isBool() || !size || !rmtime || !lmtime.isDouble())
+            return std::nullopt;
+        state.insert(SyncPaths::key(it.key()), SyncEntry{dir.toBool(), *size, *rmtime, lmtime.toDouble()});
+    }
+    return state;
+}
+
+QByteArray encode(const SyncState& state) {
+    // Written by hand: a QJsonObject keeps its keys sorted and inserts one at a time, which grows with
+    // the square of a state of many thousand entries.
+    QByteArray out;
+    out.reserve(state.size() * 96 + 2);
+    out += '{';
+    bool first = true;
+    for (auto it = state.begin(); it != state.end(); ++it) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, it.key());
+        out += R"(:{"dir":)";
+        out += it->dir ? "true" : "false";
+        out += R"(,"size":)";
+        out += QByteArray::number(it->size);
+        out += R"(,"rmtime":)";
+        out += QByteArray::number(it->rmtime);
+        out += R"(,"lmtime":)";
+        out += QByteArray::number(it->lmtime, 'g', QLocale::FloatingPointShortest);
+        out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace SyncStateFile

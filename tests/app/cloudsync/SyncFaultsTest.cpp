@@ -1,0 +1,252 @@
+#include "SyncFixture.h"
+#include "WithoutFileOverride.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Fault = FakeCloud::Fault;
+using Route = FakeCloud::Route;
+
+namespace {
+
+const QString failedOne = u"Не удалось синхронизировать файлов: 1 — повторю позже"_s;
+const QString noConnection = u"Нет связи с облаком — повторю позже"_s;
+
+class SyncFaultsTest : public SyncFixture {
+protected:
+    // Every version named is still in the folder, the cloud, the Trash or a conflict copy.
+    void expectSurvive(const QList<QByteArray>& versions) {
+        for (const QByteArray& version : versions)
+            EXPECT_TRUE(survives(version)) << version.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(SyncFaultsTest, AFailedRequestOfEachKindIsLeftForTheNextPass) {
+    struct Case {
+        const char* what;
+        Route route;
+        std::function<void(SyncWorld&)> setup;
+        QStringList retried; // what the next pass asks besides the tree
+    };
+    const Case cases[] = {
+        {"download",
+         Route::Download,
+         [](SyncWorld& w) { w.cloud.putFile(u"c.txt"_s, "cloud"); },
+         {u"GET download c.txt"_s}},
+        {"upload", Route::Upload, [](SyncWorld& w) { w.write(u"m.txt"_s, "mac"); }, {u"PUT upload m.txt"_s}},
+        {"mkdir",
+         Route::Mkdir,
+         [](SyncWorld& w) { QDir().mkpath(w.local(u"New"_s)); },
+         {u"POST mkdir New"_s}},
+        {"delete",
+         Route::Delete,
+         [](SyncWorld& w) {
+             w.known(u"gone.txt"_s, "gone");
+             QFile::remove(w.local(u"gone.txt"_s));
+         },
+         {u"POST delete gone.txt"_s}}, // deleted, not brought back
+        {"conflict",
+         Route::Download,
+         [](SyncWorld& w) {
+             w.known(u"a.txt"_s, "v1");
+             w.write(u"a.txt"_s, "mac edit", 1'767'000'100);
+             w.cloud.putFile(u"a.txt"_s, "cloud edit");
+         },
+         {u"GET download a.txt"_s}},
+    };
+    for (const int status : {500, 404}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " answered " + std::to_string(status));
+            SyncWorld w;
+            c.setup(w);
+            const auto mac = w.localContents();
+            const SyncState state = w.state();
+            w.cloud.fail(c.route, Fault{.status = status, .body = "error page"});
+            w.runPass();
+            EXPECT_EQ(w.sync->status(), failedOne);
+            EXPECT_EQ(w.localContents(), mac) << "the Mac is as it was, no copy, no partial file";
+            EXPECT_EQ(w.state(), state);
+
+            QStringList expected = QStringList{u"GET tree"_s} + c.retried + QStringList{u"GET tree"_s};
+            EXPECT_EQ(w.requestsOfPass(), expected);
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+            EXPECT_TRUE(w.converge());
+            EXPECT_TRUE(w.noLeftovers());
+        }
+    }
+}
+
+TEST_F(SyncFaultsTest, ACutOffDownloadNeverReplacesTheMacsFile) {
+    known(u"d.txt"_s, "old");
+    cloud.putFile(u"d.txt"_s, QByteArray(5000, 'n'));
+    cloud.putFile(u"new.txt"_s, QByteArray(5000, 'w'));
+    cloud.fail(Route::Download, Fault{.truncateAfter = 100, .count = 2});
+    runPass();
+    EXPECT_EQ(sync->status(), u"Не удалось синхронизировать файлов: 2 — повторю позже"_s);
+    EXPECT_EQ(read(u"d.txt"_s), "old");
+    EXPECT_FALSE(QFile::exists(local(u"new.txt"_s)));
+    EXPECT_TRUE(noLeftovers());
+    EXPECT_FALSE(state().contains(u"new.txt"_s));
+
+    EXPECT_TRUE(converge());
+    EXPECT_EQ(read(u"d.txt"_s), QByteArray(5000, 'n'));
+    EXPECT_EQ(read(u"new.txt"_s), QByteArray(5000, 'w'));
+}
+
+TEST_F(SyncFaultsTest, AFullCloudSaysSoAndKeepsTheFile) {
+    QStringList statuses;
+    sync->onStatus = [&](const QString& text) { statuses << text; };
+    cloud.setQuota(10);
+    write(u"big.bin"_s, QByteArray(100, 'b'));
+    runPass();
+    EXPECT_TRUE(statuses.contains(u"Место в облаке закончилось"_s));
+    EXPECT_EQ(sync->status(), failedOne);
+    EXPECT_EQ(read(u"big.bin"_s), QByteArray(100, 'b'));
+    EXPECT_FALSE(cloud.node(u"big.bin"_s));
+    cloud.setQuota(1000);
+    EXPECT_TRUE(converge());
+    EXPECT_EQ(cloud.node(u"big.bin"_s)->bytes, QByteArray(100, 'b'));
+}
+
+TEST_F(SyncFaultsTest, NoUsableListingEndsThePassWithoutAChange) {
+    known(u"a.txt"_s, "a");
+    QFile::remove(local(u"a.txt"_s));
+    const QByteArray state = stateBytes();
+    CloudSyncServices impatient = services();
+    impatient.idleTimeout = 300ms;
+    sync = std::make_unique<CloudSync>(impatient);
+    const Fault faults[] = {Fault{.status = 500}, Fault{.body = "<html>maintenance</html>"},
+                            Fault{.body = R"({"items":[1]})"}, Fault{.truncateAfter = 5},
+                            Fault{.silent = true}};
+    for (const Fault& fault : faults) {
+        cloud.fail(Route::Tree, fault);
+        EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s});
+        EXPECT_EQ(sync->status(), noConnection);
+        EXPECT_EQ(stateBytes(), state);
+        EXPECT_FALSE(sync->paused());
+    }
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
+}
+
+TEST_F(SyncFaultsTest, ASilentTransferFailsAtItsIdleTimeOut) {
+    CloudSyncServices impatient = services();
+    impatient.idleTimeout = 300ms;
+    sync = std::make_unique<CloudSync>(impatient);
+    cloud.putFile(u"c.txt"_s, "cloud");
+    cloud.fail(Route::Download, Fault{.silent = true});
+    runPass();
+    EXPECT_EQ(sync->status(), failedOne);
+    EXPECT_TRUE(noLeftovers());
+    EXPECT_TRUE(converge());
+    EXPECT_EQ(read(u"c.txt"_s), "cloud");
+}
+
+TEST_F(SyncFaultsTest, AnUnreadableFolderIsNeverTakenForDeleted) {
+    for (const char* name : {"a", "b", "c"})
+        known(u"Private/%1.txt"_s.arg(QLatin1StringView(name)), name);
+    known(u"open.txt"_s, "open");
+    cloud.putFile(u"Private/new.txt"_s, "new in the cloud");
+    ASSERT_EQ(::chmod(QFile::encodeName(local(u"Private"_s)).constData(), 0), 0);
+    const SyncState before = state();
+    {
+        WithoutFileOverride asUser; // the engine's queue starts here, so it is held to permissions too
+        sync = std::make_unique<CloudSync>(services());
+        EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s});
+        EXPECT_EQ(sync->status(), failedOne);
+        sync.reset();
+    }
+    ::chmod(QFile::encodeName(local(u"Private"_s)).constData(), 0755);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(cloud.nodes().size(), 6u) << "nothing was deleted in the cloud";
+    EXPECT_TRUE(trashContents().empty());
+
+    sync = std::make_unique<CloudSync>(services());
+    EXPECT_EQ(requestsOfPass(),
+              (QStringList{u"GET tree"_s, u"GET download Private/new.txt"_s, u"GET tree"_s}));
+    EXPECT_TRUE(converge());
+}
+
+TEST_F(SyncFaultsTest, ASyncPathThatIsNoFolderHoldsEverything) {
+    known(u"a.txt"_s, "a");
+    ASSERT_TRUE(QDir(root()).removeRecursively());
+    QFile file(root());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a file where the folder was");
+    file.close();
+    const QByteArray state = stateBytes();
+    EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s});
+    EXPECT_EQ(sync->status(), failedOne);
+    EXPECT_EQ(stateBytes(), state);
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
+}
+
+TEST_F(SyncFaultsTest, LinksInTheFolderAreNeverFollowedNorTakenForDeletions) {
+    const QString outside = dir.filePath(u"outside"_s);
+    QDir().mkpath(outside);
+    // The cloud has a folder where the Mac has a link to a folder elsewhere, and a file where the Mac
+    // has a link to a file; a folder the state knew became a link.
+    cloud.putFile(u"Docs/new.txt"_s, "into the link?");
+    ASSERT_TRUE(QFile::link(outside, local(u"Docs"_s)));
+    cloud.putFile(u"note.txt"_s, "cloud note");
+    write(u"../elsewhere.txt"_s, "the link's target");
+    ASSERT_TRUE(QFile::link(dir.filePath(u"elsewhere.txt"_s), local(u"note.txt"_s)));
+    known(u"Known/k.txt"_s, "known");
+    ASSERT_TRUE(QDir(local(u"Known"_s)).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, local(u"Known"_s)));
+
+    EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s});
+    EXPECT_EQ(sync->status(), u"Не удалось синхронизировать файлов: 3 — повторю позже"_s);
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_EQ(read(u"../elsewhere.txt"_s), "the link's target");
+    EXPECT_TRUE(QFileInfo(local(u"note.txt"_s)).isSymLink());
+    EXPECT_EQ(cloud.node(u"Known/k.txt"_s)->bytes, "known");
+    EXPECT_TRUE(state().contains(u"Known/k.txt"_s));
+}
+
+TEST_F(SyncFaultsTest, AnEditMadeDuringAPassIsSyncedByTheNext) {
+    known(u"a.txt"_s, "a1");
+    known(u"b.txt"_s, "b1");
+    known(u"c.txt"_s, "c1");
+    write(u"a.txt"_s, "a2 longer", 1'767'000'100);
+    // While a.txt goes up, b.txt is edited on the Mac and c.txt in the cloud, each at its old size.
+    cloud.fail(Route::Upload, Fault{.gate = [&] {
+                   write(u"b.txt"_s, "b2", 1'767'000'200);
+                   cloud.setTime(cloud.time() + 60);
+                   cloud.putFile(u"c.txt"_s, "c2");
+               }});
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"PUT upload a.txt"_s, u"GET tree"_s}));
+    EXPECT_EQ(requestsOfPass(),
+              (QStringList{u"GET tree"_s, u"PUT upload b.txt"_s, u"GET download c.txt"_s, u"GET tree"_s}));
+    EXPECT_EQ(cloud.node(u"b.txt"_s)->bytes, "b2");
+    EXPECT_EQ(read(u"c.txt"_s), "c2");
+    EXPECT_TRUE(converge());
+}
+
+TEST_F(SyncFaultsTest, AMacEditDuringADownloadIsNeverOverwritten) {
+    known(u"d.txt"_s, "d1");
+    cloud.putFile(u"d.txt"_s, "d2 from the cloud");
+    cloud.fail(Route::Download, Fault{.gate = [&] { write(u"d.txt"_s, "d3 from the Mac", 1'767'000'300); }});
+    runPass();
+    EXPECT_EQ(sync->status(), failedOne);
+    EXPECT_EQ(read(u"d.txt"_s), "d3 from the Mac");
+    EXPECT_TRUE(noLeftovers());
+    EXPECT_TRUE(converge()); // both changed: a conflict, and its copy goes up
+    expectSurvive({"d2 from the cloud", "d3 from the Mac"});
+    EXPECT_EQ(read(u"d.txt"_s), "d2 from the cloud");
+}
+
+TEST_F(SyncFaultsTest, AConflictKeepsTheMacsVersionUntilTheCloudsIsHereWhole) {
+    known(u"a.txt"_s, "v1");
+    write(u"a.txt"_s, "mac edit", 1'767'000'100);
+    cloud.putFile(u"a.txt"_s, "cloud edit, longer");
+    cloud.fail(Route::Download, Fault{.truncateAfter = 3});
+    runPass();
+    EXPECT_EQ(sync->status(), failedOne);
+    EXPECT_EQ(localContents(), (std::map<QString, QByteArray>{{u"a.txt"_s, "mac edit"}}));
+    EXPECT_EQ(state()[u"a.txt"_s].size, 2) << "still the old entry, so the conflict comes up again";
+    EXPECT_TRUE(converge());
+    EXPECT_EQ(read(u"a.txt"_s), "cloud edit, longer");
+    EXPECT_EQ(read(u"a (копия с Mac).txt"_s), "mac edit");
+    expectSurvive({"mac edit", "cloud edit, longer"});
+}

@@ -1,0 +1,82 @@
+#include "SyncFixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case {
+    bool onMac; // the files vanish from the Mac (else from the cloud)
+    int known;
+    int gone;
+    bool trips;
+};
+
+} // namespace
+
+TEST(SyncGuard, ManyFilesGoneAtOncePauseWithoutTouchingAnything) {
+    const Case cases[] = {
+        {true, 100, 50, false},  {true, 100, 51, true},  {true, 100, 60, true},  {true, 200, 60, false},
+        {false, 100, 50, false}, {false, 100, 51, true}, {false, 100, 60, true}, {false, 200, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.onMac ? "Mac " : "cloud ") + std::to_string(c.gone) + " of " +
+                     std::to_string(c.known));
+        SyncWorld w;
+        for (int i = 0; i < c.known; ++i) {
+            const QString path = u"f%1.txt"_s.arg(i, 3, 10, QChar(u'0'));
+            w.write(path, "x");
+            w.cloud.putFile(path, "x");
+        }
+        // A folder the state knows, gone too: folders do not count.
+        QDir().mkpath(w.local(u"Folder"_s));
+        w.cloud.makeFolder(u"Folder"_s);
+        w.runPass(); // takes both sides as in step
+        ASSERT_EQ(w.state().size(), c.known + 1);
+        for (int i = 0; i < c.gone; ++i) {
+            const QString path = u"f%1.txt"_s.arg(i, 3, 10, QChar(u'0'));
+            c.onMac ? (void)QFile::remove(w.local(path)) : w.cloud.remove(path);
+        }
+        c.onMac ? (void)QDir(w.local(u"Folder"_s)).removeRecursively() : w.cloud.remove(u"Folder"_s);
+        const QByteArray state = w.stateBytes();
+        const auto mac = w.localContents();
+        const auto cloud = w.cloudContents();
+
+        const QStringList requests = w.requestsOfPass();
+        EXPECT_EQ(w.sync->paused(), c.trips);
+        if (c.trips) {
+            EXPECT_EQ(requests, QStringList{u"GET tree"_s});
+            EXPECT_EQ(w.stateBytes(), state);
+            EXPECT_EQ(w.localContents(), mac);
+            EXPECT_EQ(w.cloudContents(), cloud);
+            EXPECT_TRUE(w.trashContents().empty());
+            EXPECT_EQ(w.sync->status(),
+                      u"Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте "
+                      u"папку и нажмите «Продолжить»."_s);
+        } else {
+            EXPECT_EQ(w.state().size(), c.known - c.gone);
+            EXPECT_EQ(c.onMac ? w.cloudContents().size() : w.localContents().size(),
+                      size_t(c.known - c.gone));
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+        }
+    }
+}
+
+TEST(SyncGuard, AMissingFolderWithAKnownStatePauses) {
+    SyncWorld w;
+    w.known(u"a.txt"_s, "a");
+    ASSERT_TRUE(QDir(w.root()).removeRecursively());
+    const QByteArray state = w.stateBytes();
+    EXPECT_TRUE(w.requestsOfPass().isEmpty());
+    EXPECT_TRUE(w.sync->paused());
+    EXPECT_EQ(w.sync->status(), u"Папка «Velmora Cloud» не найдена — синхронизация на паузе"_s);
+    EXPECT_EQ(w.stateBytes(), state);
+    EXPECT_EQ(w.cloud.node(u"a.txt"_s)->bytes, "a");
+
+    // With nothing known, the folder is made and filled from the cloud.
+    SyncWorld fresh;
+    fresh.cloud.putFile(u"b.txt"_s, "b");
+    ASSERT_TRUE(QDir(fresh.root()).removeRecursively());
+    fresh.runPass();
+    EXPECT_FALSE(fresh.sync->paused());
+    EXPECT_EQ(fresh.read(u"b.txt"_s), "b");
+}

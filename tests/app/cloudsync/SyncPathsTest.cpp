@@ -1,0 +1,121 @@
+#include "SyncPaths.h"
+
+#include "SyncFixture.h"
+#include "SyncState.h"
+#include "Translation.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+TEST(SyncPaths, ExclusionInsideAndParent) {
+    const QSet<QString> photos{u"Photos"_s};
+    struct Case {
+        QString path;
+        bool excluded;
+        bool under;
+    };
+    const Case cases[] = {
+        {u"Photos"_s, true, false},         {u"Photos/2024/a.jpg"_s, true, true},
+        {u"Photos2/b.jpg"_s, false, false}, {u"Old/Photos/c.jpg"_s, false, false},
+        {u"/Photos//x"_s, true, false}, // empty components are dropped for the prefixes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(SyncPaths::isExcluded(c.path, photos), c.excluded);
+        EXPECT_EQ(SyncPaths::under(c.path, photos), c.under);
+    }
+    EXPECT_FALSE(SyncPaths::isExcluded(u"Photos"_s, {}));
+    EXPECT_TRUE(SyncPaths::under(u"a/b"_s, {u"a"_s}));
+    EXPECT_FALSE(SyncPaths::under(u"a"_s, {u"a"_s}));
+    EXPECT_FALSE(SyncPaths::under(u"ab/c"_s, {u"a"_s}));
+    EXPECT_EQ(SyncPaths::parent(u"a.txt"_s), QString());
+    EXPECT_EQ(SyncPaths::parent(u"a/b/c.txt"_s), u"a/b"_s);
+}
+
+TEST(SyncPaths, IgnoredNames) {
+    for (const QString& name : {u".DS_Store"_s, u"~$Report.docx"_s, u"movie.crdownload"_s, u"x.tmp"_s,
+                                u"y.download"_s, u"Icon\r"_s, u".vcsync-0F3A"_s})
+        EXPECT_TRUE(SyncPaths::ignored(name)) << name.toStdString();
+    for (const QString& name : {u"Icon"_s, u"x.TMP"_s, u"a~$b"_s, u"report.pdf"_s})
+        EXPECT_FALSE(SyncPaths::ignored(name)) << name.toStdString();
+}
+
+TEST(SyncPaths, OrderPutsFoldersFirstAndFollowsScalarValues) {
+    QStringList paths{u"a/b"_s, u"a-b"_s, u"a b"_s, u"a"_s, u"\U0001F600"_s, u"\uFF21"_s, u"a/b/c"_s};
+    std::sort(paths.begin(), paths.end(), SyncPaths::precedes);
+    // U+FF21 comes before U+1F600 by scalar value, although UTF-16 orders them the other way.
+    EXPECT_EQ(paths,
+              (QStringList{u"a"_s, u"a b"_s, u"a-b"_s, u"a/b"_s, u"a/b/c"_s, u"\uFF21"_s, u"\U0001F600"_s}));
+}
+
+TEST(SyncPaths, ConflictCopyNames) {
+    EXPECT_EQ(SyncPaths::copyName(u"report.pdf"_s, 1), u"report (копия с Mac).pdf"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"report.pdf"_s, 2), u"report (копия с Mac) (2).pdf"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"archive.tar.gz"_s, 1), u"archive.tar (копия с Mac).gz"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"README"_s, 1), u"README (копия с Mac)"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"trailing."_s, 3), u"trailing. (копия с Mac) (3)"_s);
+}
+
+TEST(SyncState, FileContent) {
+    const SyncState state{
+        {u"Docs"_s, SyncEntry{true, 0, 0, 0}},
+        {u"Docs/\"q\"\\\n.txt"_s, SyncEntry{false, 12, 1'767'268'800, 1'767'000'000.123456789}}};
+    EXPECT_EQ(SyncStateFile::decode(SyncStateFile::encode(state)), state);
+    EXPECT_EQ(SyncStateFile::decode("{}"), SyncState());
+
+    const std::pair<const char*, QByteArray> damaged[] = {
+        {"an entry without lmtime", R"({"a":{"dir":false,"size":1,"rmtime":2}})"},
+        {"a size as text", R"({"a":{"dir":false,"size":"1","rmtime":2,"lmtime":3}})"},
+        {"a fractional size", R"({"a":{"dir":false,"size":1.5,"rmtime":2,"lmtime":3}})"},
+        {"dir as a number", R"({"a":{"dir":0,"size":1,"rmtime":2,"lmtime":3}})"},
+        {"an entry that is no object", R"({"a":1})"},
+        {"an array", R"([])"},
+        {"no JSON", "garbage"},
+    };
+    for (const auto& [what, content] : damaged)
+        EXPECT_FALSE(SyncStateFile::decode(content)) << what;
+    // Paths are keys in the composed form, however a file spelled them.
+    EXPECT_TRUE(SyncStateFile::decode(R"({"e\u0301":{"dir":true,"size":0,"rmtime":0,"lmtime":0}})")
+                    ->contains(u"\u00e9"_s));
+}
+
+class SyncStateFileTest : public SyncFixture {};
+
+TEST_F(SyncStateFileTest, ADamagedFileLoadsAsNoState) {
+    EXPECT_TRUE(sync->loadState().isEmpty());
+    EXPECT_TRUE(QFileInfo(QFileInfo(statePath()).absolutePath()).isDir()) << "the folder is made on use";
+    const SyncState state{{u"a"_s, SyncEntry{false, 1, 2, 3.5}}};
+    sync->saveState(state);
+    EXPECT_EQ(sync->loadState(), state);
+    QFile file(statePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"a":{"dir":false,"size":1,"rmtime":2}})");
+    file.close();
+    EXPECT_TRUE(sync->loadState().isEmpty());
+}
+
+TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    const QString texts[] = {
+        u"Синхронизация выключена"_s,
+        u"Закройте отдельное приложение Velmora Cloud — синхронизация теперь в VelmoraHub"_s,
+        u"Войдите в аккаунт, чтобы синхронизировать"_s,
+        u"Папка «Velmora Cloud» не найдена — синхронизация на паузе"_s,
+        u"Проверяю изменения…"_s,
+        u"Нет связи с облаком — повторю позже"_s,
+        u"Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте папку и нажмите «Продолжить»."_s,
+        u"Скачиваю «отчёт.pdf»…"_s,
+        u"Загружаю «отчёт.pdf»…"_s,
+        u"Место в облаке закончилось"_s,
+        u"Всё синхронизировано · 09:41"_s,
+        u"Не удалось синхронизировать файлов: 3 — повторю позже"_s,
+        u"report (копия с Mac).pdf"_s,
+    };
+    EXPECT_EQ(english.translate(texts[7]), u"Downloading “отчёт.pdf”…"_s);
+    EXPECT_EQ(english.translate(texts[11]), u"Files that could not be synced: 3 — will try again later"_s);
+    for (const QString& text : texts) {
+        const QString translated = english.translate(text).remove(u"отчёт"_s);
+        EXPECT_FALSE(translated.contains(QRegularExpression(u"[А-Яа-яЁё]"_s))) << translated.toStdString();
+    }
+}

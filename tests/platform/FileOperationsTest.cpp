@@ -1,0 +1,100 @@
+#include "FileOperations.h"
+
+#include "FileMode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
+TEST(FileOperations, FoldersBelowTheRootNeverPassThroughALink) {
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"root"_s);
+    const QString elsewhere = dir.filePath(u"elsewhere"_s);
+    QDir().mkpath(root);
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, root + u"/linked"_s));
+    write(root + u"/file"_s, "f");
+
+    EXPECT_TRUE(FileOperations::openFolder(root, u"a/b/c"_s, true)) << "missing folders are made";
+    EXPECT_TRUE(QFileInfo(root + u"/a/b/c"_s).isDir());
+    EXPECT_TRUE(FileOperations::openFolder(root, u"a/b"_s, false));
+    EXPECT_FALSE(FileOperations::openFolder(root, u"missing"_s, false));
+    EXPECT_FALSE(FileOperations::openFolder(root, u"file/x"_s, true)) << "a file in the way";
+    EXPECT_FALSE(FileOperations::openFolder(root, u"linked"_s, false));
+    EXPECT_FALSE(FileOperations::openFolder(root, u"linked/new"_s, true));
+    EXPECT_FALSE(FileOperations::openFolder(root, u"a/../linked"_s, true));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing was made through the link";
+
+    // The root itself is the user's choice and may be a link.
+    ASSERT_TRUE(QFile::link(root, dir.filePath(u"alias"_s)));
+    EXPECT_TRUE(FileOperations::openFolder(dir.filePath(u"alias"_s), u"a/b"_s, false));
+}
+
+TEST(FileOperations, NothingIsReplacedUnlessAsked) {
+    QTemporaryDir dir;
+    write(dir.filePath(u"a"_s), "A");
+    write(dir.filePath(u"b"_s), "B");
+    const std::optional<FileOperations::Folder> folder = FileOperations::openFolder(dir.path(), {}, false);
+    ASSERT_TRUE(folder);
+
+    EXPECT_FALSE(FileOperations::moveNoReplace(*folder, u"a"_s, *folder, u"b"_s));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_FALSE(FileOperations::linkNoReplace(*folder, u"a"_s, u"b"_s));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read(dir.filePath(u"a"_s)), "A");
+    EXPECT_EQ(read(dir.filePath(u"b"_s)), "B");
+
+    EXPECT_TRUE(FileOperations::linkNoReplace(*folder, u"a"_s, u"c"_s));
+    EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"a"_s, *folder, u"d"_s));
+    EXPECT_EQ(read(dir.filePath(u"c"_s)), "A");
+    EXPECT_EQ(read(dir.filePath(u"d"_s)), "A");
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"a"_s)));
+
+    EXPECT_TRUE(FileOperations::replace(*folder, u"d"_s, u"b"_s));
+    EXPECT_EQ(read(dir.filePath(u"b"_s)), "A");
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"d"_s)));
+
+    QDir().mkpath(dir.filePath(u"sub"_s));
+    EXPECT_FALSE(FileOperations::removeFile(*folder, u"sub"_s)) << "a folder is never removed";
+    EXPECT_TRUE(FileOperations::removeFile(*folder, u"c"_s));
+}
+
+TEST(FileOperations, ANewFileGetsTheUsersModeAndTheTrashKeepsWhatItTakes) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"arrived"_s);
+    write(file, "x");
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const std::optional<FileOperations::Folder> folder = FileOperations::openFolder(dir.path(), {}, false);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(FileOperations::giveNewFileMode(*folder, u"arrived"_s));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(fileMode(file), 0666u & ~mask);
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+    EXPECT_TRUE(FileOperations::moveToTrash(file));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(read(dir.filePath(u"data/Trash/files/arrived"_s)), "x");
+    EXPECT_FALSE(FileOperations::moveToTrash(file)) << "gone already";
+    qunsetenv("XDG_DATA_HOME");
+}
