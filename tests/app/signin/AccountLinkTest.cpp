@@ -1,5 +1,5 @@
 // Linking the bot's account to a signed-in e-mail account, on virtual time against the fake portal.
-#include "ModelHarness.h"
+#include "PollingHarness.h"
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
@@ -31,7 +31,7 @@ FakeResponse startWith(const char* key, const QJsonValue& value) {
     return FakePortal::confirmationStart({{QString::fromUtf8(key), value}});
 }
 
-class AccountLinkTest : public ::testing::Test, public ModelHarness {
+class AccountLinkTest : public ::testing::Test, public PollingHarness {
 protected:
     void SetUp() override {
         store(sessionCookie(session));
@@ -44,27 +44,15 @@ protected:
         settle();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !model.accountBusy() && !model.isLoading(); }, 5000));
     }
-    void settle() {
-        seams.scheduler.advance(3000ms);
-        QTest::qWait(50);
-    }
-
     qsizetype polls() { return portal.server.requests(poll).size(); }
-    bool pausing() { return seams.scheduler.pendingDelays().contains(3000ms); }
+    bool flowRunning() override { return model.accountBusy(); }
     // Starts a link and waits until it pauses before its first poll, or has ended.
     void start() {
         model.linkAccountTelegram();
         waitForPause();
     }
-    void waitForPause() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pausing() || !model.accountBusy(); }, 5000));
-    }
-    // Lets the 3 s pause pass and waits until that poll's answer is handled.
     void nextPoll() {
-        const qsizetype before = polls();
-        seams.scheduler.advance(3000ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return polls() == before + 1; }, 5000));
-        waitForPause();
+        PollingHarness::nextPoll([&] { return polls(); });
     }
     QStringList storedSessions() {
         QStringList values;

@@ -1,6 +1,6 @@
 // The bot and phone sign-in, on virtual time against the fake portal.
 #include "ConfirmationStart.h"
-#include "ModelHarness.h"
+#include "PollingHarness.h"
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
@@ -24,7 +24,7 @@ FakeResponse confirmed(const QByteArray& value = "bot-session") {
     return FakeResponse::json({{"ok", true}}).settingCookies({FakePortal::sessionSetCookie(value)});
 }
 
-class OneClickLoginTest : public ::testing::Test, public ModelHarness {
+class OneClickLoginTest : public ::testing::Test, public PollingHarness {
 protected:
     // Every flow ends before the model goes: a cancelled pause wakes on a later turn, and a refresh
     // started by a sign-in is answered.
@@ -34,25 +34,10 @@ protected:
         settle();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
     }
-    // Lets the pauses of cancelled flows run out, so none of them looks like a new flow's pause.
-    void settle() {
-        seams.scheduler.advance(3000ms);
-        QTest::qWait(50);
-    }
-
+    bool flowRunning() override { return model.loginPending(); }
     qsizetype polls(const QString& base = bot) { return portal.server.requests(base + u"/poll"_s).size(); }
-    bool pausing() { return seams.scheduler.pendingDelays().contains(3000ms); }
-
-    // Waits until the flow has started and pauses before its first poll (or has ended).
-    void waitForPause() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pausing() || !model.loginPending(); }, 5000));
-    }
-    // Lets the 3 s pause pass and waits until that poll's answer is handled.
     void nextPoll(const QString& base = bot) {
-        const qsizetype before = polls(base);
-        seams.scheduler.advance(3000ms);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return polls(base) == before + 1; }, 5000));
-        waitForPause();
+        PollingHarness::nextPoll([&] { return polls(base); });
     }
     void expectIdle() {
         EXPECT_FALSE(model.loginPending());
