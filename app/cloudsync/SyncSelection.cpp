@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 SyncSelection::SyncSelection(const SyncListing& listing, QSet<QString> excluded)
     : ex_(std::move(excluded)) {
-    nodes_.push_back(Node{{}, {}, true, 0, -1, {}});
+    nodes_.push_back(Node{{}, {}, true, 0, -1, 0, {}});
     std::vector<SyncListing::const_iterator> entries;
     entries.reserve(std::size_t(listing.size()));
     for (auto it = listing.cbegin(); it != listing.cend(); ++it)
@@ -55,13 +55,15 @@ SyncSelection::SyncSelection(const SyncListing& listing, QSet<QString> excluded)
                 return x.dir;
             return folded[std::size_t(a)] < folded[std::size_t(b)];
         });
+        for (std::size_t row = 0; row < n.kids.size(); ++row)
+            nodes_[std::size_t(n.kids[row])].row = int(row);
     }
     changed();
 }
 
 int SyncSelection::add(const QString& name, const QString& path, bool dir, int parent) {
     const int index = int(nodes_.size());
-    nodes_.push_back(Node{name, path, dir, 0, parent, {}});
+    nodes_.push_back(Node{name, path, dir, 0, parent, 0, {}});
     nodes_[std::size_t(parent)].kids.push_back(index);
     byPath_.insert(path, index);
     return index;

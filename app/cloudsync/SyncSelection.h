@@ -20,6 +20,7 @@ public:
         bool dir = false;
         qint64 size = 0; // a file's listed size; for a folder the sum of its children
         int parent = -1;
+        int row = 0;           // position among the parent's kids
         std::vector<int> kids; // folders first, then by name ignoring case
     };
 

@@ -1,6 +1,7 @@
 #include "SyncSelection.h"
 
 #include "ByteCount.h"
+#include "Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,22 @@ TEST(ByteCount, UnitsOfAThousand) {
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(byteCount(bytes), text) << bytes;
+}
+
+TEST(SyncSelection, ChooserTextsReadWholeInEnglish) {
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"На Mac будет: 3 КБ из 4.2 МБ · свободно на Mac: 52 ГБ"_s,
+         u"On the Mac: 3 kB of 4.2 MB · free on the Mac: 52 GB"_s},
+        {u"Отмеченные папки и файлы хранятся на Mac в папке «Velmora Cloud» и синхронизируются. Снятые "
+         u"остаются "
+         u"только в облаке — их всегда видно в приложении."_s,
+         u"Ticked folders and files are stored on the Mac in the folder “Velmora Cloud” and synced. Unticked "
+         u"ones "
+         u"stay only in the cloud — they are always visible in the app."_s},
+        {u"999 байт"_s, u"999 bytes"_s},
+        {u"Включите синхронизацию, чтобы выбрать папки."_s, u"Turn on sync to choose folders."_s},
+    };
+    for (const auto& [russian, expected] : cases)
+        EXPECT_EQ(english.translate(russian), expected);
 }
