@@ -1,5 +1,6 @@
 #include "SyncChooser.h"
 
+#include "CloudSync.h"
 #include "SyncPaths.h"
 #include "Translation.h"
 
@@ -203,6 +204,15 @@ void SyncChooser::show(Source source) {
     }
     current_->raise();
     current_->activateWindow();
+}
+
+void SyncChooser::show(CloudSync& sync) {
+    QPointer<CloudSync> engine(&sync);
+    show(Source{sync.fullRemote(), sync.excluded(), sync.folder(), sync.enabled(),
+                [engine](const QSet<QString>& excluded, bool trash) {
+                    if (engine)
+                        engine->apply(excluded, trash);
+                }});
 }
 
 void SyncChooser::toggle(int node) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class CloudSync;
 class QCheckBox;
 class QLabel;
 class QTreeView;
@@ -31,6 +32,8 @@ public:
     // Brings the open chooser to the front, or opens one over `source` that goes away when closed.
     static void show(Source source);
     using QWidget::show;
+    // The same over the engine's last cloud listing and settings; Save applies the selection to it.
+    static void show(CloudSync& sync);
     static SyncChooser* current() { return current_; }
 
     const SyncSelection& selection() const { return selection_; }

@@ -1,6 +1,8 @@
 // The chooser window offscreen: what it shows, what a click does to every row, and what Save hands over.
 #include "SyncChooser.h"
 
+#include "SyncFixture.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -112,4 +114,24 @@ TEST(SyncChooser, EmptyTreeTexts) {
         chooser.findChild<QPushButton*>(u"syncChooserSave"_s)->click();
         EXPECT_EQ(saved.excluded, QSet<QString>{u"gone"_s}) << "an empty tree keeps the stored set";
     }
+}
+
+TEST(SyncChooser, SaveAppliesToTheEngine) {
+    SyncWorld w;
+    w.cloud.putFile(u"Photos/a.jpg"_s, "a");
+    w.cloud.putFile(u"notes.txt"_s, "n");
+    w.runPass();
+    SyncChooser::show(*w.sync);
+    QPointer<SyncChooser> open = SyncChooser::current();
+    ASSERT_TRUE(open);
+    auto* view = open->findChild<QTreeView*>(u"syncChooserOutline"_s);
+    ASSERT_TRUE(view->model()->setData(rowOf(*view, u"📁 Photos"_s), Qt::Unchecked, Qt::CheckStateRole));
+    open->findChild<QPushButton*>(u"syncChooserSave"_s)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }));
+    EXPECT_EQ(w.sync->excluded(), QSet<QString>{u"Photos"_s});
+    EXPECT_FALSE(QFileInfo::exists(w.local(u"Photos"_s))) << "moved to the Trash";
+    EXPECT_TRUE(QFileInfo::exists(w.local(u"notes.txt"_s)));
+    std::atomic<bool> done = false;
+    w.sync->enqueue([&] { done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }));
 }
