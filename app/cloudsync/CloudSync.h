@@ -134,6 +134,9 @@ public:
     // Stores the excluded set the chooser saved; with `trash`, what it newly excludes leaves the folder
     // for the Trash (the cloud keeps everything).
     void apply(const QSet<QString>& paths, bool trash);
+    // Forgets what the last pass saw, after the passes queued before: the next pass deletes nothing on
+    // either side and brings together what both sides hold.
+    void reset();
 
 private:
     // The state as last read or written, with the identity of the file it is in: a pass with nothing

@@ -3,6 +3,8 @@
 #include "FileOperations.h"
 #include "Translation.h"
 
+#include <QFile>
+
 namespace {
 
 // A relative path that cannot lead out of the folder.
@@ -72,4 +74,12 @@ void CloudSync::apply(const QSet<QString>& paths, bool trash) {
         }
     }
     kick();
+}
+
+void CloudSync::reset() {
+    enqueue([this] {
+        const std::lock_guard lock(stateLock_);
+        QFile::remove(stateURL());
+        stateCache_.reset();
+    });
 }

@@ -148,3 +148,16 @@ TEST(SyncControls, ApplyTrashesOnlyWhatItNewlyExcludes) {
     EXPECT_TRUE(QFileInfo::exists(w.local(u"e.txt"_s)));
     drain(*w.sync);
 }
+
+TEST(SyncControls, ResetMakesTheNextPassDeleteNothing) {
+    SyncWorld w;
+    w.write(u"a.txt"_s, "a");
+    w.cloud.putFile(u"a.txt"_s, "a");
+    w.runPass();
+    ASSERT_FALSE(w.sync->loadState().isEmpty());
+    ASSERT_TRUE(QFile::remove(w.local(u"a.txt"_s)));
+    w.sync->reset();
+    w.runPass();
+    EXPECT_TRUE(w.cloud.node(u"a.txt"_s)) << "not deleted in the cloud";
+    EXPECT_EQ(w.read(u"a.txt"_s), "a") << "brought back from the cloud";
+}
