@@ -125,6 +125,19 @@ public:
 
     const CloudSyncServices& services() const { return services_; }
 
+    // ---- passes on demand; every operation but kick() on the main thread
+    // Asks for a pass: with sync on and not paused, one loop runs passes on the queue until no kick came
+    // during the last one, so any number of kicks meanwhile cost at most one more pass. Any thread.
+    void kick();
+    // Clears the pause and asks for a pass.
+    void syncNow();
+    // Stores the excluded set the chooser saved; with `trash`, what it newly excludes leaves the folder
+    // for the Trash (the cloud keeps everything).
+    void apply(const QSet<QString>& paths, bool trash);
+    // Forgets what the last pass saw, after the passes queued before: the next pass deletes nothing on
+    // either side and brings together what both sides hold.
+    void reset();
+
 private:
     // The state as last read or written, with the identity of the file it is in: a pass with nothing
     // to do reads the file again only when something else has replaced it.
@@ -145,6 +158,9 @@ private:
     QThread queue_;
     QObject* queueAnchor_;
     Listing fullRemote_;
+    std::mutex runLock_;
+    bool running_ = false; // a loop of passes is queued or running
+    bool again_ = false;   // a kick came while it was: one more pass
     mutable std::mutex stateLock_;
     mutable std::optional<StateCache> stateCache_;
 };
