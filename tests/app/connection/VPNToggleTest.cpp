@@ -1,0 +1,322 @@
+// The VPN button: the decision, the transition through the helper, the status refresh and the repair.
+#include "ConnectionFixture.h"
+#include "VPNError.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString chooseFirst = u"Сначала загрузите серверы и выберите страну."_s;
+const QString confirming = u"Подтверждаем активацию Mac на сервере…"_s;
+const QString denied = u"Mac не активирован или 3x-ui недоступна. Подключение запрещено."_s;
+const QString activateFirst = u"Сначала активируйте этот Mac в подписке через 3x-ui."_s;
+const QString connecting = u"Подключаю VPN через системную службу…"_s;
+const QString disconnecting = u"Отключаю VPN…"_s;
+const QString engineRuns = u"VPN-движок запущен · проверьте внешний IP и DNS"_s;
+const QString engineFailed = u"VPN-движок не запустился. Проверьте разрешение macOS и журнал системы."_s;
+const QString stillRunning = u"Служба VPN всё ещё работает. Проверьте разрешения macOS."_s;
+const QString off = u"VPN отключён"_s;
+const QString serviceActive = u"VPN-служба активна · проверьте внешний IP и DNS"_s;
+const QString restoring = u"Восстанавливаю системную службу…"_s;
+const QString restored = u"Служба восстановлена. Теперь нажмите «Подключить VPN»."_s;
+
+// The server the engine runs with, as the model keeps it.
+struct ConnectedNode : VelmoraModel {
+    static QString get(const VelmoraModel& model) { return model.*(&ConnectedNode::connectedNodeID_); }
+};
+
+VPNNode node(const QString& name, int port = 443) {
+    VPNNode n;
+    n.id = u"vless://id@"_s + name + u".example.com:"_s + QString::number(port) + u"#"_s + name;
+    n.name = name;
+    n.host = name + u".example.com"_s;
+    n.port = port;
+    return n;
+}
+
+class VPNToggleTest : public ConnectionTest {
+protected:
+    VPNToggleTest() {
+        signIn();
+        model.nodes.set({a, tunnel});
+        model.selectedNodeID.set(a.id);
+        model.activationConfirmed.set(true);
+        answerActivation(true);
+        baseline = seams.vpn.operations().size();
+    }
+
+    void TearDown() override {
+        seams.vpn.release();
+        EXPECT_TRUE(finish());
+        ConnectionTest::TearDown();
+    }
+
+    void answerActivation(bool activated, std::chrono::milliseconds delay = 0ms) {
+        FakeResponse reply = FakeResponse::json({{"ok", true}, {"activated", activated}});
+        reply.headerDelay = delay;
+        portal.server.route(FakePortal::activationPath(home), reply);
+    }
+
+    // Lets whatever runs end: helper calls return and settle times pass in virtual time.
+    bool finish() {
+        const bool done = QTest::qWaitFor(
+            [&] {
+                seams.scheduler.advance(1200ms);
+                return !model.isBusy() && !model.activationBusy();
+            },
+            5000);
+        return done && settled();
+    }
+
+    // What reached VPN control since the sign-in (whose refresh reads the engine state).
+    QStringList operations() const { return seams.vpn.operations().mid(baseline); }
+    QList<FakeVPNControl::Call> calls() const { return seams.vpn.calls().mid(baseline); }
+
+    qsizetype activationChecks() const { return portalRequests(FakePortal::activationPath(home)); }
+
+    const VPNNode a = node(u"A"_s);
+    const VPNNode tunnel = node(u"T"_s, 465);
+    qsizetype baseline = 0;
+};
+
+} // namespace
+
+TEST_F(VPNToggleTest, TheToggleDecides) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        QString message;            // after the toggle has run to its end
+        QStringList operations;     // what reached VPN control
+        qsizetype activationChecks; // sent by the toggle
+    };
+    const QString untouched = u"untouched"_s;
+    const Case cases[] = {
+        {"busy", [this] { model.isBusy.set(true); }, untouched, {}, 0},
+        {"servers loading", [this] { model.isLoadingServers.set(true); }, untouched, {}, 0},
+        {"off, no servers", [this] { model.nodes.set({}); }, chooseFirst, {}, 0},
+        {"off, selection matches no server",
+         [this] { model.selectedNodeID.set(u"vless://gone"_s); },
+         chooseFirst,
+         {},
+         0},
+        {"on, no server selected",
+         [this] {
+             model.vpnActive.set(true);
+             model.selectedNodeID.set({});
+             model.activationConfirmed.set(false);
+         },
+         off,
+         {u"disconnect"_s, u"isRunning"_s},
+         0},
+        {"DNS-tunnel server: no portal, no re-check",
+         [this] { model.selectedNodeID.set(tunnel.id); },
+         engineRuns,
+         {u"connect"_s, u"isRunning"_s},
+         0},
+        {"ordinary server, confirmed again", [] {}, engineRuns, {u"connect"_s, u"isRunning"_s}, 1},
+        {"ordinary server, the portal now denies", [this] { answerActivation(false); }, denied, {}, 1},
+        {"not activated", [this] { model.activationConfirmed.set(false); }, activateFirst, {}, 0},
+        {"activation check running, though confirmed before",
+         [this] { model.activationBusy.set(true); },
+         activateFirst,
+         {},
+         0},
+        {"the check cannot run", [this] { model.selectedSubscriptionID.set(0); }, confirming, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelmoraModel& m = model;
+        m.vpnActive.set(false);
+        m.isBusy.set(false);
+        m.isLoadingServers.set(false);
+        m.activationBusy.set(false);
+        m.activationConfirmed.set(true);
+        m.selectedSubscriptionID.set(home);
+        m.nodes.set({a, tunnel});
+        m.selectedNodeID.set(a.id);
+        answerActivation(true);
+        seams.vpn.setRunning(m.vpnActive());
+        m.vpnMessage.set(untouched);
+        const qsizetype operationsBefore = operations().size();
+        const qsizetype checksBefore = activationChecks();
+        c.setUp();
+        const bool busyBefore = m.isBusy();
+        const bool checkBusyBefore = m.activationBusy();
+        const bool loadingBefore = m.isLoadingServers();
+        seams.vpn.setRunning(m.vpnActive());
+
+        m.toggleVPN();
+        if (busyBefore)
+            m.isBusy.set(false);
+        if (checkBusyBefore)
+            m.activationBusy.set(false);
+        if (loadingBefore)
+            m.isLoadingServers.set(false);
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(m.vpnMessage(), c.message);
+        EXPECT_EQ(operations().mid(operationsBefore), c.operations);
+        EXPECT_EQ(activationChecks() - checksBefore, c.activationChecks);
+    }
+    const QList<FakeVPNControl::Call> all = calls();
+    const auto tunnelConnect = std::find_if(all.begin(), all.end(), [&](const FakeVPNControl::Call& call) {
+        return call.operation == u"connect"_s && call.node == tunnel.id;
+    });
+    ASSERT_NE(tunnelConnect, all.end());
+    EXPECT_TRUE(tunnelConnect->dnsTunnel);
+}
+
+TEST_F(VPNToggleTest, ConnectSettlesThenReadsTheEngineBack) {
+    model.routingMode.set(VPNRoutingMode::full);
+    seams.vpn.hold();
+    model.toggleVPN();
+    EXPECT_EQ(model.vpnMessage(), confirming);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+    EXPECT_EQ(model.vpnMessage(), connecting);
+    EXPECT_TRUE(model.isBusy());
+
+    // While the helper call blocks, the main thread serves events and the button stays refused.
+    bool served = false;
+    QTimer::singleShot(0, &model, [&] { served = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return served; }, 1000));
+    model.toggleVPN();
+    model.repairVPNService();
+    EXPECT_EQ(seams.vpn.held(), 1);
+    EXPECT_TRUE(model.isBusy());
+    EXPECT_EQ(model.vpnMessage(), connecting);
+
+    seams.vpn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.scheduler.pendingDelays().contains(1200ms); }, 5000));
+    EXPECT_EQ(operations(), QStringList{u"connect"_s}) << "the state is read after the settle time";
+    seams.scheduler.advance(1199ms);
+    QTest::qWait(20);
+    EXPECT_TRUE(model.isBusy());
+    seams.scheduler.advance(1ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isBusy(); }, 5000));
+    EXPECT_TRUE(model.vpnActive());
+    EXPECT_EQ(model.vpnMessage(), engineRuns);
+    EXPECT_EQ(ConnectedNode::get(model), a.id);
+    ASSERT_EQ(calls().size(), 2);
+    EXPECT_EQ(calls()[0].node, a.id);
+    EXPECT_EQ(calls()[0].mode, VPNRoutingMode::full);
+    EXPECT_FALSE(calls()[0].dnsTunnel);
+
+    // The engine refuses to stop: the model shows what the helper answered, not what was asked.
+    model.selectedNodeID.set({});
+    seams.vpn.failNext(u"disconnect"_s, VPNError::command(u"helper says no"_s));
+    seams.vpn.hold();
+    model.toggleVPN();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+    EXPECT_EQ(model.vpnMessage(), disconnecting);
+    seams.vpn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isBusy(); }, 5000)) << "no settle after a failure";
+    EXPECT_EQ(model.vpnMessage(), u"helper says no"_s);
+    EXPECT_TRUE(model.vpnActive());
+    EXPECT_EQ(ConnectedNode::get(model), a.id) << "kept while the engine runs and no server is named";
+
+    // A stop that returns while the engine still runs.
+    seams.vpn.hold();
+    model.toggleVPN();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+    seams.vpn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.scheduler.pendingDelays().contains(1200ms); }, 5000));
+    seams.vpn.setRunning(true);
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(model.vpnActive());
+    EXPECT_EQ(model.vpnMessage(), stillRunning);
+}
+
+TEST_F(VPNToggleTest, RefusedAndFailedConnects) {
+    // The helper refuses: its own text at once, no settle time.
+    seams.vpn.failNext(u"connect"_s, VPNError::command(u"ERR engine refused"_s));
+    model.selectedNodeID.set(tunnel.id);
+    model.toggleVPN();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isBusy(); }, 5000));
+    EXPECT_EQ(model.vpnMessage(), u"ERR engine refused"_s);
+    EXPECT_FALSE(model.vpnActive());
+    EXPECT_TRUE(ConnectedNode::get(model).isEmpty());
+    EXPECT_FALSE(seams.scheduler.pendingDelays().contains(1200ms));
+
+    // The call returned, yet the engine is not running after the settle time.
+    seams.vpn.hold();
+    model.toggleVPN();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+    seams.vpn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.scheduler.pendingDelays().contains(1200ms); }, 5000));
+    seams.vpn.setRunning(false);
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(model.vpnActive());
+    EXPECT_EQ(model.vpnMessage(), engineFailed);
+    EXPECT_TRUE(ConnectedNode::get(model).isEmpty());
+}
+
+TEST_F(VPNToggleTest, TheStatusRefreshLeavesTheTextAloneWhileBusy) {
+    struct Case {
+        bool running;
+        bool busy;
+        QString message;
+    };
+    const Case cases[] = {
+        {true, false, serviceActive},
+        {false, false, off},
+        {true, true, u"kept"_s},
+        {false, true, u"kept"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.running << c.busy);
+        model.vpnMessage.set(u"kept"_s);
+        model.vpnActive.set(!c.running);
+        model.isBusy.set(c.busy);
+        seams.vpn.setRunning(c.running);
+        model.updateVPNStatus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.vpnActive() == c.running; }, 5000));
+        EXPECT_EQ(model.vpnMessage(), c.message);
+        model.isBusy.set(false);
+    }
+    EXPECT_TRUE(ConnectedNode::get(model).isEmpty()) << "the refresh does not name a server";
+}
+
+TEST_F(VPNToggleTest, Repair) {
+    model.vpnActive.set(true);
+    model.repairVPNService();
+    model.vpnActive.set(false);
+    model.isBusy.set(true);
+    model.repairVPNService();
+    model.isBusy.set(false);
+    EXPECT_TRUE(operations().isEmpty()) << "refused while on or busy";
+
+    seams.vpn.failNext(u"repair"_s, VPNError::command(u"install refused"_s));
+    seams.vpn.hold();
+    model.repairVPNService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+    EXPECT_TRUE(model.isBusy());
+    EXPECT_EQ(model.vpnMessage(), restoring);
+    seams.vpn.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isBusy(); }, 5000));
+    EXPECT_EQ(model.vpnMessage(), u"install refused"_s);
+
+    seams.vpn.setRunning(true);
+    model.repairVPNService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isBusy(); }, 5000));
+    EXPECT_EQ(model.vpnMessage(), restored);
+    EXPECT_TRUE(model.vpnActive()) << "the state read after the repair";
+    EXPECT_EQ(operations(), (QStringList{u"repair"_s, u"isRunning"_s, u"repair"_s, u"isRunning"_s}));
+}
+
+// A repair started while the toggle waits for the portal: the check's answer must not start a connect
+// beside it.
+TEST_F(VPNToggleTest, TheReCheckDoesNotConnectBesideARepair) {
+    answerActivation(true, 300ms);
+    model.toggleVPN();
+    EXPECT_EQ(model.vpnMessage(), confirming);
+    seams.vpn.hold();
+    model.repairVPNService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.activationBusy(); }, 5000));
+    QTest::qWait(20);
+    seams.vpn.release();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(operations(), (QStringList{u"repair"_s, u"isRunning"_s}));
+    EXPECT_EQ(model.vpnMessage(), restored);
+}
