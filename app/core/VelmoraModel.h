@@ -313,12 +313,17 @@ public:
     void toggleVPN();
     // Reinstalls the system VPN service; refused while the VPN is on or busy.
     void repairVPNService();
+    // Makes the server with this id the selected one, remembers it and switches to it if the VPN is on.
+    void chooseServer(const QString& id);
 
 private:
     // `active` is the state the VPN is in now: true disconnects, false connects to `node`.
     QCoro::Task<> performVPNTransition(bool active, std::optional<VPNNode> node);
     QCoro::Task<> readVPNStatus();
     QCoro::Task<> runRepair();
+    // When the VPN is on and idle and the selected server is not the connected one, reconnects to it.
+    void switchServerIfConnected();
+    QCoro::Task<> runSwitch(VPNNode target, bool stopFirst);
     // The server of `nodes` with this id.
     std::optional<VPNNode> nodeWithID(const QString& id) const;
 

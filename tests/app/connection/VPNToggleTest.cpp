@@ -1,5 +1,6 @@
 // The VPN button: the decision, the transition through the helper, the status refresh and the repair.
 #include "ConnectionFixture.h"
+#include "ModelKeys.h"
 #include "VPNError.h"
 
 #include <QTimer>
@@ -26,6 +27,9 @@ const QString restored = u"Служба восстановлена. Теперь
 // The server the engine runs with, as the model keeps it.
 struct ConnectedNode : VelmoraModel {
     static QString get(const VelmoraModel& model) { return model.*(&ConnectedNode::connectedNodeID_); }
+    static void set(VelmoraModel& model, const QString& id) {
+        model.*(&ConnectedNode::connectedNodeID_) = id;
+    }
 };
 
 VPNNode node(const QString& name, int port = 443) {
@@ -319,4 +323,66 @@ TEST_F(VPNToggleTest, TheReCheckDoesNotConnectBesideARepair) {
     ASSERT_TRUE(finish());
     EXPECT_EQ(operations(), (QStringList{u"repair"_s, u"isRunning"_s}));
     EXPECT_EQ(model.vpnMessage(), restored);
+}
+
+TEST_F(VPNToggleTest, ChoosingAServer) {
+    const VPNNode b = node(u"B"_s, 8443);
+    model.nodes.set({a, b, tunnel});
+    model.chooseServer(a.id);
+    EXPECT_FALSE(defaults.stringValue(ModelKeys::lastServerName)) << "the selected server: nothing stored";
+
+    // The VPN off: the choice is selected and remembered, nothing is sent.
+    model.chooseServer(b.id);
+    EXPECT_EQ(model.selectedNodeID(), b.id);
+    EXPECT_EQ(defaults.stringValue(ModelKeys::lastServerName), u"B"_s);
+    EXPECT_EQ(defaults.stringValue(ModelKeys::lastServerAddr), u"B.example.com:8443"_s);
+    EXPECT_TRUE(operations().isEmpty());
+}
+
+TEST_F(VPNToggleTest, SwitchingARunningVPN) {
+    const VPNNode b = node(u"B"_s);
+    const VPNNode c = node(u"C"_s);
+    model.nodes.set({a, b, c, tunnel});
+    model.vpnActive.set(true);
+    ConnectedNode::set(model, a.id);
+    seams.vpn.setRunning(true);
+
+    // A third choice while the switch runs is taken up when it ends.
+    seams.vpn.hold();
+    model.chooseServer(b.id);
+    EXPECT_TRUE(model.isBusy());
+    EXPECT_EQ(model.vpnMessage(), u"Переключаю на «B»…"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+    model.chooseServer(c.id);
+    EXPECT_EQ(seams.vpn.held(), 1);
+    seams.vpn.release();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(operations(), (QStringList{u"connect"_s, u"isRunning"_s, u"connect"_s, u"isRunning"_s}))
+        << "ordinary servers replace the running engine without a stop";
+    EXPECT_EQ(calls()[0].node, b.id);
+    EXPECT_EQ(calls()[2].node, c.id);
+    EXPECT_EQ(ConnectedNode::get(model), c.id);
+    EXPECT_EQ(model.vpnMessage(), u"Подключено: C"_s);
+    EXPECT_TRUE(model.vpnActive());
+
+    // To and from a DNS-tunnel server the engine is stopped first.
+    for (const VPNNode& next : {tunnel, a}) {
+        SCOPED_TRACE(next.name.toStdString());
+        const qsizetype before = operations().size();
+        model.chooseServer(next.id);
+        ASSERT_TRUE(finish());
+        EXPECT_EQ(operations().mid(before), (QStringList{u"disconnect"_s, u"connect"_s, u"isRunning"_s}));
+        EXPECT_EQ(ConnectedNode::get(model), next.id);
+    }
+
+    // A refused switch shows the helper's text; the engine state read at once decides the rest.
+    const qsizetype before = operations().size();
+    seams.vpn.failNext(u"connect"_s, VPNError::command(u"refused B"_s));
+    seams.vpn.setRunning(false);
+    model.chooseServer(b.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isBusy(); }, 5000));
+    EXPECT_EQ(operations().mid(before), (QStringList{u"connect"_s, u"isRunning"_s}));
+    EXPECT_EQ(model.vpnMessage(), u"refused B"_s);
+    EXPECT_FALSE(model.vpnActive());
+    EXPECT_TRUE(ConnectedNode::get(model).isEmpty());
 }
