@@ -63,7 +63,11 @@ QCoro::Task<> VelmoraModel::runSwitch(VPNNode target, bool stopFirst) {
         vpnMessage.set(outcome.running
                            ? L(u"Подключено: "_s + target.name)
                            : L(u"VPN-движок не запустился. Проверьте разрешение macOS и журнал системы."_s));
+    if (!outcome.running)
+        co_return;
     // The user chose again while this switch ran: the latest choice wins.
-    if (outcome.running && selectedNodeID() != target.id)
+    if (selectedNodeID() != target.id)
         switchServerIfConnected();
+    else if (!outcome.error && !dnsTunnel)
+        startFailover(target);
 }

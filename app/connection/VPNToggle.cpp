@@ -54,6 +54,11 @@ void VelmoraModel::toggleVPN() {
 QCoro::Task<> VelmoraModel::performVPNTransition(bool active, std::optional<VPNNode> node) {
     const VPNRoutingMode mode = routingMode();
     const bool dnsTunnel = node && VPNConfig::viaDNSTunnel(*node);
+    // The user's own connect or disconnect ends any failover run, even one a failed switch or a dropped
+    // check left open: its tried servers and origin say nothing about this connection.
+    failingOver_ = false;
+    failoverTried_.clear();
+    failoverOrigin_.reset();
     isBusy.set(true);
     vpnMessage.set(active ? L(u"Отключаю VPN…"_s) : L(u"Подключаю VPN через системную службу…"_s));
 
@@ -85,4 +90,7 @@ QCoro::Task<> VelmoraModel::performVPNTransition(bool active, std::optional<VPNN
         vpnMessage.set(outcome.running
                            ? L(u"VPN-движок запущен · проверьте внешний IP и DNS"_s)
                            : L(u"VPN-движок не запустился. Проверьте разрешение macOS и журнал системы."_s));
+    // A DNS-tunnel server, a failed connect and a disconnect get no post-connect check.
+    if (!active && !outcome.error && outcome.running && node && !dnsTunnel)
+        startFailover(*node);
 }

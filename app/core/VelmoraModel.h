@@ -324,6 +324,14 @@ private:
     // When the VPN is on and idle and the selected server is not the connected one, reconnects to it.
     void switchServerIfConnected();
     QCoro::Task<> runSwitch(VPNNode target, bool stopFirst);
+    // Whether the Internet answers through the current route.
+    QCoro::Task<bool> probeThroughVPN();
+    // The post-connect check of `node`, the server just connected; starts a failover run or goes on with
+    // the running one.
+    void startFailover(const VPNNode& node);
+    QCoro::Task<> checkAfterConnect(VPNNode node);
+    // The failover's next server: untried, ordinary, not marked unavailable, a reserve one last.
+    std::optional<VPNNode> nextFailoverServer() const;
     // The server of `nodes` with this id.
     std::optional<VPNNode> nodeWithID(const QString& id) const;
 

@@ -1,8 +1,11 @@
 // The VPN button: the decision, the transition through the helper, the status refresh and the repair.
 #include "ConnectionFixture.h"
+#include "FakeHttpServer.h"
 #include "ModelKeys.h"
+#include "Service.h"
 #include "VPNError.h"
 
+#include <QMutex>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -50,12 +53,43 @@ protected:
         model.activationConfirmed.set(true);
         answerActivation(true);
         baseline = seams.vpn.operations().size();
+        // The post-connect check asks the probe fake, which lets the Internet through unless told.
+        ServiceOrigins origins = Service::origins();
+        origins.connectivityCheck = probe.url(probePath);
+        EXPECT_TRUE(Service::configure(origins));
+        probe.route(probePath, [this](const FakeRequest&) {
+            QMutexLocker lock(&probeMutex);
+            return FakeResponse::text({}, probeAnswers.isEmpty() ? probeDefault : probeAnswers.takeFirst());
+        });
+        model.vpnMessage.setObserver([this](const QString&) { messages.append(model.vpnMessage()); });
     }
 
     void TearDown() override {
         seams.vpn.release();
+        // Checks still waiting or probing run out, and whatever they start with them.
+        qsizetype probed = -1;
+        for (int round = 0; round < 20 && probed != probes(); ++round) {
+            probed = probes();
+            EXPECT_TRUE(finish());
+            QTest::qWait(30);
+        }
         EXPECT_TRUE(finish());
         ConnectionTest::TearDown();
+    }
+
+    qsizetype probes() const { return probe.requests(probePath).size(); }
+    void answerProbes(int status) {
+        QMutexLocker lock(&probeMutex);
+        probeDefault = status;
+    }
+    // Runs transitions and checks until `probeCount` probes were answered in all.
+    bool waitForProbes(qsizetype probeCount) {
+        return QTest::qWaitFor(
+            [&] {
+                seams.scheduler.advance(1200ms);
+                return probes() >= probeCount && !model.isBusy();
+            },
+            10000);
     }
 
     void answerActivation(bool activated, std::chrono::milliseconds delay = 0ms) {
@@ -64,12 +98,15 @@ protected:
         portal.server.route(FakePortal::activationPath(home), reply);
     }
 
-    // Lets whatever runs end: helper calls return and settle times pass in virtual time.
+    // Lets whatever runs end: helper calls return, settle times and check pauses pass in virtual time.
     bool finish() {
         const bool done = QTest::qWaitFor(
             [&] {
                 seams.scheduler.advance(1200ms);
-                return !model.isBusy() && !model.activationBusy();
+                const QList<std::chrono::milliseconds> delays = seams.scheduler.pendingDelays();
+                const bool pausing =
+                    std::any_of(delays.begin(), delays.end(), [](auto d) { return d <= 2000ms; });
+                return !model.isBusy() && !model.activationBusy() && !pausing;
             },
             5000);
         return done && settled();
@@ -84,7 +121,42 @@ protected:
     const VPNNode a = node(u"A"_s);
     const VPNNode tunnel = node(u"T"_s, 465);
     qsizetype baseline = 0;
+    static inline const QString probePath = u"/generate_204"_s;
+    FakeHttpServer probe;
+    QMutex probeMutex;
+    QList<int> probeAnswers;
+    int probeDefault = 204;
+    QStringList messages;
+
+    // Runs transitions and checks until the status line has shown `message` (from this call on).
+    bool runUntil(const QString& message) {
+        const qsizetype from = messages.size();
+        return QTest::qWaitFor(
+            [&] {
+                seams.scheduler.advance(1200ms);
+                return messages.mid(from).contains(message);
+            },
+            15000);
+    }
+    QStringList connected() const {
+        QStringList names;
+        for (const FakeVPNControl::Call& call : calls())
+            if (call.operation == u"connect"_s)
+                for (const VPNNode& n : model.nodes())
+                    if (n.id == call.node)
+                        names.append(n.name);
+        return names;
+    }
 };
+
+QString trying(const QString& from, const QString& to) {
+    return u"«"_s + from + u"» не отвечает из вашей сети — пробую «"_s + to + u"»…"_s;
+}
+QString through(const QString& node, const QString& origin) {
+    return u"✅ Подключено через «"_s + node + u"»: сервер «"_s + origin + u"» недоступен из вашей сети."_s;
+}
+const QString noServerWorks =
+    u"⚠️ Интернет через VPN не открывается ни через один сервер. Попробуйте другую сеть или «Vovuz ed ozura»."_s;
 
 } // namespace
 
@@ -385,4 +457,138 @@ TEST_F(VPNToggleTest, SwitchingARunningVPN) {
     EXPECT_EQ(model.vpnMessage(), u"refused B"_s);
     EXPECT_FALSE(model.vpnActive());
     EXPECT_TRUE(ConnectedNode::get(model).isEmpty());
+}
+
+TEST_F(VPNToggleTest, TheProbeAfterAConnect) {
+    struct Case {
+        const char* what;
+        QList<int> answers;
+        qsizetype probes;
+    };
+    const Case cases[] = {
+        {"204 at once", {204}, 1},
+        {"one failed attempt, then 200", {503, 200}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QMutexLocker lock(&probeMutex);
+            probeAnswers = c.answers;
+        }
+        model.vpnActive.set(false);
+        seams.vpn.setRunning(false);
+        const qsizetype before = probes();
+        model.toggleVPN();
+        ASSERT_TRUE(waitForProbes(before + c.probes));
+        ASSERT_TRUE(finish());
+        QTest::qWait(50);
+        EXPECT_EQ(probes() - before, c.probes);
+        EXPECT_EQ(model.vpnMessage(), engineRuns) << "a first connect that works keeps its text";
+        EXPECT_EQ(ConnectedNode::get(model), a.id);
+    }
+    EXPECT_EQ(connected(), (QStringList{u"A"_s, u"A"_s}));
+    EXPECT_TRUE(probe.requests(probePath)[0].header("Cookie").isEmpty());
+
+    // No check after a DNS-tunnel connect.
+    const qsizetype before = probes();
+    model.vpnActive.set(false);
+    model.selectedNodeID.set(tunnel.id);
+    model.toggleVPN();
+    ASSERT_TRUE(finish());
+    seams.scheduler.advance(5000ms);
+    QTest::qWait(50);
+    EXPECT_EQ(probes(), before);
+}
+
+TEST_F(VPNToggleTest, FailoverTriesFourMoreServersThenWarns) {
+    QList<VPNNode> servers;
+    for (const QString& name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s})
+        servers.append(node(name));
+    model.nodes.set(servers);
+    answerProbes(503);
+    model.toggleVPN();
+    ASSERT_TRUE(runUntil(noServerWorks));
+    EXPECT_EQ(connected(), (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s})) << "F is never tried";
+    QStringList steps;
+    for (const QString& m : messages)
+        if (m.contains(u"не отвечает"_s) || m == noServerWorks)
+            steps.append(m);
+    EXPECT_EQ(steps, (QStringList{trying(u"A"_s, u"B"_s), trying(u"B"_s, u"C"_s), trying(u"C"_s, u"D"_s),
+                                  trying(u"D"_s, u"E"_s), noServerWorks}));
+    EXPECT_TRUE(model.vpnActive()) << "the VPN stays on the last server tried";
+    EXPECT_EQ(ConnectedNode::get(model), servers[4].id);
+    EXPECT_EQ(model.selectedNodeID(), servers[4].id);
+    EXPECT_EQ(defaults.stringValue(ModelKeys::lastServerName), u"E"_s);
+}
+
+TEST_F(VPNToggleTest, FailoverReachesAWorkingServer) {
+    const VPNNode b = node(u"B"_s);
+    model.nodes.set({a, b});
+    {
+        QMutexLocker lock(&probeMutex);
+        probeAnswers = {503, 503};
+    }
+    model.toggleVPN();
+    ASSERT_TRUE(runUntil(through(u"B"_s, u"A"_s)));
+    EXPECT_EQ(connected(), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_TRUE(messages.contains(trying(u"A"_s, u"B"_s)));
+}
+
+TEST_F(VPNToggleTest, FailoverCandidates) {
+    struct Case {
+        const char* what;
+        QList<VPNNode> others;
+        QString next; // empty: the final warning
+    };
+    const Case cases[] = {
+        {"unavailable, home, DNS-tunnel and reserve servers come after an ordinary one",
+         {node(u"🔴 Red"_s), node(u"Home"_s, 31443), node(u"Tunnel"_s, 465), node(u"Резервный"_s),
+          node(u"Y"_s)},
+         u"Y"_s},
+        {"only reserve servers: the first of them",
+         {node(u"Home"_s, 31443), node(u"сервер РЕЗЕРВ"_s), node(u"резерв 2"_s)},
+         u"сервер РЕЗЕРВ"_s},
+        {"nothing to try", {node(u"🔴 Red"_s), node(u"Tunnel"_s, 465)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.vpnActive.set(false);
+        seams.vpn.setRunning(false);
+        model.nodes.set(QList<VPNNode>{a} + c.others);
+        model.selectedNodeID.set(a.id);
+        {
+            QMutexLocker lock(&probeMutex);
+            probeAnswers = {503, 503};
+        }
+        model.toggleVPN();
+        const QString expected = c.next.isEmpty() ? noServerWorks : through(c.next, u"A"_s);
+        ASSERT_TRUE(runUntil(expected));
+        ASSERT_TRUE(finish());
+    }
+}
+
+TEST_F(VPNToggleTest, TheUsersOwnConnectStartsANewRun) {
+    const VPNNode b = node(u"B"_s);
+    const VPNNode c = node(u"C"_s);
+    model.nodes.set({a, b, c});
+    answerProbes(503);
+    // The switch to B fails: the run is left open with A and B tried.
+    model.toggleVPN();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            seams.scheduler.advance(1200ms);
+            return model.vpnMessage() == engineRuns;
+        },
+        5000));
+    seams.vpn.failNext(u"connect"_s, VPNError::command(u"switch refused"_s));
+    ASSERT_TRUE(runUntil(u"switch refused"_s));
+    ASSERT_TRUE(finish());
+
+    // The user turns the VPN off and on again, on A.
+    model.toggleVPN();
+    ASSERT_TRUE(finish());
+    EXPECT_FALSE(model.vpnActive());
+    model.chooseServer(a.id);
+    model.toggleVPN();
+    ASSERT_TRUE(runUntil(trying(u"A"_s, u"B"_s))) << model.vpnMessage().toStdString();
 }
