@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 #include "ModelKeys.h"
 #include "Service.h"
+#include "Translation.h"
 #include "VPNError.h"
 
 #include <QMutex>
@@ -591,4 +592,19 @@ TEST_F(VPNToggleTest, TheUsersOwnConnectStartsANewRun) {
     model.chooseServer(a.id);
     model.toggleVPN();
     ASSERT_TRUE(runUntil(trying(u"A"_s, u"B"_s))) << model.vpnMessage().toStdString();
+}
+
+// The composed status texts read whole in English, server names kept.
+TEST(VPNTextsTest, ComposedTextsReadWholeInEnglish) {
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"Переключаю на «Германия»…"_s, u"Switching to “Германия”…"_s},
+        {u"Подключено: Германия"_s, u"Connected: Германия"_s},
+        {trying(u"A"_s, u"B"_s), u"“A” does not answer from your network — trying “B”…"_s},
+        {through(u"B"_s, u"A"_s),
+         u"✅ Connected through “B”: the server “A” is unreachable from your network."_s},
+        {restored, u"The service is restored. Now press “Connect VPN”."_s},
+    };
+    for (const auto& [russian, expected] : cases)
+        EXPECT_EQ(english.translate(russian), expected);
 }
