@@ -28,7 +28,8 @@ QUrl withPath(const QUrl& origin, const QString& path) {
 
 bool ServiceOrigins::isValid() const {
     return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !telegramHost.isEmpty() &&
-           !botUsername.isEmpty();
+           !botUsername.isEmpty() && connectivityCheck.isValid() && !connectivityCheck.host().isEmpty() &&
+           isSecureTransport(connectivityCheck);
 }
 
 namespace Service {

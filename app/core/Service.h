@@ -16,6 +16,8 @@ struct ServiceOrigins {
     // The service's Telegram bot: the link host and the bot's user name.
     QString telegramHost = QStringLiteral("t.me");
     QString botUsername = QStringLiteral("VelmoraVPNBot");
+    // Answers 204 with an empty body on an open Internet: the check that traffic passes the VPN.
+    QUrl connectivityCheck{QStringLiteral("https://www.gstatic.com/generate_204")};
 
     // HTTPS everywhere, plain HTTP only on loopback; no path, query or user information.
     bool isValid() const;

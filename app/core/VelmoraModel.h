@@ -247,8 +247,6 @@ public:
     void refreshActivation(std::function<void()> after = {});
     // Reads in the background whether the engine runs.
     void updateVPNStatus();
-    // Until the VPN status is built: how often it was started.
-    int vpnStatusUpdatesStarted() const { return vpnStatusUpdatesStarted_; }
 
     // ---- remote settings, promo codes and update download
     // Loads the portal's settings document, unless forced at most once in 300 s (a refused load counts):
@@ -309,6 +307,34 @@ private:
     void removalAnswered(const VPNDevice& device, const VPNSubscription& subscription, int status,
                          const std::optional<QJsonObject>& reply);
 
+public:
+    // ---- VPN toggle, transitions, repair, post-connect check and failover (app/connection)
+    // The VPN button: connects when the VPN is off, disconnects when it is on, or refuses with a text.
+    void toggleVPN();
+    // Reinstalls the system VPN service; refused while the VPN is on or busy.
+    void repairVPNService();
+    // Makes the server with this id the selected one, remembers it and switches to it if the VPN is on.
+    void chooseServer(const QString& id);
+
+private:
+    // `active` is the state the VPN is in now: true disconnects, false connects to `node`.
+    QCoro::Task<> performVPNTransition(bool active, std::optional<VPNNode> node);
+    QCoro::Task<> readVPNStatus();
+    QCoro::Task<> runRepair();
+    // When the VPN is on and idle and the selected server is not the connected one, reconnects to it.
+    void switchServerIfConnected();
+    QCoro::Task<> runSwitch(VPNNode target, bool stopFirst);
+    // Whether the Internet answers through the current route.
+    QCoro::Task<bool> probeThroughVPN();
+    // The post-connect check of `node`, the server just connected; starts a failover run or goes on with
+    // the running one.
+    void startFailover(const VPNNode& node);
+    QCoro::Task<> checkAfterConnect(VPNNode node);
+    // The failover's next server: untried, ordinary, not marked unavailable, a reserve one last.
+    std::optional<VPNNode> nextFailoverServer() const;
+    // The server of `nodes` with this id.
+    std::optional<VPNNode> nodeWithID(const QString& id) const;
+
 protected:
     ModelServices services_;
 
@@ -330,7 +356,6 @@ protected:
     std::optional<VPNNode> failoverOrigin_;
     bool failingOver_ = false;
     quint64 oneClickSerial_ = 0; // which start the running one-click sign-in came from
-    int vpnStatusUpdatesStarted_ = 0;
 
 private:
     // Cancels the media downloads of the previous account.

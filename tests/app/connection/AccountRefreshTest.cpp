@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,9 @@ protected:
     // Every refresh starts an activation check: it must be answered before the model goes.
     void TearDown() override {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !model.activationBusy(); }, 5000));
+        // The engine state each refresh reads.
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
     }
 
     // Activation checks that reached the portal, once the running one has been answered.
@@ -78,7 +82,8 @@ TEST_F(AccountRefreshTest, GoodOverviewSignsInAndFillsTheAccount) {
     EXPECT_EQ(model.note(), u"Подписки получены: 1."_s);
     EXPECT_EQ(model.loginStatus(), u"Успешный вход: сервер подтвердил Telegram-сессию."_s);
     EXPECT_EQ(model.selectedSubscriptionID(), 7);
-    EXPECT_EQ(model.vpnStatusUpdatesStarted(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seams.vpn.operations() == QStringList{u"isRunning"_s}; }, 5000))
+        << "the engine state is read with the overview";
     EXPECT_EQ(activationChecks(), 1);
     EXPECT_EQ(seams.pageRefreshes, 1) << "pages reload when the session is first confirmed";
 

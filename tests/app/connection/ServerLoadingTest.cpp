@@ -347,15 +347,17 @@ TEST_F(ServerLoadingTest, AResultForAnotherSelectionOrAccountIsDropped) {
 }
 
 TEST_F(ServerLoadingTest, TimingAfterTheLoadAndTheDevicesTab) {
+    // The sign-in's refresh has read the engine state.
+    const qsizetype signInReads = seams.vpn.operations().size();
     model.vpnActive.set(true);
     load();
-    EXPECT_TRUE(seams.vpn.calls().isEmpty()) << "the VPN is on: no timing";
+    EXPECT_EQ(seams.vpn.operations().size(), signInReads) << "the VPN is on: no timing";
     EXPECT_EQ(model.pingTick(), 0);
 
     model.vpnActive.set(false);
     seams.vpn.setRunning(true);
     load();
-    EXPECT_EQ(seams.vpn.operations(), QStringList{u"isRunning"_s});
+    EXPECT_EQ(seams.vpn.operations().mid(signInReads), QStringList{u"isRunning"_s});
     EXPECT_EQ(seams.measurements(), 0) << "the engine runs after all";
     EXPECT_EQ(model.pingTick(), 0);
 
