@@ -68,23 +68,23 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
     }
 
     for (qsizetype i = 0; i < request.fields.size(); ++i) {
-        const DialogRequest::Field& spec = request.fields[i];
-        if (!spec.label.isEmpty()) {
-            QLabel* label = plainLabel(spec.label, u"dialogFieldLabel%1"_s.arg(i), rowsParent);
+        const DialogRequest::Field& wanted = request.fields[i];
+        if (!wanted.label.isEmpty()) {
+            QLabel* label = plainLabel(wanted.label, u"dialogFieldLabel%1"_s.arg(i), rowsParent);
             if (rowsParent != this)
                 label->setMinimumWidth(std::min(textWidth, request.accessorySize.width()));
             rows->addWidget(label);
         }
-        auto* field = new QLineEdit(spec.text, rowsParent);
+        auto* field = new QLineEdit(wanted.text, rowsParent);
         field->setObjectName(u"dialogField%1"_s.arg(i));
-        field->setPlaceholderText(spec.placeholder);
-        field->setAccessibleName(spec.label.isEmpty() ? spec.placeholder : spec.label);
-        if (spec.masked)
+        field->setPlaceholderText(wanted.placeholder);
+        field->setAccessibleName(wanted.label.isEmpty() ? wanted.placeholder : wanted.label);
+        if (wanted.masked)
             field->setEchoMode(QLineEdit::Password);
-        if (spec.size.width() >= 0)
-            field->setFixedWidth(spec.size.width());
-        if (spec.size.height() >= 0)
-            field->setFixedHeight(spec.size.height());
+        if (wanted.size.width() >= 0)
+            field->setFixedWidth(wanted.size.width());
+        if (wanted.size.height() >= 0)
+            field->setFixedHeight(wanted.size.height());
         rows->addWidget(field);
         fields_.append(field);
     }

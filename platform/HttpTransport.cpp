@@ -118,10 +118,6 @@ QList<QNetworkCookie> setCookies(const HttpHeaders& headers) {
     return cookies;
 }
 
-bool isRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // The desktop's proxy settings, asked afresh for every address.
 class SystemProxies : public QNetworkProxyFactory {
 public:
@@ -150,6 +146,10 @@ void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
 
 void HttpRequest::removeHeader(const QByteArray& name) {
     headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+bool isRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 QByteArray HttpResult::header(const QByteArray& name) const {

@@ -114,6 +114,10 @@ struct HttpResult {
 
 Q_DECLARE_METATYPE(HttpResult)
 
+// 301, 302, 303, 307 or 308: a reply that proposes another address. A policy that declines it ends the
+// task with this reply.
+bool isRedirectStatus(int status);
+
 // The one HTTP client of the system. Tasks run on a thread of the transport's own; each has a
 // process-wide unique id. Every redirect is decided by the request's policy, hop by hop.
 class HttpTransport {

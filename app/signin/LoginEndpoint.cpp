@@ -11,14 +11,6 @@
 #include <QPointer>
 #include <chrono>
 
-namespace {
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-} // namespace
-
 QCoro::Task<HttpResult> VelmoraModel::loginEndpoint(QString path, QJsonObject json,
                                                     std::shared_ptr<HttpCancelToken> cancel) {
     QPointer<VelmoraModel> self(this);
@@ -47,7 +39,7 @@ QCoro::Task<HttpResult> VelmoraModel::loginEndpoint(QString path, QJsonObject js
     if (!result.ok())
         throw NetFailure{result.error, result.errorDetail};
     // A redirect that was not followed ends at another address, as does one that was.
-    if (result.status == 0 || isRedirect(result.status) || !result.url.isValid() ||
+    if (result.status == 0 || isRedirectStatus(result.status) || !result.url.isValid() ||
         !Service::isPortalUrl(result.url) || result.url.path() != url.path())
         throw NetFailure{NetError::BadServerResponse, {}};
     co_return result;
