@@ -5,6 +5,7 @@
 #include "Service.h"
 #include "Translation.h"
 #include "VPNError.h"
+#include "VPNParser.h"
 
 #include <QMutex>
 #include <QTimer>
@@ -47,7 +48,8 @@ VPNNode node(const QString& name, int port = 443) {
 
 class VPNToggleTest : public ConnectionTest {
 protected:
-    VPNToggleTest() {
+    explicit VPNToggleTest(const HarnessOptions& options = {})
+        : ConnectionTest(options) {
         signIn();
         model.nodes.set({a, tunnel});
         model.selectedNodeID.set(a.id);
@@ -592,6 +594,102 @@ TEST_F(VPNToggleTest, TheUsersOwnConnectStartsANewRun) {
     model.chooseServer(a.id);
     model.toggleVPN();
     ASSERT_TRUE(runUntil(trying(u"A"_s, u"B"_s))) << model.vpnMessage().toStdString();
+}
+
+// The failover run as the model keeps it.
+struct FailoverRun : VelmoraModel {
+    static QSet<QString> tried(const VelmoraModel& model) { return model.*(&FailoverRun::failoverTried_); }
+    static bool going(const VelmoraModel& model) { return model.*(&FailoverRun::failingOver_); }
+};
+
+const QString mainEntry = u"vpn.test.invalid"_s;
+const QString secondEntry = u"second.test.invalid"_s;
+const QString entriesPath = u"/routing/entries.json"_s;
+
+// The service's entries with a second host that answers clearly faster, and a list on the portal that
+// names the port of its servers.
+EntryPick::Settings secondEntryFaster(const FakePortal& portal) {
+    EntryPick::Settings settings;
+    settings.entriesURLs = {portal.server.url(entriesPath)};
+    settings.mainHost = mainEntry;
+    settings.ourEntry = secondEntry;
+    settings.handshake = [](const QString& host, int) -> std::optional<int> {
+        return host == secondEntry ? 10 : 40;
+    };
+    settings.entryPort = [](const QJsonObject& entry) -> std::optional<int> {
+        return entry.value(u"port"_s).toInt();
+    };
+    return settings;
+}
+
+// The real entry choice between the model and the scripted control, as the runner makes it.
+class AlternativeEntryTest : public VPNToggleTest {
+protected:
+    AlternativeEntryTest()
+        : VPNToggleTest(HarnessOptions{secondEntryFaster, {}}) {
+        portal.server.route(entriesPath,
+                            FakeResponse::json({{"entries", QJsonArray{QJsonObject{{"port", 443}}}}}));
+        seams.vpn.chooseEntriesWith([this](const VPNNode& n) {
+            const VPNNode server = seams.entries.apply(n);
+            if (server.host == mainEntry && !mainAgainAt.isValid() &&
+                seams.vpn.operations().contains(u"disconnect"_s))
+                mainAgainAt = clock.now();
+            return server;
+        });
+    }
+    QStringList hosts() const {
+        QStringList list;
+        for (const FakeVPNControl::Call& call : calls())
+            if (call.operation == u"connect"_s)
+                list.append(call.host);
+        return list;
+    }
+    // A full toggle off and on again, the probe passing.
+    void reconnect() {
+        model.toggleVPN();
+        ASSERT_TRUE(finish());
+        ASSERT_FALSE(model.vpnActive());
+        model.toggleVPN();
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(model.vpnActive());
+    }
+
+    const VPNNode ours = *VPNParser::parseLink(
+        u"vless://123e4567-e89b-12d3-a456-426614174000@vpn.test.invalid:443?security=tls&sni=s.test.invalid#Ours"_s);
+    QDateTime mainAgainAt; // when the same server was started through the main entry
+};
+
+// A run from A reaches the service's own server through the second entry, whose probe fails: the same
+// server again through the main entry, as part of the same run, and the second entry barred for 1800 s.
+TEST_F(AlternativeEntryTest, AFailedProbeThroughTheSecondEntryRetriesTheMainEntry) {
+    const VPNNode c = node(u"C"_s);
+    model.nodes.set({a, ours, c});
+    {
+        QMutexLocker lock(&probeMutex);
+        probeAnswers = {503, 503, 503, 503};
+    }
+    model.toggleVPN();
+    ASSERT_TRUE(runUntil(through(u"Ours"_s, u"A"_s))) << model.vpnMessage().toStdString();
+    EXPECT_EQ(hosts(), (QStringList{a.host, secondEntry, mainEntry}));
+    EXPECT_EQ(operations(), (QStringList{u"connect"_s, u"isRunning"_s, u"connect"_s, u"isRunning"_s,
+                                         u"disconnect"_s, u"connect"_s, u"isRunning"_s}))
+        << "the engine is stopped before the same server starts again";
+    EXPECT_EQ(connected(), (QStringList{u"A"_s, u"Ours"_s, u"Ours"_s})) << "C is never tried";
+    EXPECT_TRUE(messages.contains(trying(u"A"_s, u"Ours"_s)));
+    EXPECT_EQ(FailoverRun::tried(model), (QSet<QString>{a.id, ours.id}));
+    EXPECT_FALSE(FailoverRun::going(model));
+    EXPECT_FALSE(seams.entries.lastAlt());
+    ASSERT_TRUE(mainAgainAt.isValid());
+
+    // Barred for 1800 s from the retry on, then taken again.
+    answerProbes(204);
+    clock.set(mainAgainAt.addSecs(1790));
+    reconnect();
+    EXPECT_EQ(hosts().last(), mainEntry);
+    clock.set(mainAgainAt.addSecs(1801));
+    reconnect();
+    EXPECT_EQ(hosts().last(), secondEntry);
+    EXPECT_TRUE(seams.entries.lastAlt());
 }
 
 // The composed status texts read whole in English, server names kept.
