@@ -88,13 +88,16 @@ inline ModelServices modelServices(UserDefaults& defaults, CookieStore& cookies,
                          [&seams] { ++seams.pageRefreshes; }};
 }
 
+struct ModelHarness;
+
 // What a harness may change in the seams its model gets.
 struct HarnessOptions {
     // The entry settings, made once the fake portal listens (it can serve the entries list); none:
     // entries that never answer.
     std::function<EntryPick::Settings(const FakePortal&)> entries;
-    // VPN control in place of the scripted one (the real runner, say), made once the seams exist.
-    std::function<std::unique_ptr<VPNControl>(ModelSeams&)> vpn;
+    // VPN control in place of the scripted one (the real runner, say), made once the harness's user
+    // defaults, transport and seams exist, before its model.
+    std::function<std::unique_ptr<VPNControl>(ModelHarness&)> vpn;
 };
 
 // The model against the fake portal: its own user defaults (also the standard store while it lives),
@@ -105,7 +108,7 @@ struct ModelHarness {
     explicit ModelHarness(const HarnessOptions& options)
         : seams(clock, transport, defaults,
                 options.entries ? std::optional(options.entries(portal)) : std::nullopt)
-        , vpnControl(options.vpn ? options.vpn(seams) : nullptr) {
+        , vpnControl(options.vpn ? options.vpn(*this) : nullptr) {
         AppDefaults::useStore(&defaults);
     }
     ~ModelHarness() {
