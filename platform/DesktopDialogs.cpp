@@ -83,8 +83,9 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
             field->setEchoMode(QLineEdit::Password);
         if (wanted.size.width() >= 0)
             field->setFixedWidth(wanted.size.width());
+        // The asked height is a floor: a taller font must not clip the text.
         if (wanted.size.height() >= 0)
-            field->setFixedHeight(wanted.size.height());
+            field->setFixedHeight(std::max(wanted.size.height(), field->minimumSizeHint().height()));
         rows->addWidget(field);
         fields_.append(field);
     }

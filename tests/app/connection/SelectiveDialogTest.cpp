@@ -38,7 +38,7 @@ TEST(SelectiveDialogTest, EveryServiceTheLabelAndTheFieldFitTheAccessory) {
     }
     const auto* field = dialog.findChild<QLineEdit*>(u"dialogField0"_s);
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->size(), QSize(340, 24));
+    EXPECT_EQ(field->size(), QSize(340, std::max(24, field->minimumSizeHint().height())));
     EXPECT_TRUE(dialog.findChild<QCheckBox*>(u"dialogCheckBox11"_s));
     EXPECT_EQ(dialog.findChild<QLabel*>(u"dialogFieldLabel0"_s)->textFormat(), Qt::PlainText);
 }
