@@ -70,8 +70,8 @@ private:
 
     void take(quint64 serial, const QStringList& files);
     void pump();
+    void send(const QString& file, const QByteArray& cookie);
     void finishRun();
-    QString remoteDir(const QString& file) const;
 
     CloudSummaryServices services_;
     QList<Intake> intake_;
