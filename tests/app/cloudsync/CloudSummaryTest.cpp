@@ -5,6 +5,7 @@
 #include "FakeCloud.h"
 #include "HttpTransport.h"
 #include "SyncFixture.h"
+#include "Translation.h"
 #include "UploadDrop.h"
 
 #include <QCoreApplication>
@@ -295,6 +296,21 @@ TEST_F(CloudSummaryTest, NothingToUploadEndsTheRunAtOnce) {
         EXPECT_EQ(summary.uploading(), QString());
         EXPECT_EQ(cloud.log(), QStringList{u"GET info"_s});
     }
+}
+
+// The queue's lines and the upload folder read whole in English, names and numbers kept.
+TEST(CloudSummaryEnglishTest, TextsTranslateWhole) {
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    const std::pair<QString, QString> cases[] = {
+        {u"Загружаю «Отчёт.pdf»… осталось 3"_s, u"Uploading “Отчёт.pdf”… left: 3"_s},
+        {u"Загружено 2, не удалось 1"_s, u"Uploaded 2, failed 1"_s},
+        {u"✅ Загружено в облако: 4 — папка «С Mac»"_s, u"✅ Uploaded to the cloud: 4 — folder “From Mac”"_s},
+        {u"Войдите в аккаунт, чтобы загружать в облако"_s,
+         u"Sign in to your account to upload to the cloud"_s},
+        {u"С Mac/"_s, u"From Mac/"_s},
+    };
+    for (const auto& [russian, expected] : cases)
+        EXPECT_EQ(english.translate(russian), expected);
 }
 
 } // namespace
