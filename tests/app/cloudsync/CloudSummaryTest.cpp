@@ -13,7 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
+#include <QThreadPool>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <semaphore>
 #include <sys/stat.h>
@@ -282,6 +283,36 @@ TEST_F(CloudSummaryTest, SecondOfThreeFailsAndTheRunGoesOn) {
     settle();
     EXPECT_EQ(shown.last(), u"Загружено 1, не удалось 1"_s);
     summary.uploading.setObserver({});
+}
+
+// A drop whose folder is still being listed belongs to the running run: the run must not end (and
+// forget that drop's folder) when the file before it is done.
+TEST_F(CloudSummaryTest, ADropStillListedJoinsTheRun) {
+    using namespace std::chrono_literals;
+    write(u"B/sub/x.txt"_s);
+    cloud.fail(Route::Upload, Fault{.delay = 1500ms});
+    QStringList shown;
+    summary.uploading.setObserver([&](const QString&) { shown.append(summary.uploading()); });
+    summary.upload(urls({write(u"a.txt"_s)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !requests(u"upload"_s).isEmpty(); }, 10'000));
+
+    // Every worker busy: the folder's listing waits until the first upload is over.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::counting_semaphore<1024> release{0};
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] { release.acquire(); });
+    summary.upload(urls({path(u"B"_s)}));
+    QTest::qWait(2500);
+    release.release(workers);
+    settle();
+    summary.uploading.setObserver({});
+
+    EXPECT_EQ(requests(u"upload"_s),
+              (QStringList{u"PUT upload С Mac/a.txt"_s, u"PUT upload С Mac/B/sub/x.txt"_s}));
+    EXPECT_EQ(shown, (QStringList{u"Загружаю «a.txt»… осталось 1"_s, u"Загружаю «x.txt»… осталось 1"_s,
+                                  u"✅ Загружено в облако: 2 — папка «С Mac»"_s}));
+    EXPECT_EQ(requests(u"info"_s).size(), 1);
 }
 
 TEST_F(CloudSummaryTest, NothingToUploadEndsTheRunAtOnce) {
