@@ -51,7 +51,7 @@ QCoro::Task<InfoAnswer> fetchInfo(CloudSummaryServices services) {
 
 // True when the cloud stored the file. The body streams from the file; no content type is claimed.
 QCoro::Task<bool> sendFile(HttpTransport& transport, QString file, QString folder, QByteArray cookie) {
-    if (file.isEmpty())
+    if (!UploadDrop::isRegularFile(file))
         co_return false;
     HttpRequest request = CloudRequest::make(
         "PUT", u"api/cloud/upload"_s, {{u"path"_s, folder}, {u"name"_s, QFileInfo(file).fileName()}}, cookie);
