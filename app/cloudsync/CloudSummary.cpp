@@ -19,9 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The figures are small: a portal that says nothing for this long is not going to.
-constexpr std::chrono::seconds infoIdleTimeout{20};
-
 // The coroutines below touch no summary, so they may finish after it is gone; their answers reach it
 // through QCoro::connect, which drops them then.
 
@@ -40,7 +37,7 @@ QCoro::Task<InfoAnswer> fetchInfo(CloudSummaryServices services) {
     if (!cookie)
         co_return InfoAnswer{};
     HttpRequest request = CloudRequest::make("GET", u"api/cloud/info"_s, {}, *cookie);
-    request.idleTimeout = infoIdleTimeout;
+    request.idleTimeout = services.infoIdleTimeout;
     const HttpResult result = co_await services.transport.send(std::move(request));
     InfoAnswer answer;
     answer.signedIn = true;
@@ -50,13 +47,14 @@ QCoro::Task<InfoAnswer> fetchInfo(CloudSummaryServices services) {
 }
 
 // True when the cloud stored the file. The body streams from the file; no content type is claimed.
-QCoro::Task<bool> sendFile(HttpTransport& transport, QString file, QString folder, QByteArray cookie) {
+QCoro::Task<bool> sendFile(CloudSummaryServices services, QString file, QString folder, QByteArray cookie) {
     if (!UploadDrop::isRegularFile(file))
         co_return false;
     HttpRequest request = CloudRequest::make(
         "PUT", u"api/cloud/upload"_s, {{u"path"_s, folder}, {u"name"_s, QFileInfo(file).fileName()}}, cookie);
     request.uploadFile = file;
-    const HttpResult result = co_await transport.send(std::move(request));
+    request.idleTimeout = services.uploadIdleTimeout;
+    const HttpResult result = co_await services.transport.send(std::move(request));
     co_return result.ok() && result.status == 200;
 }
 
@@ -156,7 +154,7 @@ void CloudSummary::pump() {
 
 void CloudSummary::send(const QString& file, const QByteArray& cookie) {
     const QString folder = UploadDrop::remoteDir(file, roots_.keys());
-    QCoro::connect(sendFile(services_.transport, file, folder, cookie), this, [this](bool stored) {
+    QCoro::connect(sendFile(services_, file, folder, cookie), this, [this](bool stored) {
         ++(stored ? done_ : failed_);
         uploadRunning_ = false;
         pump();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class Clock;
@@ -20,6 +21,10 @@ struct CloudSummaryServices {
     CookieStore& cookies; // the application's store, where the session cookie lives
     HttpTransport& transport;
     const Clock& clock;
+    // A request that sends and receives nothing for this long fails. The figures are small; an upload
+    // of a large file on a slow link may pause long between packets.
+    std::chrono::milliseconds infoIdleTimeout = std::chrono::seconds(20);
+    std::chrono::milliseconds uploadIdleTimeout = std::chrono::seconds(600);
 };
 
 // The cloud usage figures behind the main window's cloud card and sidebar, the queue that uploads what

@@ -189,6 +189,27 @@ TEST_F(CloudSummaryTest, ALateOlderReplyKeepsTheNewerFigures) {
     expectFigures(summary, {2, 0, false, 2, true});
 }
 
+// A cloud that accepts a request and then says nothing fails it after the idle time: the figures stay,
+// the run goes on.
+TEST_F(CloudSummaryTest, ASilentCloudFailsAfterTheIdleTime) {
+    using namespace std::chrono_literals;
+    CloudSummary quick{CloudSummaryServices{cookies, transport, clock, 300ms, 300ms}};
+    const auto idle = [&] { return !quick.busy() && quick.refreshing() == 0; };
+    cloud.fail(Route::Info, Fault{.body = R"({"used":3,"files":1})"});
+    quick.refresh();
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10'000));
+    cloud.fail(Route::Info, Fault{.silent = true});
+    quick.refresh();
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10'000));
+    expectFigures(quick, {3, 0, false, 1, true});
+
+    cloud.fail(Route::Upload, Fault{.silent = true});
+    quick.upload(urls({write(u"a.txt"_s), write(u"b.txt"_s)}));
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10'000));
+    EXPECT_EQ(quick.uploading(), u"Загружено 1, не удалось 1"_s);
+    EXPECT_TRUE(cloud.node(u"С Mac/b.txt"_s));
+}
+
 TEST_F(CloudSummaryTest, CloudFolderOfEachFile) {
     struct Case {
         const char* name;
