@@ -58,12 +58,6 @@ QCoro::Task<bool> sendFile(CloudSummaryServices services, QString file, QString 
     co_return result.ok() && result.status == 200;
 }
 
-QString localPath(const QUrl& url) {
-    if (!url.isLocalFile())
-        return url.toString();
-    return QDir::cleanPath(url.toLocalFile());
-}
-
 } // namespace
 
 CloudSummary::CloudSummary(CloudSummaryServices services, QObject* parent)
@@ -103,8 +97,13 @@ void CloudSummary::refresh() {
 void CloudSummary::upload(const QList<QUrl>& urls) {
     QStringList items;
     for (const QUrl& url : urls) {
-        items.append(localPath(url));
-        roots_.insert(UploadDrop::parentOf(items.last()), true);
+        // What is not a local file stays in the list as nothing, and fails at its turn.
+        if (!url.isLocalFile()) {
+            items.append(QString());
+            continue;
+        }
+        items.append(QDir::cleanPath(url.toLocalFile()));
+        roots_.insert(UploadDrop::parentOf(items.last()));
     }
     // The walk of a large folder must not hold up the window.
     const quint64 serial = ++intakeSerial_;
@@ -153,7 +152,7 @@ void CloudSummary::pump() {
 }
 
 void CloudSummary::send(const QString& file, const QByteArray& cookie) {
-    const QString folder = UploadDrop::remoteDir(file, roots_.keys());
+    const QString folder = UploadDrop::remoteDir(file, roots_.values());
     QCoro::connect(sendFile(services_, file, folder, cookie), this, [this](bool stored) {
         ++(stored ? done_ : failed_);
         uploadRunning_ = false;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "CloudRequest.h"
 #include "ObservableModel.h"
 #include "Published.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -14,7 +15,6 @@
 
 class Clock;
 class CookieStore;
-class HttpTransport;
 
 // What the cloud summary talks to; the application passes its shared ones, tests pass fakes.
 struct CloudSummaryServices {
@@ -24,7 +24,7 @@ struct CloudSummaryServices {
     // A request that sends and receives nothing for this long fails. The figures are small; an upload
     // of a large file on a slow link may pause long between packets.
     std::chrono::milliseconds infoIdleTimeout = std::chrono::seconds(20);
-    std::chrono::milliseconds uploadIdleTimeout = std::chrono::seconds(600);
+    std::chrono::milliseconds uploadIdleTimeout = CloudRequest::idleTimeout;
 };
 
 // The cloud usage figures behind the main window's cloud card and sidebar, the queue that uploads what
@@ -83,7 +83,7 @@ private:
     quint64 intakeSerial_ = 0;
     QStringList queue_;          // absolute paths, oldest first
     bool uploadRunning_ = false; // an upload, or the cookie lookup before it
-    QMap<QString, bool> roots_;  // parent folders of what was dropped since the last finished run
+    QSet<QString> roots_;        // parent folders of what was dropped since the last finished run
     int done_ = 0;
     int failed_ = 0;
     int refreshing_ = 0;

@@ -49,7 +49,8 @@ QStringList expand(const QStringList& items) {
 
 bool isRegularFile(const QString& path) {
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return path.startsWith(u'/') && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 QString parentOf(const QString& path) {

@@ -13,8 +13,9 @@ namespace UploadDrop {
 // is. Blocking: walks the disk.
 QStringList expand(const QStringList& items);
 
-// A regular file, after links: the one kind of item whose bytes end. A pipe would hold the upload (and
-// the transport with it) until something writes to it, a device such as /dev/zero would never end.
+// An absolute path of a regular file, after links: the one kind of item whose bytes end. A pipe would hold
+// the upload (and the transport with it) until something writes to it, a device such as /dev/zero would never
+// end.
 bool isRegularFile(const QString& path);
 
 // The folder an item sits in: the root "/" for a top-level item.

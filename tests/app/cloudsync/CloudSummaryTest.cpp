@@ -298,14 +298,15 @@ TEST_F(CloudSummaryTest, SecondOfThreeFailsAndTheRunGoesOn) {
     EXPECT_EQ(requests(u"info"_s).size(), 1);
     EXPECT_FALSE(cloud.node(u"С Mac/2.txt"_s));
 
-    // The next run counts afresh. A file gone since the drop, a pipe and a device fail at their turn
-    // without a request: the bytes of the last two might never end.
+    // The next run counts afresh. A file gone since the drop, a pipe, a device and what is not a local
+    // file fail at their turn without a request: the bytes of a pipe or a device might never end.
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
     shown.clear();
     cloud.clearLog();
-    summary.upload(urls({path(u"gone.txt"_s), path(u"pipe"_s), u"/dev/zero"_s, files[0]}));
+    summary.upload(urls({path(u"gone.txt"_s), path(u"pipe"_s), u"/dev/zero"_s, files[0]}) +
+                   QList<QUrl>{QUrl(u"about:blank"_s)});
     settle();
-    EXPECT_EQ(shown.last(), u"Загружено 1, не удалось 3"_s);
+    EXPECT_EQ(shown.last(), u"Загружено 1, не удалось 4"_s);
     EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С Mac/1.txt"_s});
     summary.uploading.setObserver({});
 }
