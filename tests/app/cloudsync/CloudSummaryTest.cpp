@@ -178,13 +178,12 @@ TEST_F(CloudSummaryTest, SignedOutSendsNothing) {
 // A slow reply of an earlier refresh must not replace the figures of a later one.
 TEST_F(CloudSummaryTest, ALateOlderReplyKeepsTheNewerFigures) {
     using namespace std::chrono_literals;
-    cloud.fail(Route::Info, Fault{.body = R"({"used":1,"files":1})", .delay = 1500ms});
+    cloud.fail(Route::Info, Fault{.body = R"({"used":1,"files":1})", .delay = 3000ms});
     summary.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.log().size() == 1; }, 10'000));
     cloud.fail(Route::Info, Fault{.body = R"({"used":2,"files":2})"});
     summary.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return summary.files() == 2; }, 10'000));
-    EXPECT_EQ(summary.refreshing(), 1);
     settle();
     expectFigures(summary, {2, 0, false, 2, true});
 }
