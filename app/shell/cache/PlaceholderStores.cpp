@@ -1,0 +1,9 @@
+#include "PlaceholderStores.h"
+
+QCoro::Task<> PlaceholderChat::openFromNotification(qint64) {
+    co_return;
+}
+
+QCoro::Task<> PlaceholderAccount::checkLoginEvents() {
+    co_return;
+}
