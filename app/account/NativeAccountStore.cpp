@@ -29,7 +29,7 @@ QString failureText(const PortalResult& result) {
 } // namespace
 
 NativeAccountStore::NativeAccountStore(VelmoraModel& account, QObject* parent)
-    : ObservableModel(parent)
+    : AccountFeature(parent)
     , section(this, account.nativeAccountSection())
     , account_(account)
     , guard_(this, account) {}

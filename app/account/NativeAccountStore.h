@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AccountFeature.h"
 #include "AccountGuard.h"
-#include "ObservableModel.h"
 #include "Published.h"
 
 #include <QJsonObject>
@@ -21,7 +21,7 @@ class VelmoraModel;
 // read the published fields, write the form fields and start the operations without waiting for them;
 // outcomes show only in the fields, `note` and `busy`. Every request goes through the model's portal
 // call; a reply that arrives after a sign-out or another sign-in changes nothing. Main thread.
-class NativeAccountStore : public ObservableModel {
+class NativeAccountStore : public AccountFeature {
     Q_OBJECT
 public:
     // A row of a portal list, kept whole for the views; `id` is its "id" (a plan's "days").
@@ -119,7 +119,7 @@ public:
     QCoro::Task<> endSession(LoginSession session);
     QCoro::Task<> readLoginEvent(LoginSession event);
     // The background poll of security events: ignores `busy` and reports nothing on failure.
-    QCoro::Task<> checkLoginEvents();
+    QCoro::Task<> checkLoginEvents() override;
 
 private:
     using Action = std::function<QCoro::Task<>()>;

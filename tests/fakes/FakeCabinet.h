@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <map>
+#include <memory>
 
 // The portal's account cabinet on a fake portal: overview, plans, quotes, orders, protection, traffic,
 // sign-in sessions, security events and support tickets, each answering as the portal does. Every request
@@ -91,6 +92,7 @@ public:
         return list;
     }
 
+    // The routes stay on the server after the cabinet goes, answering from state they share with it.
     explicit FakeCabinet(FakePortal& portal)
         : server_(portal.server) {
         const auto ok = [](QJsonObject reply) {
@@ -145,26 +147,26 @@ public:
                                                            {"subject", Kind::Text},
                                                            {"message", Kind::Text}}));
         // One ticket's pages and its replies.
-        server_.routePrefix(ticketsPath + u'/', [this](const FakeRequest& r) {
+        server_.routePrefix(ticketsPath + u'/', [state = state_](const FakeRequest& r) {
             const QStringList pieces = r.path().mid(ticketsPath.size() + 1).split(u'/');
             if (pieces.size() == 2 && pieces[1] == u"reply")
-                return check(r, "POST", Shape{{"message", Kind::Text}}, [] {
+                return check(*state, r, "POST", Shape{{"message", Kind::Text}}, [] {
                     return FakeResponse::json({{"ok", true}});
                 });
             const QString query = r.url.query();
             if (!query.isEmpty() && !query.startsWith(QStringLiteral("before=")))
-                return refuse(r, "a ticket page takes only a cursor");
-            return check(r, "GET", std::nullopt, [] {
+                return refuse(*state, r, "a ticket page takes only a cursor");
+            return check(*state, r, "GET", std::nullopt, [] {
                 return FakeResponse::json(ticketPage({1, 2}, 0, QStringLiteral("Не подключается")));
             });
         });
         // The quote and the order of an extension.
-        server_.routePrefix(extendBase, [this](const FakeRequest& r) {
+        server_.routePrefix(extendBase, [state = state_](const FakeRequest& r) {
             const QString query = r.url.query();
             if (r.path().endsWith(QStringLiteral("/quote"))) {
                 if (!query.startsWith(QStringLiteral("kind=extend&days=")))
-                    return refuse(r, "a quote asks for an extension by days");
-                return check(r, "GET", std::nullopt, [r, query] {
+                    return refuse(*state, r, "a quote asks for an extension by days");
+                return check(*state, r, "GET", std::nullopt, [r, query] {
                     const qint64 days = query.section(u'=', 2).toLongLong();
                     const qint64 sid = r.path().section(u'/', -2, -2).toLongLong();
                     return FakeResponse::json(
@@ -177,22 +179,23 @@ public:
                 });
             }
             if (query != QStringLiteral("kind=extend"))
-                return refuse(r, "an order is an extension");
-            return check(r, "POST", Shape{{"days", Kind::Integer}, {"expected_amount", Kind::Integer}}, [r] {
-                const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-                return FakeResponse::json({{"ok", true},
-                                           {"payment_id", 7001},
-                                           {"amount", body.value("days").toInteger() * 10},
-                                           {"pay_url", "https://pay.example.com/checkout/7001"}});
-            });
+                return refuse(*state, r, "an order is an extension");
+            return check(
+                *state, r, "POST", Shape{{"days", Kind::Integer}, {"expected_amount", Kind::Integer}}, [r] {
+                    const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+                    return FakeResponse::json({{"ok", true},
+                                               {"payment_id", 7001},
+                                               {"amount", body.value("days").toInteger() * 10},
+                                               {"pay_url", "https://pay.example.com/checkout/7001"}});
+                });
         });
     }
 
     // What requests on `key` get from now on when they pass their route's checks. `key` is a path, or a
     // path followed by "?" and its query, which comes first.
     void answer(const QString& key, FakeResponse reply) {
-        QMutexLocker lock(&mutex_);
-        replies_[key] = std::move(reply);
+        QMutexLocker lock(&state_->mutex);
+        state_->replies[key] = std::move(reply);
     }
     void answer(const QString& key, const QJsonObject& reply, int status = 200) {
         answer(key, FakeResponse::json(reply, status));
@@ -200,8 +203,8 @@ public:
 
     // The requests that broke their route's rules.
     QStringList violations() const {
-        QMutexLocker lock(&mutex_);
-        return violations_;
+        QMutexLocker lock(&state_->mutex);
+        return state_->violations;
     }
     // The JSON bodies sent to `path`, in order.
     QList<QJsonObject> bodies(const QString& path) const {
@@ -218,56 +221,62 @@ private:
     // A route of `method` checked against `shape` (none: no body); `fallback` answers what no test set.
     FakeHttpServer::Handler handler(const QByteArray& method, std::optional<Shape> shape,
                                     std::function<FakeResponse(const FakeRequest&)> fallback = {}) {
-        return [this, method, shape, fallback](const FakeRequest& r) {
-            return check(r, method, shape,
+        return [state = state_, method, shape, fallback](const FakeRequest& r) {
+            return check(*state, r, method, shape,
                          fallback ? std::function<FakeResponse()>([&] { return fallback(r); })
                                   : std::function<FakeResponse()>());
         };
     }
 
+    // What the routes share with the cabinet.
+    struct State {
+        QMutex mutex;
+        std::map<QString, FakeResponse> replies;
+        QStringList violations;
+    };
+
     // The route's reply when the request keeps the rules: the test's answer, else `fallback`.
-    FakeResponse check(const FakeRequest& r, const QByteArray& method, const std::optional<Shape>& shape,
-                       const std::function<FakeResponse()>& fallback) {
+    static FakeResponse check(State& state, const FakeRequest& r, const QByteArray& method,
+                              const std::optional<Shape>& shape,
+                              const std::function<FakeResponse()>& fallback) {
         if (!r.header("Cookie").contains("velmoravpn_session="))
-            return refuse(r, "no session");
+            return refuse(state, r, "no session");
         if (r.method != method)
-            return refuse(r, "method " + r.method);
+            return refuse(state, r, "method " + r.method);
         if (shape) {
             const QJsonDocument doc = QJsonDocument::fromJson(r.body);
             if (r.header("Content-Type") != "application/json" ||
                 r.header("X-Requested-With") != "VelmoraVPN-MiniApp" || !doc.isObject())
-                return refuse(r, "not a portal JSON post");
+                return refuse(state, r, "not a portal JSON post");
             const QJsonObject body = doc.object();
             if (body.size() != qsizetype(shape->size()))
-                return refuse(r, "members " + QJsonDocument(body).toJson(QJsonDocument::Compact));
+                return refuse(state, r, "members " + QJsonDocument(body).toJson(QJsonDocument::Compact));
             for (const auto& [key, kind] : *shape) {
                 const QJsonValue v = body.value(key);
                 const bool typed = kind == Kind::Text      ? v.isString()
                                    : kind == Kind::Boolean ? v.isBool()
                                                            : QCborValue::fromJsonValue(v).isInteger();
                 if (!typed)
-                    return refuse(r, "member " + key.toUtf8());
+                    return refuse(state, r, "member " + key.toUtf8());
             }
         } else if (!r.body.isEmpty()) {
-            return refuse(r, "a GET carries no body");
+            return refuse(state, r, "a GET carries no body");
         }
-        QMutexLocker lock(&mutex_);
-        if (const auto it = replies_.find(r.path() + u'?' + r.url.query()); it != replies_.end())
+        QMutexLocker lock(&state.mutex);
+        if (const auto it = state.replies.find(r.path() + u'?' + r.url.query()); it != state.replies.end())
             return it->second;
-        if (const auto it = replies_.find(r.path()); it != replies_.end())
+        if (const auto it = state.replies.find(r.path()); it != state.replies.end())
             return it->second;
         lock.unlock();
         return fallback ? fallback() : FakeResponse::text("no reply", 404);
     }
 
-    FakeResponse refuse(const FakeRequest& r, const QByteArray& why) {
-        QMutexLocker lock(&mutex_);
-        violations_.append(QString::fromUtf8(r.method + ' ' + r.url.toEncoded() + ": " + why));
+    static FakeResponse refuse(State& state, const FakeRequest& r, const QByteArray& why) {
+        QMutexLocker lock(&state.mutex);
+        state.violations.append(QString::fromUtf8(r.method + ' ' + r.url.toEncoded() + ": " + why));
         return FakeResponse::text("fake portal refused the request: " + why, 400);
     }
 
     FakeHttpServer& server_;
-    mutable QMutex mutex_;
-    std::map<QString, FakeResponse> replies_;
-    QStringList violations_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
