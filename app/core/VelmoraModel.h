@@ -335,6 +335,11 @@ private:
     // The server of `nodes` with this id.
     std::optional<VPNNode> nodeWithID(const QString& id) const;
 
+public:
+    // ---- account cabinet store
+    // Where the hub stores hand the addresses they open in the default browser (payment pages).
+    UrlOpener& urlOpener() const { return services_.urls; }
+
 protected:
     ModelServices services_;
 

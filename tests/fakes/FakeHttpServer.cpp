@@ -122,7 +122,9 @@ protected:
         received.url = request.url();
         received.headers = request.headers();
         received.body = request.body();
-        writeReply(socket, owner_->answer(received));
+        FakeResponse response = owner_->answer(received);
+        if (!owner_->keep(received, socket, response))
+            writeReply(socket, std::move(response));
         return true;
     }
 
@@ -183,6 +185,46 @@ void FakeHttpServer::routePrefix(const QString& prefix, Handler handler) {
 void FakeHttpServer::overrideStatus(const QString& path, int status) {
     QMutexLocker lock(&mutex_);
     statusOverrides_[path] = status;
+}
+
+void FakeHttpServer::hold(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    held_.try_emplace(path);
+}
+
+void FakeHttpServer::release(const QString& path) {
+    // Written on the server's thread, where the sockets live.
+    QMetaObject::invokeMethod(
+        anchor_,
+        [this, path] {
+            QList<Held> replies;
+            {
+                QMutexLocker lock(&mutex_);
+                if (const auto it = held_.find(path); it != held_.end()) {
+                    replies = std::move(it->second);
+                    held_.erase(it);
+                }
+            }
+            for (Held& reply : replies)
+                if (reply.socket)
+                    writeReply(reply.socket, std::move(reply.response));
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+qsizetype FakeHttpServer::held(const QString& path) const {
+    QMutexLocker lock(&mutex_);
+    const auto it = held_.find(path);
+    return it == held_.end() ? 0 : it->second.size();
+}
+
+bool FakeHttpServer::keep(const FakeRequest& request, QTcpSocket* socket, const FakeResponse& response) {
+    QMutexLocker lock(&mutex_);
+    const auto it = held_.find(request.path());
+    if (it == held_.end())
+        return false;
+    it->second.append(Held{socket, response});
+    return true;
 }
 
 QList<FakeRequest> FakeHttpServer::requests() const {

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QMutex>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <chrono>
@@ -66,6 +68,15 @@ public:
     // The route keeps its headers and body but answers with this status.
     void overrideStatus(const QString& path, int status);
 
+    // The gate: replies to requests on `path` (without the query) are made when the request arrives but
+    // sent only when the test releases them, so a test sees its caller while the reply is on its way.
+    // Other paths are answered meanwhile.
+    void hold(const QString& path);
+    // Sends the replies held on `path` and lets later ones through.
+    void release(const QString& path);
+    // Requests on `path` whose replies are held.
+    qsizetype held(const QString& path) const;
+
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requests(const QString& path) const;
     void clearLog();
@@ -73,6 +84,8 @@ public:
 private:
     class Server;
     FakeResponse answer(const FakeRequest& request);
+    // True when the reply was kept for release(); on the server's thread.
+    bool keep(const FakeRequest& request, QTcpSocket* socket, const FakeResponse& response);
 
     QThread thread_;
     QObject* anchor_;
@@ -82,5 +95,10 @@ private:
     std::map<QString, Handler> routes_;
     std::map<QString, Handler> prefixRoutes_;
     std::map<QString, int> statusOverrides_;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+    };
+    std::map<QString, QList<Held>> held_; // a key exists while its path is held
     QList<FakeRequest> log_;
 };
