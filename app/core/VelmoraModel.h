@@ -335,6 +335,31 @@ private:
     // The server of `nodes` with this id.
     std::optional<VPNNode> nodeWithID(const QString& id) const;
 
+public:
+    // ---- sharing, invitations, subscription links, problem reports and diagnostics (app/connection)
+    // The main window's account tab, as `selectedTab` names it.
+    static constexpr qint64 accountTab = 1;
+    // Asks for a Telegram nickname and invites that person to the subscription; without one, an
+    // invitation link is made and copied.
+    void shareSubscription(qint64 id, const QString& title);
+    // Copies the referral link and shows the invitation figures.
+    void inviteFriend();
+    // After a confirmation, gives up a subscription another account shares with this one.
+    void leaveSubscription(qint64 id, const QString& title);
+    // Asks for the subscription's new name; an empty one restores the default.
+    void renameSubscription(qint64 id, const QString& current);
+    // Copies the subscription's connection link, for a subscription usable on this computer.
+    void copyLink(const VPNSubscription& subscription);
+    // "protect" and "traffic" are sections of the account tab; any other option opens its page of the
+    // portal in the browser.
+    void openOption(const QString& option);
+    void openProtect();
+    void openSupport();
+
+private:
+    void showSection(const QString& section);
+    void leaveShare(qint64 id, int status, const std::optional<QJsonObject>& reply);
+
 protected:
     ModelServices services_;
 
