@@ -356,9 +356,29 @@ public:
     void openProtect();
     void openSupport();
 
+    // Checks the network and the VPN service, uploads the service log and sends a problem report;
+    // the portal's verdict shows in a dialog.
+    void reportProblem();
+    // Uploads the helper's log bundle with `reason`: "manual", "daily" or "unexpected-disconnect".
+    void sendDiagnostics(const QString& reason);
+    // The main window's periodic check: notices an engine that stopped by itself and sends the daily
+    // upload when it is due.
+    void diagnosticsTick();
+    bool diagSending() const { return diagSending_; }
+
 private:
     void showSection(const QString& section);
     void leaveShare(qint64 id, int status, const std::optional<QJsonObject>& reply);
+    QCoro::Task<> runProblemReport();
+    // Whether `url`'s server answers at all, within the check's time-out.
+    QCoro::Task<bool> probe(QUrl url);
+    // "running", "stopped" or "error:helper", read on a worker.
+    QCoro::Task<QString> serviceStatus();
+    // What the portal gets of a problem report.
+    QJsonObject problemBody(bool wasActive, const QString& lastError, const QJsonObject& checks,
+                            const QString& status) const;
+    QCoro::Task<> uploadDiagnostics(QString reason);
+    QCoro::Task<> runDiagnosticsTick();
 
 protected:
     ModelServices services_;
