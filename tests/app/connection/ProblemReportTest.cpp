@@ -171,7 +171,8 @@ TEST_F(ProblemReportTest, ResultDialog) {
                              QJsonObject{{"level", "error"}, {"text", "Сервер недоступен"}},
                              QJsonObject{{"level", "warn"}, {"text", "Подписка скоро закончится"}},
                              QJsonObject{{"text", "Без уровня"}}};
-    const QString lines = u"✅ Интернет работает\n\n❌ Сервер недоступен\n\n⚠️ Подписка скоро "
+    const QString lines = u"✅ Интернет работает\n\n❌ Сервер недоступен\n\n⚠️ Подписка "
+                          u"скоро "
                           u"закончится\n\n"
                           u"❌ Без уровня\n\n"_s;
     struct Case {
@@ -215,13 +216,15 @@ TEST_F(ProblemReportTest, ResultDialog) {
 }
 
 TEST_F(ProblemReportTest, NoNetworkWithTheVPNOff) {
-    // Nothing answers: the checks are refused and the portal's reply breaks off.
-    const QUrl refused(u"http://127.0.0.1:1/"_s);
-    pointChecksAt(refused, refused, refused);
+    // Every connection breaks off before a reply: the checks' and the portal's alike.
     FakeResponse broken = FakeResponse::json({{"ticket", 1}});
     broken.truncateAfter = 0;
+    for (CheckHost* host : {&internet, &search, &bot})
+        host->answer(broken);
     portal.answerProblem(broken);
     const DialogRequest dialog = report();
+    EXPECT_EQ(lastProblem().value("checks").toObject(),
+              (QJsonObject{{"internet", false}, {"yandex", false}}));
     EXPECT_EQ(dialog.informativeText, u"Нет интернета: проверьте Wi-Fi или кабель."_s);
 }
 
