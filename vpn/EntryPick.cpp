@@ -74,7 +74,7 @@ bool EntryPick::preferSecond(std::optional<int> main, std::optional<int> second)
     return *second + secondEntryMargin < *main;
 }
 
-std::optional<std::set<int>> EntryPick::parsePorts(const QByteArray& data) {
+std::optional<std::set<int>> EntryPick::parsePorts(const QByteArray& data, const EntryPort& entryPort) {
     const QJsonDocument document = QJsonDocument::fromJson(data);
     const QJsonValue entries = document.object().value(QLatin1StringView("entries"));
     if (!document.isObject() || !entries.isArray())
@@ -82,8 +82,13 @@ std::optional<std::set<int>> EntryPick::parsePorts(const QByteArray& data) {
     const QJsonArray list = entries.toArray();
     if (!std::all_of(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }))
         return std::nullopt;
-    // Which member of an entry names its port is not settled, so no entry yields one.
-    return std::set<int>{};
+    std::set<int> ports;
+    if (!entryPort)
+        return ports;
+    for (const QJsonValue& entry : list)
+        if (const std::optional<int> port = entryPort(entry.toObject()); port && *port >= 1 && *port <= 65535)
+            ports.insert(*port);
+    return ports;
 }
 
 QMap<int, int> EntryPick::parseExits(const QByteArray& data, const QString& key) {
@@ -157,7 +162,7 @@ std::optional<std::set<int>> EntryPick::ports() {
         const std::optional<QByteArray> body = fetch(url);
         if (!body)
             continue;
-        if (std::optional<std::set<int>> accepted = parsePorts(*body)) {
+        if (std::optional<std::set<int>> accepted = parsePorts(*body, settings_.entryPort)) {
             cache_.store(*body, clock_.now());
             return accepted;
         }
@@ -166,7 +171,7 @@ std::optional<std::set<int>> EntryPick::ports() {
     if (!at || at->secsTo(clock_.now()) >= cacheAgeLimit)
         return std::nullopt;
     const std::optional<QByteArray> stored = cache_.entriesJSON();
-    return stored ? parsePorts(*stored) : std::nullopt;
+    return stored ? parsePorts(*stored, settings_.entryPort) : std::nullopt;
 }
 
 void EntryPick::measure() {

@@ -16,6 +16,7 @@
 
 class Clock;
 class HttpTransport;
+class QJsonObject;
 
 // Where the last accepted entries list survives restarts: the user defaults "vvpnEntriesJSON" (bytes)
 // and "vvpnEntriesAt" (date).
@@ -33,6 +34,8 @@ public:
 class EntryPick {
 public:
     using Handshake = std::function<std::optional<int>(const QString& host, int port)>;
+    // The port an object of the entries list names, if any.
+    using EntryPort = std::function<std::optional<int>(const QJsonObject& entry)>;
 
     struct Settings {
         QList<QUrl> entriesURLs; // tried in this order
@@ -43,6 +46,9 @@ public:
         std::chrono::milliseconds requestTimeout{4000};
         std::chrono::milliseconds replyWait{5000};
         Handshake handshake; // the real TCP timing when empty
+        // Which member of an entry names its port is not settled: with none given, a list yields no port,
+        // so no server is timed or moved to the second entry.
+        EntryPort entryPort;
 
         // The list at origin + "/routing/entries.json", then the same on port 2053.
         static Settings forPortal(const QUrl& origin, const QString& mainHost);
@@ -60,7 +66,7 @@ public:
     static bool preferSecond(std::optional<int> main, std::optional<int> second);
     // The entry ports of a fresh list, or of the cached one while it is younger than seven days.
     std::optional<std::set<int>> ports();
-    static std::optional<std::set<int>> parsePorts(const QByteArray& data);
+    static std::optional<std::set<int>> parsePorts(const QByteArray& data, const EntryPort& entryPort = {});
     static QMap<int, int> parseExits(const QByteArray& data, const QString& key = QStringLiteral("exits"));
     // Milliseconds to complete a TCP handshake with the first IPv4 address of host, or nothing.
     static std::optional<int> handshake(const QString& host, int port, std::chrono::milliseconds wait);

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QQueue>
 #include <QWaitCondition>
+#include <functional>
 #include <optional>
 
 // VPN control as the test scripts it: records every call, fails the calls it is told to fail, and can
@@ -18,13 +19,22 @@ public:
     struct Call {
         QString operation; // "connect", "disconnect", "isRunning", "repair", "logs"
         QString node;      // the node's id, for "connect"
+        QString host;      // where "connect" went, after the entry choice
         std::optional<VPNRoutingMode> mode;
         bool dnsTunnel = false;
     };
 
     void connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel) override {
+        std::function<VPNNode(const VPNNode&)> choice;
+        {
+            QMutexLocker lock(&mutex_);
+            choice = entryChoice_;
+        }
+        // As the real control does: the entry is chosen for every connect not made through the DNS tunnel.
+        const VPNNode server = choice && !dnsTunnel ? choice(node) : node;
         Call call = named(QStringLiteral("connect"));
         call.node = node.id;
+        call.host = server.host;
         call.mode = mode;
         call.dnsTunnel = dnsTunnel;
         enter(std::move(call));
@@ -46,6 +56,12 @@ public:
         enter(named(QStringLiteral("logs")));
         QMutexLocker lock(&mutex_);
         return logs_;
+    }
+
+    // Every later connect passes its server through `choice` (e.g. EntryPick::apply) before it starts.
+    void chooseEntriesWith(std::function<VPNNode(const VPNNode&)> choice) {
+        QMutexLocker lock(&mutex_);
+        entryChoice_ = std::move(choice);
     }
 
     // The next call of `operation` throws `error` instead of doing its work.
@@ -114,6 +130,7 @@ private:
     int held_ = 0;
     bool running_ = false;
     std::optional<QString> logs_;
+    std::function<VPNNode(const VPNNode&)> entryChoice_;
     QList<Call> calls_;
     QHash<QString, QQueue<VPNError>> failures_;
 };

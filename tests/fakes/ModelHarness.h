@@ -22,14 +22,20 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 
 // The model's seams that most of its tests leave alone: virtual time, scripted VPN control, recorded
 // notifications, an entry choice without entries (its measurements counted), the standard port for every
 // address, a counted page refresh, and the desktop's clipboard, address opener and dialogs in memory.
 struct ModelSeams {
-    ModelSeams(FakeClock& clock, HttpTransport& transport, UserDefaults& defaults)
+    // Without entry settings, entries that never answer.
+    ModelSeams(FakeClock& clock, HttpTransport& transport, UserDefaults& defaults,
+               std::optional<EntryPick::Settings> entrySettings = std::nullopt)
         : scheduler(clock)
-        , entries(transport, entriesCache, clock, countedEntries(handshakes))
+        , entries(transport, entriesCache, clock,
+                  entrySettings ? std::move(*entrySettings) : countedEntries(handshakes))
         , siteRoute(alwaysReachable, clock)
         , notices(NoticeServices{notificationCenter, defaults, clock, scheduler, [] {}, urls}) {}
 
@@ -62,22 +68,49 @@ struct ModelSeams {
     int pageRefreshes = 0;
 };
 
-// Everything a model needs, with these seams.
+// Everything a model needs, with these seams; `vpn`, when given, in place of the scripted control.
 inline ModelServices modelServices(UserDefaults& defaults, CookieStore& cookies, HttpTransport& transport,
-                                   const Clock& clock, ApiTunnel& tunnel, ModelSeams& seams) {
-    return ModelServices{defaults,         cookies,
-                         transport,        clock,
-                         tunnel,           seams.scheduler,
-                         seams.vpn,        seams.entries,
-                         seams.siteRoute,  seams.notices,
-                         seams.pasteboard, seams.urls,
-                         seams.dialogs,    [&seams] { ++seams.pageRefreshes; }};
+                                   const Clock& clock, ApiTunnel& tunnel, ModelSeams& seams,
+                                   VPNControl* vpn = nullptr) {
+    return ModelServices{defaults,
+                         cookies,
+                         transport,
+                         clock,
+                         tunnel,
+                         seams.scheduler,
+                         vpn ? *vpn : seams.vpn,
+                         seams.entries,
+                         seams.siteRoute,
+                         seams.notices,
+                         seams.pasteboard,
+                         seams.urls,
+                         seams.dialogs,
+                         [&seams] { ++seams.pageRefreshes; }};
 }
+
+struct ModelHarness;
+
+// What a harness may change in the seams its model gets.
+struct HarnessOptions {
+    // The entry settings, made once the fake portal listens (it can serve the entries list); none:
+    // entries that never answer.
+    std::function<EntryPick::Settings(const FakePortal&)> entries;
+    // VPN control in place of the scripted one (the real runner, say), made once the harness's user
+    // defaults, transport and seams exist, before its model.
+    std::function<std::unique_ptr<VPNControl>(ModelHarness&)> vpn;
+};
 
 // The model against the fake portal: its own user defaults (also the standard store while it lives),
 // cookie store, transport, a tunnel that never starts, and the seams above.
 struct ModelHarness {
-    ModelHarness() { AppDefaults::useStore(&defaults); }
+    ModelHarness()
+        : ModelHarness(HarnessOptions{}) {}
+    explicit ModelHarness(const HarnessOptions& options)
+        : seams(clock, transport, defaults,
+                options.entries ? std::optional(options.entries(portal)) : std::nullopt)
+        , vpnControl(options.vpn ? options.vpn(*this) : nullptr) {
+        AppDefaults::useStore(&defaults);
+    }
     ~ModelHarness() {
         // A call waiting for its turn at the cookie store takes it while the store lives; what it then
         // sends is cancelled with the transport.
@@ -100,7 +133,8 @@ struct ModelHarness {
     // What the harness's model gets; another model of the same test may take another cookie store.
     ModelServices services() { return services(cookies); }
     ModelServices services(CookieStore& cookieStore) {
-        return modelServices(defaults, cookieStore, transport, clock, noTunnel.tunnel, seams);
+        return modelServices(defaults, cookieStore, transport, clock, noTunnel.tunnel, seams,
+                             vpnControl.get());
     }
 
     // Goes last: the transport cancels the requests still on their way when it goes, and their
@@ -115,6 +149,7 @@ struct ModelHarness {
     HttpTransport transport;
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     NoTunnel noTunnel{transport, clock};
-    ModelSeams seams{clock, transport, defaults};
+    ModelSeams seams;
+    std::unique_ptr<VPNControl> vpnControl; // none: the model has seams.vpn
     VelmoraModel model{services()};
 };

@@ -80,6 +80,12 @@ TEST(EntryPickRules, SecondEntryWinsOnlyByMoreThanFifteen) {
 TEST(EntryPickRules, ListsAndExits) {
     EXPECT_EQ(EntryPick::parsePorts(R"({"entries":[{"port":443},{}]})"), std::set<int>{});
     EXPECT_EQ(EntryPick::parsePorts(R"({"entries":[]})"), std::set<int>{});
+    // A member named as the port reader says; nonsense ports are dropped.
+    const EntryPick::EntryPort port = [](const QJsonObject& entry) -> std::optional<int> {
+        return entry.contains("port") ? std::optional<int>(entry.value("port").toInt()) : std::nullopt;
+    };
+    EXPECT_EQ(EntryPick::parsePorts(R"({"entries":[{"port":443},{},{"port":70000},{"port":0}]})", port),
+              std::set<int>{443});
     for (const char* refused : {R"({"entries":[443]})", R"({"entries":{}})", R"({})", "[]", "{"})
         EXPECT_EQ(EntryPick::parsePorts(refused), std::nullopt) << refused;
 

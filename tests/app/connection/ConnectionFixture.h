@@ -15,7 +15,10 @@ class ConnectionTest : public ::testing::Test, public ModelHarness {
 protected:
     static constexpr qint64 home = 7;
 
-    ConnectionTest() {
+    ConnectionTest()
+        : ConnectionTest(HarnessOptions{}) {}
+    explicit ConnectionTest(const HarnessOptions& options)
+        : ModelHarness(options) {
         store(sessionCookie());
         portal.serveDevices(registry);
         portal.answerLink(home, subscriptionServer.link(home));

@@ -1,12 +1,10 @@
 // The VPN button: the decision, the transition through the helper, the status refresh and the repair.
-#include "ConnectionFixture.h"
-#include "FakeHttpServer.h"
 #include "ModelKeys.h"
-#include "Service.h"
 #include "Translation.h"
 #include "VPNError.h"
+#include "VPNParser.h"
+#include "VPNToggleFixture.h"
 
-#include <QMutex>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -27,128 +25,6 @@ const QString off = u"VPN отключён"_s;
 const QString serviceActive = u"VPN-служба активна · проверьте внешний IP и DNS"_s;
 const QString restoring = u"Восстанавливаю системную службу…"_s;
 const QString restored = u"Служба восстановлена. Теперь нажмите «Подключить VPN»."_s;
-
-// The server the engine runs with, as the model keeps it.
-struct ConnectedNode : VelmoraModel {
-    static QString get(const VelmoraModel& model) { return model.*(&ConnectedNode::connectedNodeID_); }
-    static void set(VelmoraModel& model, const QString& id) {
-        model.*(&ConnectedNode::connectedNodeID_) = id;
-    }
-};
-
-VPNNode node(const QString& name, int port = 443) {
-    VPNNode n;
-    n.id = u"vless://id@"_s + name + u".example.com:"_s + QString::number(port) + u"#"_s + name;
-    n.name = name;
-    n.host = name + u".example.com"_s;
-    n.port = port;
-    return n;
-}
-
-class VPNToggleTest : public ConnectionTest {
-protected:
-    VPNToggleTest() {
-        signIn();
-        model.nodes.set({a, tunnel});
-        model.selectedNodeID.set(a.id);
-        model.activationConfirmed.set(true);
-        answerActivation(true);
-        baseline = seams.vpn.operations().size();
-        // The post-connect check asks the probe fake, which lets the Internet through unless told.
-        ServiceOrigins origins = Service::origins();
-        origins.connectivityCheck = probe.url(probePath);
-        EXPECT_TRUE(Service::configure(origins));
-        probe.route(probePath, [this](const FakeRequest&) {
-            QMutexLocker lock(&probeMutex);
-            return FakeResponse::text({}, probeAnswers.isEmpty() ? probeDefault : probeAnswers.takeFirst());
-        });
-        model.vpnMessage.setObserver([this](const QString&) { messages.append(model.vpnMessage()); });
-    }
-
-    void TearDown() override {
-        seams.vpn.release();
-        // Checks still waiting or probing run out, and whatever they start with them.
-        qsizetype probed = -1;
-        for (int round = 0; round < 20 && probed != probes(); ++round) {
-            probed = probes();
-            EXPECT_TRUE(finish());
-            QTest::qWait(30);
-        }
-        EXPECT_TRUE(finish());
-        ConnectionTest::TearDown();
-    }
-
-    qsizetype probes() const { return probe.requests(probePath).size(); }
-    void answerProbes(int status) {
-        QMutexLocker lock(&probeMutex);
-        probeDefault = status;
-    }
-    // Runs transitions and checks until `probeCount` probes were answered in all.
-    bool waitForProbes(qsizetype probeCount) {
-        return QTest::qWaitFor(
-            [&] {
-                seams.scheduler.advance(1200ms);
-                return probes() >= probeCount && !model.isBusy();
-            },
-            10000);
-    }
-
-    void answerActivation(bool activated, std::chrono::milliseconds delay = 0ms) {
-        FakeResponse reply = FakeResponse::json({{"ok", true}, {"activated", activated}});
-        reply.headerDelay = delay;
-        portal.server.route(FakePortal::activationPath(home), reply);
-    }
-
-    // Lets whatever runs end: helper calls return, settle times and check pauses pass in virtual time.
-    bool finish() {
-        const bool done = QTest::qWaitFor(
-            [&] {
-                seams.scheduler.advance(1200ms);
-                const QList<std::chrono::milliseconds> delays = seams.scheduler.pendingDelays();
-                const bool pausing =
-                    std::any_of(delays.begin(), delays.end(), [](auto d) { return d <= 2000ms; });
-                return !model.isBusy() && !model.activationBusy() && !pausing;
-            },
-            5000);
-        return done && settled();
-    }
-
-    // What reached VPN control since the sign-in (whose refresh reads the engine state).
-    QStringList operations() const { return seams.vpn.operations().mid(baseline); }
-    QList<FakeVPNControl::Call> calls() const { return seams.vpn.calls().mid(baseline); }
-
-    qsizetype activationChecks() const { return portalRequests(FakePortal::activationPath(home)); }
-
-    const VPNNode a = node(u"A"_s);
-    const VPNNode tunnel = node(u"T"_s, 465);
-    qsizetype baseline = 0;
-    static inline const QString probePath = u"/generate_204"_s;
-    FakeHttpServer probe;
-    QMutex probeMutex;
-    QList<int> probeAnswers;
-    int probeDefault = 204;
-    QStringList messages;
-
-    // Runs transitions and checks until the status line has shown `message` (from this call on).
-    bool runUntil(const QString& message) {
-        const qsizetype from = messages.size();
-        return QTest::qWaitFor(
-            [&] {
-                seams.scheduler.advance(1200ms);
-                return messages.mid(from).contains(message);
-            },
-            15000);
-    }
-    QStringList connected() const {
-        QStringList names;
-        for (const FakeVPNControl::Call& call : calls())
-            if (call.operation == u"connect"_s)
-                for (const VPNNode& n : model.nodes())
-                    if (n.id == call.node)
-                        names.append(n.name);
-        return names;
-    }
-};
 
 QString trying(const QString& from, const QString& to) {
     return u"«"_s + from + u"» не отвечает из вашей сети — пробую «"_s + to + u"»…"_s;
@@ -592,6 +468,102 @@ TEST_F(VPNToggleTest, TheUsersOwnConnectStartsANewRun) {
     model.chooseServer(a.id);
     model.toggleVPN();
     ASSERT_TRUE(runUntil(trying(u"A"_s, u"B"_s))) << model.vpnMessage().toStdString();
+}
+
+// The failover run as the model keeps it.
+struct FailoverRun : VelmoraModel {
+    static QSet<QString> tried(const VelmoraModel& model) { return model.*(&FailoverRun::failoverTried_); }
+    static bool going(const VelmoraModel& model) { return model.*(&FailoverRun::failingOver_); }
+};
+
+const QString mainEntry = u"vpn.test.invalid"_s;
+const QString secondEntry = u"second.test.invalid"_s;
+const QString entriesPath = u"/routing/entries.json"_s;
+
+// The service's entries with a second host that answers clearly faster, and a list on the portal that
+// names the port of its servers.
+EntryPick::Settings secondEntryFaster(const FakePortal& portal) {
+    EntryPick::Settings settings;
+    settings.entriesURLs = {portal.server.url(entriesPath)};
+    settings.mainHost = mainEntry;
+    settings.ourEntry = secondEntry;
+    settings.handshake = [](const QString& host, int) -> std::optional<int> {
+        return host == secondEntry ? 10 : 40;
+    };
+    settings.entryPort = [](const QJsonObject& entry) -> std::optional<int> {
+        return entry.value(u"port"_s).toInt();
+    };
+    return settings;
+}
+
+// The real entry choice between the model and the scripted control, as the runner makes it.
+class AlternativeEntryTest : public VPNToggleTest {
+protected:
+    AlternativeEntryTest()
+        : VPNToggleTest(HarnessOptions{secondEntryFaster, {}}) {
+        portal.server.route(entriesPath,
+                            FakeResponse::json({{"entries", QJsonArray{QJsonObject{{"port", 443}}}}}));
+        seams.vpn.chooseEntriesWith([this](const VPNNode& n) {
+            const VPNNode server = seams.entries.apply(n);
+            if (server.host == mainEntry && !mainAgainAt.isValid() &&
+                seams.vpn.operations().contains(u"disconnect"_s))
+                mainAgainAt = clock.now();
+            return server;
+        });
+    }
+    QStringList hosts() const {
+        QStringList list;
+        for (const FakeVPNControl::Call& call : calls())
+            if (call.operation == u"connect"_s)
+                list.append(call.host);
+        return list;
+    }
+    // A full toggle off and on again, the probe passing.
+    void reconnect() {
+        model.toggleVPN();
+        ASSERT_TRUE(finish());
+        ASSERT_FALSE(model.vpnActive());
+        model.toggleVPN();
+        ASSERT_TRUE(finish());
+        ASSERT_TRUE(model.vpnActive());
+    }
+
+    const VPNNode ours = *VPNParser::parseLink(
+        u"vless://123e4567-e89b-12d3-a456-426614174000@vpn.test.invalid:443?security=tls&sni=s.test.invalid#Ours"_s);
+    QDateTime mainAgainAt; // when the same server was started through the main entry
+};
+
+// A run from A reaches the service's own server through the second entry, whose probe fails: the same
+// server again through the main entry, as part of the same run, and the second entry barred for 1800 s.
+TEST_F(AlternativeEntryTest, AFailedProbeThroughTheSecondEntryRetriesTheMainEntry) {
+    const VPNNode c = node(u"C"_s);
+    model.nodes.set({a, ours, c});
+    {
+        QMutexLocker lock(&probeMutex);
+        probeAnswers = {503, 503, 503, 503};
+    }
+    model.toggleVPN();
+    ASSERT_TRUE(runUntil(through(u"Ours"_s, u"A"_s))) << model.vpnMessage().toStdString();
+    EXPECT_EQ(hosts(), (QStringList{a.host, secondEntry, mainEntry}));
+    EXPECT_EQ(operations(), (QStringList{u"connect"_s, u"isRunning"_s, u"connect"_s, u"isRunning"_s,
+                                         u"disconnect"_s, u"connect"_s, u"isRunning"_s}))
+        << "the engine is stopped before the same server starts again";
+    EXPECT_EQ(connected(), (QStringList{u"A"_s, u"Ours"_s, u"Ours"_s})) << "C is never tried";
+    EXPECT_TRUE(messages.contains(trying(u"A"_s, u"Ours"_s)));
+    EXPECT_EQ(FailoverRun::tried(model), (QSet<QString>{a.id, ours.id}));
+    EXPECT_FALSE(FailoverRun::going(model));
+    EXPECT_FALSE(seams.entries.lastAlt());
+    ASSERT_TRUE(mainAgainAt.isValid());
+
+    // Barred for 1800 s from the retry on, then taken again.
+    answerProbes(204);
+    clock.set(mainAgainAt.addSecs(1790));
+    reconnect();
+    EXPECT_EQ(hosts().last(), mainEntry);
+    clock.set(mainAgainAt.addSecs(1801));
+    reconnect();
+    EXPECT_EQ(hosts().last(), secondEntry);
+    EXPECT_TRUE(seams.entries.lastAlt());
 }
 
 // The composed status texts read whole in English, server names kept.
