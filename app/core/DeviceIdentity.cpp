@@ -35,10 +35,18 @@ QString hwid() {
     return id;
 }
 
+QString platformName() {
+    // The service knows its clients by the names of the platform it started on.
+    return u"macOS"_s;
+}
+
+QString systemName() {
+    return platformName() + u' ' + QSysInfo::prettyProductName();
+}
+
 void addSubscriptionHeaders(HttpRequest& request) {
-    // The subscription servers know these values by the names of the platform the service started on.
     request.setHeader("X-HWID", hwid().toUtf8());
-    request.setHeader("X-Device-OS", "macOS");
+    request.setHeader("X-Device-OS", platformName().toUtf8());
     request.setHeader("X-Ver-OS", QSysInfo::prettyProductName().toUtf8());
     request.setHeader("X-Device-Model", "Mac");
     request.setHeader("User-Agent", "VelmoraVPN-macOS/0.7");

@@ -21,6 +21,10 @@ QString loadOrCreate(UserDefaults& defaults);
 // 10 to 64 characters, each an ASCII letter, digit, "-" or "=".
 bool isValid(const QString& id);
 
+// The platform and the system as the portal knows this client: the names the device headers send.
+QString platformName();
+QString systemName(); // the platform's name, a space and the system's own name and version
+
 // Sets the device headers of a subscription-body request, replacing values already present.
 void addSubscriptionHeaders(HttpRequest& request);
 

@@ -13,5 +13,8 @@ inline const QString pickByPing = QStringLiteral("vvpnPickByPing");
 inline const QString lastSubscription = QStringLiteral("vvpnLastSubscription");
 inline const QString lastServerName = QStringLiteral("vvpnLastServerName");
 inline const QString lastServerAddr = QStringLiteral("vvpnLastServerAddr");
+// When the portal last took (or refused for its daily limit) a diagnostics upload: seconds since 1970,
+// a double.
+inline const QString diagDaily = QStringLiteral("vvpnDiagDaily");
 
 } // namespace ModelKeys

@@ -18,6 +18,11 @@ bool validOrigin(const QUrl& origin) {
     return isSecureTransport(origin);
 }
 
+// An address the application only probes: any host, by HTTPS (plain HTTP on loopback).
+bool validCheck(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() && isSecureTransport(url);
+}
+
 QUrl withPath(const QUrl& origin, const QString& path) {
     QUrl url = origin;
     url.setPath(path);
@@ -28,8 +33,8 @@ QUrl withPath(const QUrl& origin, const QString& path) {
 
 bool ServiceOrigins::isValid() const {
     return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !telegramHost.isEmpty() &&
-           !botUsername.isEmpty() && connectivityCheck.isValid() && !connectivityCheck.host().isEmpty() &&
-           isSecureTransport(connectivityCheck);
+           !botUsername.isEmpty() && validCheck(connectivityCheck) && validCheck(searchCheck) &&
+           validCheck(botApiCheck);
 }
 
 namespace Service {

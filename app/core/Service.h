@@ -18,6 +18,10 @@ struct ServiceOrigins {
     QString botUsername = QStringLiteral("VelmoraVPNBot");
     // Answers 204 with an empty body on an open Internet: the check that traffic passes the VPN.
     QUrl connectivityCheck{QStringLiteral("https://www.gstatic.com/generate_204")};
+    // The other reachability checks of a problem report: a large search site's home page and the root of
+    // the bot API's host.
+    QUrl searchCheck{QStringLiteral("https://yandex.ru/")};
+    QUrl botApiCheck{QStringLiteral("https://api.telegram.org/")};
 
     // HTTPS everywhere, plain HTTP only on loopback; no path, query or user information.
     bool isValid() const;

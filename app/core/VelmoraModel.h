@@ -340,6 +340,50 @@ public:
     // Where the hub stores hand the addresses they open in the default browser (payment pages).
     UrlOpener& urlOpener() const { return services_.urls; }
 
+    // ---- sharing, invitations, subscription links, problem reports and diagnostics (app/connection)
+    // The main window's account tab, as `selectedTab` names it.
+    static constexpr qint64 accountTab = 1;
+    // Asks for a Telegram nickname and invites that person to the subscription; without one, an
+    // invitation link is made and copied.
+    void shareSubscription(qint64 id, const QString& title);
+    // Copies the referral link and shows the invitation figures.
+    void inviteFriend();
+    // After a confirmation, gives up a subscription another account shares with this one.
+    void leaveSubscription(qint64 id, const QString& title);
+    // Asks for the subscription's new name; an empty one restores the default.
+    void renameSubscription(qint64 id, const QString& current);
+    // Copies the subscription's connection link, for a subscription usable on this computer.
+    void copyLink(const VPNSubscription& subscription);
+    // "protect" and "traffic" are sections of the account tab; any other option opens its page of the
+    // portal in the browser.
+    void openOption(const QString& option);
+    void openProtect();
+    void openSupport();
+
+    // Checks the network and the VPN service, uploads the service log and sends a problem report;
+    // the portal's verdict shows in a dialog.
+    void reportProblem();
+    // Uploads the helper's log bundle with `reason`: "manual", "daily" or "unexpected-disconnect".
+    void sendDiagnostics(const QString& reason);
+    // The main window's periodic check: notices an engine that stopped by itself and sends the daily
+    // upload when it is due.
+    void diagnosticsTick();
+    bool diagSending() const { return diagSending_; }
+
+private:
+    void showSection(const QString& section);
+    void leaveShare(qint64 id, int status, const std::optional<QJsonObject>& reply);
+    QCoro::Task<> runProblemReport();
+    // Whether `url`'s server answers at all, within the check's time-out.
+    QCoro::Task<bool> probe(QUrl url);
+    // "running", "stopped" or "error:helper", read on a worker.
+    QCoro::Task<QString> serviceStatus();
+    // What the portal gets of a problem report.
+    QJsonObject problemBody(bool wasActive, const QString& lastError, const QJsonObject& checks,
+                            const QString& status) const;
+    QCoro::Task<> uploadDiagnostics(QString reason);
+    QCoro::Task<> runDiagnosticsTick();
+
 protected:
     ModelServices services_;
 

@@ -238,6 +238,87 @@ public:
         });
     }
 
+    // ---- sharing, invitations, subscription links, problem reports and diagnostics
+    static inline const QString sharePath = QStringLiteral("/api/miniapp/shares/invite");
+    static inline const QString sharesPath = QStringLiteral("/api/miniapp/shares");
+    static inline const QString referralPath = QStringLiteral("/api/miniapp/referral");
+    static inline const QString protectLinkPath = QStringLiteral("/api/miniapp/protect/link");
+    static inline const QString problemPath = QStringLiteral("/api/desktop/v1/problem");
+    static inline const QString logsPath = QStringLiteral("/api/desktop/v1/logs");
+    static QString leavePath(qint64 share) {
+        return QStringLiteral("/api/miniapp/shares/%1/leave").arg(share);
+    }
+    static QString titlePath(qint64 subscription) {
+        return QStringLiteral("/api/miniapp/vpn/subscriptions/%1/title").arg(subscription);
+    }
+
+    // The JSON type a member of a request body must have.
+    enum class Member { String, Integer, Booleans /* an object of booleans */ };
+    using Shape = QList<QPair<QString, Member>>;
+
+    // An invitation: "subscription_id" an integer and "username" only when a nickname was given.
+    void answerShare(const FakeResponse& reply) {
+        server.route(sharePath, [reply](const FakeRequest& r) {
+            const QJsonObject body = jsonBody(r);
+            const Shape shape = body.contains("username") ? Shape{{"subscription_id", Member::Integer},
+                                                                  {"username", Member::String}}
+                                                          : Shape{{"subscription_id", Member::Integer}};
+            if (const QString why = portalPostRefusal(r); !why.isEmpty())
+                return refused(why);
+            if (!hasShape(body, shape) || body.value("username") == QJsonValue(QString()))
+                return refused("a share names the subscription and only a given nickname");
+            return reply;
+        });
+    }
+    // The shares list, to a GET with the session.
+    void answerShares(const FakeResponse& reply) { answerGet(sharesPath, reply); }
+    // Leaving the share `share`: an empty object posted.
+    void answerLeave(qint64 share, const FakeResponse& reply) { answerPost(leavePath(share), {}, reply); }
+    void answerReferral(const FakeResponse& reply) { answerGet(referralPath, reply); }
+    // A new name: exactly a "title" string, empty or not.
+    void answerTitle(qint64 subscription, const FakeResponse& reply) {
+        answerPost(titlePath(subscription), {{"title", Member::String}}, reply);
+    }
+    // The subscription's link, to a GET with the session.
+    void answerLink(qint64 subscription, const FakeResponse& reply) {
+        answerGet(linkPath(subscription), reply);
+    }
+    // The protection page of an option: its name and the selected subscription.
+    void answerProtectLink(const FakeResponse& reply) {
+        answerPost(protectLinkPath, {{"open", Member::String}, {"subscription_id", Member::Integer}}, reply);
+    }
+    // A problem report: the nine members with their types.
+    void answerProblem(const FakeResponse& reply) {
+        answerPost(problemPath,
+                   {{"platform", Member::String},
+                    {"app_version", Member::String},
+                    {"os", Member::String},
+                    {"vpn_state", Member::String},
+                    {"server", Member::String},
+                    {"last_error", Member::String},
+                    {"client_time_ms", Member::Integer},
+                    {"checks", Member::Booleans},
+                    {"service_status", Member::String}},
+                   reply);
+    }
+    // A diagnostics upload: the five string members.
+    void answerLogs(const FakeResponse& reply) {
+        answerPost(logsPath,
+                   {{"reason", Member::String},
+                    {"app_version", Member::String},
+                    {"os", Member::String},
+                    {"service_log_deflate_b64", Member::String},
+                    {"detail", Member::String}},
+                   reply);
+    }
+    // The body of each request that reached `path`, in order.
+    QList<QJsonObject> bodies(const QString& path) const {
+        QList<QJsonObject> list;
+        for (const FakeRequest& r : server.requests(path))
+            list.append(jsonBody(r));
+        return list;
+    }
+
     FakeHttpServer server;
 
     static inline const QString accountLoginPath = QStringLiteral("/api/account/login");
@@ -353,6 +434,43 @@ private:
         QMutex mutex;
         bool used = false;
     };
+
+    // Exactly these members, each of its type; an integer is a whole number.
+    static bool hasShape(const QJsonObject& body, const Shape& shape) {
+        if (body.size() != shape.size())
+            return false;
+        return std::all_of(shape.begin(), shape.end(), [&](const QPair<QString, Member>& member) {
+            const QJsonValue value = body.value(member.first);
+            switch (member.second) {
+            case Member::String:
+                return value.isString();
+            case Member::Integer:
+                return value.isDouble() && value.toDouble() == double(value.toInteger());
+            case Member::Booleans: {
+                const QJsonObject object = value.toObject();
+                return value.isObject() && std::all_of(object.begin(), object.end(),
+                                                       [](const QJsonValue& v) { return v.isBool(); });
+            }
+            }
+            return false;
+        });
+    }
+    void answerGet(const QString& path, const FakeResponse& reply) {
+        server.route(path, [reply](const FakeRequest& r) {
+            if (r.method != "GET" || !r.header("Cookie").contains("velmoravpn_session=") || !r.body.isEmpty())
+                return refused("a plain GET with the session");
+            return reply;
+        });
+    }
+    void answerPost(const QString& path, const Shape& shape, const FakeResponse& reply) {
+        server.route(path, [shape, reply](const FakeRequest& r) {
+            if (const QString why = portalPostRefusal(r); !why.isEmpty())
+                return refused(why);
+            if (!hasShape(jsonBody(r), shape))
+                return refused("the body has exactly its members, each of its type");
+            return reply;
+        });
+    }
 
     static FakeResponse refused(const QString& why) {
         return FakeResponse::text("fake portal refused the request: " + why.toUtf8(), 400);
