@@ -1,5 +1,6 @@
 // The engine's modes and switches: what each control does in each mode, the timer and the deferred
 // start, and what a switch does when the folder has gone missing.
+#include "Scheduler.h"
 #include "SyncFixture.h"
 
 using namespace Qt::StringLiterals;
@@ -199,4 +200,39 @@ TEST(SyncLifecycle, ImportCopiesTheOlderAppsSettingsOnce) {
     w.sync->importStandalone();
     EXPECT_FALSE(w.sync->enabled()) << "imported once only";
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Real time and real kernel watches, the periodic pass an hour away: only the watch can bring these.
+TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
+    SyncWorld w;
+    SystemClock clock;
+    SystemScheduler scheduler;
+    CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
+    services.passInterval = 1h;
+    w.sync = std::make_unique<CloudSync>(services);
+    w.write(u"log.txt"_s, "one");
+    w.sync->setEnabled(true);
+    w.sync->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.cloud.node(u"log.txt"_s).has_value(); }, 20'000));
+
+    QDir().mkpath(w.local(u"n1/n2"_s));
+    w.write(u"n1/n2/new.txt"_s, "new");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto node = w.cloud.node(u"n1/n2/new.txt"_s);
+            return node && node->bytes == "new";
+        },
+        20'000));
+
+    QFile log(w.local(u"log.txt"_s));
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write(" two");
+    log.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto node = w.cloud.node(u"log.txt"_s);
+            return node && node->bytes == "one two";
+        },
+        20'000));
+    w.sync.reset(); // before its scheduler goes
 }
