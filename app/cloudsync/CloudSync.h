@@ -27,6 +27,7 @@ class CookieStore;
 class FolderWatcher;
 class HttpCancelToken;
 class HttpTransport;
+class QMenu;
 class Scheduler;
 class UrlOpener;
 class UserDefaults;
@@ -149,6 +150,22 @@ public:
     void togglePause();
     // Shows the sync folder in the file manager.
     void openFolder();
+    // Opens the chooser window over the last cloud listing, first asking for a pass when none is
+    // known. (With the windows, in app_cloudsync_views.)
+    void chooseFolders();
+    // Asks the user for a new place and moves the folder there. (With the windows.)
+    void moveFolder();
+    // Moves the sync folder into `parent`, after any pass queued or running, and starts there. When
+    // something already holds the new place or the move fails, the folder stays where it was and the
+    // status line says so. A folder that is missing starts afresh at the new place.
+    void moveFolderTo(const QString& parent);
+    // Whether the application starts when the user logs in, and the switch for it; observers are told
+    // after every switch, also one that failed.
+    bool loginEnabled() const;
+    void toggleLogin();
+    // Appends the sync's menu items: the switch, then, with sync on, open, pause or resume, sync now,
+    // choose folders and move; last the login switch. (With the windows.)
+    void fill(QMenu& menu);
     // Copies, once, the settings of the older standalone cloud application.
     void importStandalone();
     // Where the older application kept its settings.
@@ -180,7 +197,10 @@ private:
     static std::optional<StateCache> identityOf(const QString& path);
 
     HttpResult exchange(HttpRequest request);
-    void startNow();
+    // `kickNow`: a pass at once, not only on the timer and the watch.
+    void startNow(bool kickNow = true);
+    // Forgets the state file; on the queue.
+    void forgetState();
     // Watches the folder, from now on, for changes made on this computer.
     void watch(const QString& root);
     void stopWatching();

@@ -1,6 +1,8 @@
 // Starting and stopping the engine, its timer and folder watch, and the switches the user flips.
 #include "CloudSync.h"
+#include "FolderMove.h"
 #include "FolderWatcher.h"
+#include "LoginItem.h"
 #include "Scheduler.h"
 #include "SyncKeys.h"
 #include "Translation.h"
@@ -20,7 +22,7 @@ void CloudSync::start() {
     services_.scheduler.after(0ms, this, [this] { startNow(); });
 }
 
-void CloudSync::startNow() {
+void CloudSync::startNow(bool kickNow) {
     timer_.reset();
     ++starts_;
     if (!enabled()) {
@@ -50,7 +52,8 @@ void CloudSync::startNow() {
     }
     timer_ = std::make_unique<QObject>();
     services_.scheduler.every(services_.passInterval, timer_.get(), [this] { kick(); });
-    kick();
+    if (kickNow)
+        kick();
 }
 
 void CloudSync::watch(const QString& root) {
@@ -110,6 +113,53 @@ void CloudSync::togglePause() {
 
 void CloudSync::openFolder() {
     services_.opener.open(QUrl::fromLocalFile(QDir::cleanPath(folder())));
+}
+
+void CloudSync::moveFolderTo(const QString& parent) {
+    const QString from = QDir::cleanPath(folder());
+    const QString to = QDir::cleanPath(parent + QStringLiteral("/Velmora Cloud"));
+    if (to == from)
+        return;
+    // The watch would report the move, and the timer might fire, while the old place is still the stored
+    // one: a pass then would find the folder missing and pause.
+    stopWatching();
+    timer_.reset();
+    ++starts_;
+    enqueue([this, from, to] {
+        struct stat info {};
+        const bool missing = ::lstat(QFile::encodeName(from).constData(), &info) != 0 && errno == ENOENT;
+        const FolderMove::Outcome outcome = missing ? FolderMove::Outcome::Moved : FolderMove::move(from, to);
+        QString problem;
+        if (outcome == FolderMove::Outcome::Moved) {
+            // A state made for a folder that is gone would take its items for deleted at the new place.
+            if (missing)
+                forgetState();
+            setFolder(to); // in this step, before any pass can read the folder
+        } else if (outcome == FolderMove::Outcome::TargetExists) {
+            problem = L(QStringLiteral(
+                "В выбранном месте уже есть папка «Velmora Cloud» — папка осталась на прежнем месте"));
+        } else {
+            problem = L(QStringLiteral("Не удалось переместить папку — она осталась на прежнем месте"));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                startNow(problem.isEmpty());
+                if (!problem.isEmpty())
+                    set(problem);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CloudSync::loginEnabled() const {
+    return LoginItem::standard().enabled();
+}
+
+void CloudSync::toggleLogin() {
+    const LoginItem item = LoginItem::standard();
+    item.setEnabled(!item.enabled()); // a failure shows as the unchanged switch
+    markChanged();
 }
 
 QString CloudSync::standaloneDefaultsPath() {

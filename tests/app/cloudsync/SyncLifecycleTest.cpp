@@ -236,3 +236,95 @@ TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
         20'000));
     w.sync.reset(); // before its scheduler goes
 }
+
+namespace {
+
+// The requests of the passes that a switch brings, from the time it is used until all have run.
+QStringList requestsAfter(SyncWorld& w, const std::function<void()>& action) {
+    w.cloud.clearLog();
+    action();
+    settle(w);
+    settle(w);
+    return w.cloud.log();
+}
+
+bool transfersNothing(const QStringList& requests) {
+    return std::all_of(requests.begin(), requests.end(),
+                       [](const QString& line) { return line == u"GET tree"_s; });
+}
+
+} // namespace
+
+TEST(SyncLifecycle, MovingTheFolder) {
+    QTemporaryDir otherFileSystem(u"/dev/shm/velmora-move-XXXXXX"_s);
+    struct Case {
+        const char* name;
+        bool acrossFileSystems = false;
+        bool targetExists = false;
+        bool folderMissing = false;
+    };
+    const Case cases[] = {
+        {"same file system"},
+        {"across file systems", true},
+        {"something already there", false, true},
+        {"folder missing", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.acrossFileSystems && !otherFileSystem.isValid()) {
+            ADD_FAILURE() << "no second file system at /dev/shm";
+            continue;
+        }
+        SyncWorld w;
+        w.known(u"Docs/a.txt"_s, "a");
+        w.known(u"b.txt"_s, "b", 1'700'000'000.25);
+        w.sync->setEnabled(true);
+        w.sync->start();
+        settle(w);
+        ASSERT_TRUE(transfersNothing(w.cloud.log())) << w.cloud.log().join(u", "_s).toStdString();
+
+        const QString parent = c.acrossFileSystems ? otherFileSystem.filePath(QString::fromUtf8(c.name))
+                                                   : w.dir.filePath(u"elsewhere"_s);
+        const QString target = parent + u"/Velmora Cloud"_s;
+        QDir().mkpath(parent);
+        if (c.targetExists)
+            QDir().mkpath(target + u"/theirs"_s);
+        if (c.folderMissing) {
+            ASSERT_TRUE(QDir(w.root()).removeRecursively());
+        }
+
+        const QStringList requests = requestsAfter(w, [&] { w.sync->moveFolderTo(parent); });
+        EXPECT_FALSE(w.sync->paused()) << "the move's own events do not pause";
+        EXPECT_FALSE(anyDelete(w.cloud));
+        if (c.targetExists) {
+            EXPECT_EQ(w.sync->folder(), w.root());
+            EXPECT_EQ(w.read(u"b.txt"_s), "b");
+            EXPECT_EQ(SyncWorld::contents(target).size(), 1u) << "what was there is untouched";
+            EXPECT_EQ(
+                w.sync->status(),
+                u"В выбранном месте уже есть папка «Velmora Cloud» — папка осталась на прежнем месте"_s);
+            continue;
+        }
+        EXPECT_EQ(QDir::cleanPath(w.sync->folder()), target);
+        EXPECT_FALSE(QFileInfo::exists(w.root()));
+        QFile moved(target + u"/Docs/a.txt"_s);
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(moved.readAll(), "a");
+        if (c.folderMissing) {
+            EXPECT_TRUE(requests.contains(u"GET download Docs/a.txt"_s)) << "filled again from the cloud";
+        } else {
+            EXPECT_TRUE(transfersNothing(requests)) << requests.join(u", "_s).toStdString();
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(target + u"/b.txt"_s).constData(), &info), 0);
+            EXPECT_EQ(FileOperations::modificationTime(info), 1'700'000'000.25);
+        }
+    }
+}
+
+TEST(SyncLifecycle, MovingToTheCurrentPlaceDoesNothing) {
+    SyncWorld w;
+    w.sync->setEnabled(true);
+    const QStringList requests = requestsAfter(w, [&] { w.sync->moveFolderTo(w.dir.path() + u"/"_s); });
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(w.sync->folder(), w.root());
+}
