@@ -27,6 +27,7 @@ class CookieStore;
 class FolderWatcher;
 class HttpCancelToken;
 class HttpTransport;
+class PortalAccount;
 class QMenu;
 class Scheduler;
 class UrlOpener;
@@ -46,7 +47,8 @@ struct CloudSyncServices {
     std::function<void(const QString& folder)> decorateFolder = nullptr;
     // A pass at least this often while sync is on, for changes in the cloud.
     std::chrono::milliseconds passInterval = std::chrono::seconds(30);
-    // The older standalone cloud application is running, so it must sync alone.
+    // The older standalone cloud application is running, so it must sync alone. The application asks
+    // the session bus for `standaloneBusName`. Called on the queue.
     std::function<bool()> standaloneRunning = [] { return false; };
     // How long a pass waits for the cookie store, which answers on the main thread.
     std::chrono::milliseconds cookieWait = std::chrono::seconds(10);
@@ -107,7 +109,8 @@ public:
     std::optional<QByteArray> cookie();
 
     // ---- state and listings
-    QString stateURL() const; // the state file; makes its folder
+    QString stateURL() const;    // the state file; makes its folder
+    static QString dataFolder(); // where the state file and the folder's icon are kept
     SyncState loadState() const;
     // Writes the state file whole, or leaves the old one.
     void saveState(const SyncState& state) const;
@@ -139,6 +142,15 @@ public:
 
     const CloudSyncServices& services() const { return services_; }
 
+    // ---- the account; main thread
+    // The signed-in user's portal id, 0 while none is known. Passes run only for a known user, and
+    // only over a state made for that user: after a switch to another account a pass pauses before
+    // sending anything, and turning sync on or resuming then starts afresh for the new account.
+    void setAccount(qint64 id);
+    // Keeps setAccount() in step with the portal account: none from each sign-in or sign-out until
+    // `userID` names one again.
+    void followAccount(PortalAccount& account, std::function<qint64()> userID);
+
     // ---- lifecycle; main thread
     // Applies the on/off setting on a later turn of the event loop: with sync on, the folder, its icon,
     // its watch and the 30 s timer, then a pass; with sync off, the off status and no watch. Nothing
@@ -168,6 +180,8 @@ public:
     void fill(QMenu& menu);
     // Copies, once, the settings of the older standalone cloud application.
     void importStandalone();
+    // The name the older application holds on the session bus while it runs.
+    static inline const QString standaloneBusName = QStringLiteral("ru.velmoravpn.cloud");
     // Where the older application kept its settings.
     static QString standaloneDefaultsPath();
 
@@ -205,6 +219,11 @@ private:
     void watch(const QString& root);
     void stopWatching();
     bool folderMissing() const;
+    // The state file was made for another account than the signed-in one.
+    bool madeForAnotherAccount() const;
+    // Whether a pass may go on with the state file for `account`; records the account with a state
+    // that has none yet. On the queue.
+    bool claimState(qint64 account);
 
     CloudSyncServices services_;
     std::shared_ptr<HttpCancelToken> quit_;
@@ -214,6 +233,7 @@ private:
     Listing fullRemote_;
     std::unique_ptr<QObject> timer_; // the periodic pass runs while this lives
     std::unique_ptr<FolderWatcher> watcher_;
+    std::atomic<qint64> account_ = 0;
     quint64 starts_ = 0; // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running

@@ -87,8 +87,9 @@ void CloudSync::toggle() {
         return;
     }
     // A state kept for a folder that is gone would make the next pass delete in the cloud what the
-    // folder held: start afresh, so that the pass brings everything back and deletes nothing.
-    if (folderMissing())
+    // folder held, and one made for another account would delete across the two: start afresh, so that
+    // the pass brings both sides together and deletes nothing.
+    if (folderMissing() || madeForAnotherAccount())
         reset();
     setEnabled(true);
     setPaused(false);
@@ -107,6 +108,8 @@ void CloudSync::togglePause() {
         set(missingFolderText());
         return;
     }
+    if (madeForAnotherAccount())
+        reset();
     setPaused(false);
     start();
 }

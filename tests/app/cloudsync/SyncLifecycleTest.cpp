@@ -209,7 +209,7 @@ TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
     SystemScheduler scheduler;
     CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
     services.passInterval = 1h;
-    w.sync = std::make_unique<CloudSync>(services);
+    w.sync = w.makeEngine(services);
     w.write(u"log.txt"_s, "one");
     w.sync->setEnabled(true);
     w.sync->start();

@@ -3,6 +3,7 @@
 #include "LoginItem.h"
 #include "SyncChooser.h"
 #include "SyncFixture.h"
+#include "SyncFolderIcon.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -114,4 +115,20 @@ TEST(SyncWindows, ChoosingFoldersBeforeAnyListing) {
         open->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }));
     }
+}
+
+TEST(SyncWindows, TheFolderIconIsDrawnBesideTheState) {
+    SyncWorld w;
+    SyncFolderIcon::apply(w.root()); // the file manager's metadata may be absent here: ignored
+    const QImage icon(CloudSync::dataFolder() + u"/folder-icon.png"_s);
+    ASSERT_EQ(icon.size(), QSize(512, 512));
+    const auto drawnIn = [&](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2)
+                if (qAlpha(icon.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(drawnIn(QRect(0, 0, 140, 512))) << "the folder fills the square";
+    EXPECT_TRUE(drawnIn(QRect(150, 392 - 190, 190, 190))) << "the cloud";
 }
