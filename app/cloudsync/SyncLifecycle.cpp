@@ -17,6 +17,16 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Nothing at all is at `path` (not: something there cannot be read).
+bool nothingAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
 void CloudSync::start() {
     // Always on a later turn, so that a caller's own changes to the settings are all in first.
     services_.scheduler.after(0ms, this, [this] { startNow(); });
@@ -71,8 +81,7 @@ void CloudSync::stopWatching() {
 }
 
 bool CloudSync::folderMissing() const {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(QDir::cleanPath(folder())).constData(), &info) != 0 && errno == ENOENT;
+    return nothingAt(QDir::cleanPath(folder()));
 }
 
 QString CloudSync::missingFolderText() const {
@@ -129,8 +138,7 @@ void CloudSync::moveFolderTo(const QString& parent) {
     timer_.reset();
     ++starts_;
     enqueue([this, from, to] {
-        struct stat info {};
-        const bool missing = ::lstat(QFile::encodeName(from).constData(), &info) != 0 && errno == ENOENT;
+        const bool missing = nothingAt(from);
         const FolderMove::Outcome outcome = missing ? FolderMove::Outcome::Moved : FolderMove::move(from, to);
         QString problem;
         if (outcome == FolderMove::Outcome::Moved) {
