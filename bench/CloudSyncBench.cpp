@@ -7,8 +7,10 @@
 #include "CookieStore.h"
 #include "FakeCloud.h"
 #include "FakePortal.h"
+#include "FakeUrlOpener.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "Scheduler.h"
 #include "SyncKeys.h"
 
 #include <QCoreApplication>
@@ -34,6 +36,7 @@ struct World {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         QDir().mkpath(root());
         defaults.setString(SyncKeys::folder, root());
+        sync.setAccount(1);
         QNetworkCookie session("velmoravpn_session", "cloud-session");
         session.setDomain(QStringLiteral("127.0.0.1"));
         session.setPath(QStringLiteral("/"));
@@ -76,7 +79,9 @@ struct World {
     CookieStore cookies{dir.filePath(QStringLiteral("cookies.json"))};
     HttpTransport transport;
     SystemClock clock;
-    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock}};
+    SystemScheduler scheduler;
+    FakeUrlOpener opener;
+    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener}};
 };
 
 std::unique_ptr<World> large;

@@ -5,6 +5,7 @@
 #include "CloudTree.h"
 #include "CookieStore.h"
 #include "FileOperations.h"
+#include "FolderWatcher.h"
 #include "HttpTransport.h"
 #include "Service.h"
 #include "SessionCookie.h"
@@ -32,6 +33,8 @@ CloudSync::CloudSync(CloudSyncServices services, QObject* parent)
 }
 
 CloudSync::~CloudSync() {
+    stopWatching();
+    timer_.reset();
     stopping_ = true;
     quit_->cancel();
     queue_.quit();
@@ -88,6 +91,18 @@ void CloudSync::pass() {
     const std::optional<QByteArray> session = cookie();
     if (!session) {
         set(L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
+        return;
+    }
+    const qint64 account = account_.load();
+    if (account == 0) {
+        set(L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
+        return;
+    }
+    if (!claimState(account)) {
+        setPaused(true);
+        set(L(
+            QStringLiteral("Вы вошли в другой аккаунт — синхронизация на паузе. Нажмите «Продолжить», чтобы "
+                           "синхронизировать папку с этим аккаунтом заново.")));
         return;
     }
     SyncPass(*this, *session, QDir::cleanPath(folder())).run();
@@ -187,9 +202,13 @@ std::optional<QByteArray> CloudSync::cookie() {
 
 // ---- state and listings
 
+QString CloudSync::dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Velmora Cloud");
+}
+
 QString CloudSync::stateURL() const {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/Velmora Cloud");
+    const QString folder = dataFolder();
     QDir().mkpath(folder);
     return folder + QStringLiteral("/sync-state.json");
 }

@@ -340,6 +340,11 @@ public:
     // Where the hub stores hand the addresses they open in the default browser (payment pages).
     UrlOpener& urlOpener() const { return services_.urls; }
 
+    // ---- Sync engine: lifecycle, folder watch, controls
+    // The signed-in user's portal id from the last overview; 0 while none is known, which is also from
+    // every sign-in or sign-out until the next overview. The folder sync works only for a known user.
+    Published<qint64> accountUserID{this, 0};
+
     // ---- sharing, invitations, subscription links, problem reports and diagnostics (app/connection)
     // The main window's account tab, as `selectedTab` names it.
     static constexpr qint64 accountTab = 1;

@@ -6,6 +6,8 @@
 #include "FakeClock.h"
 #include "FakeCloud.h"
 #include "FakePortal.h"
+#include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "FileOperations.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
@@ -44,7 +46,19 @@ struct SyncWorld {
     }
     ~SyncWorld() { qunsetenv("XDG_DATA_HOME"); }
 
-    CloudSyncServices services() { return CloudSyncServices{defaults, cookies, transport, clock}; }
+    // The signed-in user's portal id.
+    static constexpr qint64 account = 1001;
+
+    // An engine for the signed-in user.
+    std::unique_ptr<CloudSync> makeEngine(CloudSyncServices services) {
+        auto engine = std::make_unique<CloudSync>(std::move(services));
+        engine->setAccount(account);
+        return engine;
+    }
+
+    CloudSyncServices services() {
+        return CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener};
+    }
 
     QString root() const { return dir.filePath(QStringLiteral("Velmora Cloud")); }
     QString data() const { return dir.filePath(QStringLiteral("data")); }
@@ -200,7 +214,9 @@ struct SyncWorld {
     CookieStore cookies{dir.filePath(QStringLiteral("cookies.json"))};
     HttpTransport transport;
     FakeClock clock;
-    std::unique_ptr<CloudSync> sync = std::make_unique<CloudSync>(services());
+    FakeScheduler scheduler{clock};
+    FakeUrlOpener opener;
+    std::unique_ptr<CloudSync> sync = makeEngine(services());
 };
 
 class SyncFixture : public ::testing::Test, public SyncWorld {};
