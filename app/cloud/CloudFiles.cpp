@@ -30,9 +30,15 @@ QCoro::Task<QString> NativeCloudStore::download(QString path, QString route) {
             QFile::remove(reply.file);
         throw;
     }
-    const QString folder = PreviewFiles::makeFolder(services_.previewRoot);
-    temporary_.append(folder);
-    co_return PreviewFiles::moveInto(reply.file, folder, CloudRows::localName(path));
+    try {
+        const QString folder = PreviewFiles::makeFolder(services_.previewRoot);
+        temporary_.append(folder);
+        co_return PreviewFiles::moveInto(reply.file, folder, CloudRows::localName(path));
+    } catch (const CloudError&) {
+        // Nothing else would ever remove it.
+        QFile::remove(reply.file);
+        throw;
+    }
 }
 
 QCoro::Task<> NativeCloudStore::open(Item item) {
