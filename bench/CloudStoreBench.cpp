@@ -19,7 +19,7 @@ namespace {
 QByteArray listingBytes() {
     QJsonArray rows;
     for (int i = 0; i < 10000; ++i)
-        rows.append(QJsonObject{{u"name"_s, u"Отпуск/фото-"_s + QString::number(i) + u".jpg"_s},
+        rows.append(QJsonObject{{u"name"_s, u"фото-"_s + QString::number(i) + u".jpg"_s},
                                 {u"dir"_s, i % 10 == 0},
                                 {u"size"_s, 1000 + i},
                                 {u"mtime"_s, 1767268800.5 + i}});
@@ -85,7 +85,9 @@ void BM_PhotosPageThroughStore(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotosPageThroughStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-QCoro::Task<int> directPage(Fixture& f) {
+// The page's images, kept as the store keeps its thumbnails until the next page.
+QCoro::Task<int> directPage(Fixture& f, QList<QImage>& images) {
+    images.clear();
     HttpRequest listing;
     listing.url = f.portal.server.url(u"/api/cloud/album?id=all"_s);
     listing.setHeader("Cookie", "velmoravpn_session=cloud-session");
@@ -103,16 +105,19 @@ QCoro::Task<int> directPage(Fixture& f) {
         buffer.setData(reply.body);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
+        reader.setAutoTransform(true); // as the store decodes: photos keep their orientation
         reader.setScaledSize(reader.size().scaled(600, 600, Qt::KeepAspectRatio));
-        decoded += !reader.read().isNull();
+        images.append(reader.read());
+        decoded += !images.constLast().isNull();
     }
     co_return decoded;
 }
 
 void BM_PhotosPageDirect(benchmark::State& state) {
     Fixture& f = fixture();
+    QList<QImage> images;
     for (auto _ : state) {
-        if (QCoro::waitFor(directPage(f)) != NativeCloudStore::thumbnailRows)
+        if (QCoro::waitFor(directPage(f, images)) != NativeCloudStore::thumbnailRows)
             state.SkipWithError("thumbnails missing");
     }
 }

@@ -3,16 +3,18 @@
 #include "Translation.h"
 
 #include <QJsonArray>
+#include <QStringBuilder>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+// Latin-1 keys compare with the parsed object's keys without a conversion: a large listing maps fast.
 QString rawName(const QJsonObject& row) {
-    for (const QString& key : {u"name"_s, u"title"_s, u"path"_s}) {
-        const QJsonValue value = row.value(key);
-        if (value.isString() && !value.toString().isEmpty())
-            return value.toString();
+    for (const QLatin1StringView key : {"name"_L1, "title"_L1, "path"_L1}) {
+        QString text = row.value(key).toString();
+        if (!text.isEmpty())
+            return text;
     }
     return L(u"Файл"_s);
 }
@@ -32,19 +34,21 @@ QList<CloudItem> items(const QJsonObject& reply, const QString& section, const Q
     const QJsonArray rows = list.toArray();
     QList<CloudItem> result;
     result.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QJsonValue value = rows.at(i);
+    const bool inFolder = section == u"files"_s && !folder.isEmpty();
+    qsizetype i = 0;
+    for (const QJsonValueConstRef value : rows) {
         if (!value.isObject())
             return {};
         const QJsonObject row = value.toObject();
         const QString raw = rawName(row);
         CloudItem item;
         item.id = QString::number(i);
-        item.path = section == u"files"_s && !folder.isEmpty() ? folder + u'/' + raw : raw;
+        item.path = inFolder ? QString(folder % u'/' % raw) : raw; // one allocation
         item.name = lastComponent(raw);
-        item.directory = row.value(u"dir"_s).toBool(false);
+        item.directory = row.value("dir"_L1).toBool(false);
         item.data = row;
         result.append(std::move(item));
+        ++i;
     }
     return result;
 }
