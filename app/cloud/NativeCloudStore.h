@@ -92,14 +92,25 @@ public:
     // The hosts a share link may point at.
     static QStringList shareHosts();
 
+    // The rows of a section ("files", "albums", "shares", "trash", the photos under any other name) or,
+    // for "storage" and "more", the storage figures; a newer load makes an older one drop its results.
     QCoro::Task<> load(QString section);
+    // A change posted to `route`; on success the section on screen (that of the latest load, `section`
+    // before any) is loaded again. The exclusive operations below do nothing while `busy`.
     QCoro::Task<> mutate(QString route, QJsonObject body, QString section);
+    // Asks for a folder name and makes the folder in the open folder.
     QCoro::Task<> mkdir(QString section);
+    // Copies a share link of the item, when it points at the service.
     QCoro::Task<> share(Item item);
+    // Uploads the files the user chooses into the open folder ("files") or the uploads folder.
     QCoro::Task<> upload(QString section);
+    // Opens the payment page of a plan of the storage page.
     QCoro::Task<> buy(QJsonObject plan);
+    // Downloads the item into a new preview folder and shows it in `preview`.
     QCoro::Task<> open(Item item);
+    // Downloads the item to where the user chooses.
     QCoro::Task<> save(Item item);
+    // Clears `preview` and deletes every preview folder of this store.
     void cleanupPreview() override;
 
     // Thumbnails are decoded to at most this many pixels on the long side.
