@@ -139,10 +139,8 @@ QStringList FakeCloudBrowser::violations() const {
     return violations_;
 }
 
-QString FakeCloudBrowser::problem(const QString& route, const FakeRequest& request) const {
-    const bool get = getRoutes.contains(route);
-    if (request.method != (get ? "GET" : "POST"))
-        return u"method "_s + QString::fromUtf8(request.method);
+QString FakeCloudBrowser::headerProblem(const FakeRequest& request) const {
+    const bool get = request.method == "GET";
     if (request.header("User-Agent") != "VelmoraHub-macOS")
         return u"User-Agent "_s + QString::fromUtf8(request.header("User-Agent"));
     const QByteArray cookie = request.header("Cookie");
@@ -154,6 +152,24 @@ QString FakeCloudBrowser::problem(const QString& route, const FakeRequest& reque
         return u"Origin "_s + QString::fromUtf8(origin);
     if (get != requestedWith.isEmpty() || (!get && requestedWith != "VelmoraVPN-MiniApp"))
         return u"X-Requested-With "_s + QString::fromUtf8(requestedWith);
+    return {};
+}
+
+QStringList FakeCloudBrowser::sharedRouteViolations() const {
+    QStringList problems;
+    for (const QString& route : {u"info"_s, u"download"_s, u"upload"_s, u"mkdir"_s, u"delete"_s})
+        for (const FakeRequest& request : cloud_.server().requests(path(route)))
+            if (const QString broken = headerProblem(request); !broken.isEmpty())
+                problems.append(QString::fromUtf8(request.method) + u' ' + route + u": "_s + broken);
+    return problems;
+}
+
+QString FakeCloudBrowser::problem(const QString& route, const FakeRequest& request) const {
+    const bool get = getRoutes.contains(route);
+    if (request.method != (get ? "GET" : "POST"))
+        return u"method "_s + QString::fromUtf8(request.method);
+    if (const QString broken = headerProblem(request); !broken.isEmpty())
+        return broken;
 
     std::set<QString> keys;
     for (const auto& [name, value] : formQuery(request.url))

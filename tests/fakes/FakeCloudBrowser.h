@@ -52,10 +52,14 @@ public:
     // The requests of the browser's own routes, in order, as "METHOD route value".
     QStringList log() const;
     QStringList violations() const;
+    // The same header rules applied to the requests the folder sync's routes got from the browser.
+    QStringList sharedRouteViolations() const;
 
 private:
     FakeResponse handle(const QString& route, const FakeRequest& request);
     QString problem(const QString& route, const FakeRequest& request) const;
+    // Only the session cookie, the browser's User-Agent, and Origin with X-Requested-With unless a GET.
+    QString headerProblem(const FakeRequest& request) const;
     FakeResponse apply(const QString& route, const FakeRequest& request);
 
     FakeCloud& cloud_;

@@ -36,6 +36,7 @@ protected:
         QThreadPool::globalInstance()->waitForDone(5000);
         QCoreApplication::processEvents();
         EXPECT_EQ(browser.violations(), QStringList());
+        EXPECT_EQ(browser.sharedRouteViolations(), QStringList());
         EXPECT_EQ(cloud.violations(), QStringList());
     }
 

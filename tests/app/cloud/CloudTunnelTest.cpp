@@ -30,6 +30,7 @@ protected:
         QThreadPool::globalInstance()->waitForDone(5000);
         QCoreApplication::processEvents();
         EXPECT_EQ(browser.violations(), QStringList());
+        EXPECT_EQ(browser.sharedRouteViolations(), QStringList());
     }
 
     const ServiceOrigins saved = Service::origins();
