@@ -2,16 +2,7 @@
 
 #include "Service.h"
 
-#include <QFileDialog>
-
 using namespace Qt::StringLiterals;
-
-QStringList DialogFileChooser::choose(bool multiple) {
-    if (multiple)
-        return QFileDialog::getOpenFileNames();
-    const QString file = QFileDialog::getOpenFileName();
-    return file.isEmpty() ? QStringList() : QStringList{file};
-}
 
 ChatMediaDelegate::ChatMediaDelegate(FileChooser& files)
     : files_(files) {}

@@ -143,6 +143,11 @@ void FakeCloud::fail(Route route, Fault fault) {
     faults_[route] = std::move(fault);
 }
 
+void FakeCloud::setInfoExtra(const QJsonObject& extra) {
+    QMutexLocker lock(&mutex_);
+    infoExtra_ = extra;
+}
+
 void FakeCloud::setHooks(Hook before, Hook after) {
     QMutexLocker lock(&mutex_);
     before_ = std::move(before);
@@ -316,9 +321,11 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
         qint64 files = 0;
         for (const auto& [path, node] : nodes_)
             files += !node.dir;
-        return FakeResponse::json({{QStringLiteral("used"), usedLocked()},
-                                   {QStringLiteral("quota"), quota_},
-                                   {QStringLiteral("files"), files}});
+        QJsonObject info = infoExtra_;
+        info.insert(QStringLiteral("used"), usedLocked());
+        info.insert(QStringLiteral("quota"), quota_);
+        info.insert(QStringLiteral("files"), files);
+        return FakeResponse::json(info);
     }
     case Route::Download: {
         const QString path = key(value(QStringLiteral("path")));

@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,8 @@ public:
     std::optional<Node> node(const QString& path) const;
 
     void fail(Route route, Fault fault);
+    // Keys the "info" reply carries besides the figures (the storage plans).
+    void setInfoExtra(const QJsonObject& extra);
     void setHooks(Hook before, Hook after);
 
     // The requests answered, in order, each as "METHOD route value": "GET tree", "GET download a/b.txt",
@@ -97,6 +100,7 @@ private:
     qint64 quota_ = -1;
     double now_ = 1'767'268'800.375;
     std::map<Route, Fault> faults_;
+    QJsonObject infoExtra_;
     Hook before_;
     Hook after_;
     QStringList log_;

@@ -1,5 +1,6 @@
 // What the portal sends and what callers pass as paths: the record decoders, the remote settings parser
-// and the path allow-list must take anything without crashing.
+// the path allow-list and the cloud listing rows must take anything without crashing.
+#include "CloudRows.h"
 #include "DesktopSettings.h"
 #include "NativeAPIPaths.h"
 #include "VPNDeviceInventory.h"
@@ -33,5 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
     }
     (void)NativeAPIPaths::media(path);
+
+    // A cloud listing's rows and the local names of their paths: a local name must stay one name.
+    const auto checkLocalName = [](const QString& cloudPath) {
+        const QString name = CloudRows::localName(cloudPath);
+        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+            __builtin_trap();
+    };
+    checkLocalName(path);
+    for (const char* section : {"files", "albums", "photos"})
+        for (const CloudItem& item : CloudRows::items(object, QString::fromLatin1(section), path))
+            checkLocalName(item.path);
     return 0;
 }

@@ -32,6 +32,8 @@ public:
         asked.append(multiple);
         return {};
     }
+    std::optional<QStringList> chooseFiles() override { return std::nullopt; }
+    std::optional<QString> chooseSavePath(const QString&) override { return std::nullopt; }
     QList<bool> asked;
 };
 

@@ -1,11 +1,13 @@
-// The cache's account feature over the real model and factory: the signed-in window holds the cabinet
+// The cache's account feature over the real model and the application's factory: the signed-in window holds the cabinet
 // store of the current account.
 #include "FakeCabinet.h"
-#include "FeatureStoreFactory.h"
+#include "FakeFileChooser.h"
+#include "HubStoreFactory.h"
 #include "ModelHarness.h"
 #include "NativeAccountStore.h"
 #include "NativeFeatureCache.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -28,7 +30,10 @@ protected:
     NativeAccountStore* cabinetStore() const { return qobject_cast<NativeAccountStore*>(cache.account()); }
 
     FakeCabinet cabinet{portal};
-    FeatureStoreFactory stores;
+    FakeFileChooser files;
+    QTemporaryDir previews;
+    HubStoreFactory stores{CloudStoreServices{noTunnel.tunnel, cookies, clock, seams.urls, seams.pasteboard,
+                                              seams.dialogs, files, previews.filePath(u"previews"_s)}};
     FakeClock cacheClock;
     FakeScheduler cacheTimers{cacheClock};
     NativeFeatureCache cache{{stores, seams.notificationCenter, cacheTimers}};

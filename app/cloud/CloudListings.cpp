@@ -1,0 +1,100 @@
+// Listings, thumbnails and the storage figures.
+#include "NativeCloudStore.h"
+#include "Translation.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whole megabytes a thumbnail's decoding may take; a photo's full size fits, a forged header does not.
+constexpr int decodeLimitMB = 256;
+
+// The image scaled at decoding to at most `edge` pixels on its long side; nothing when the bytes are no
+// image this limit lets through.
+std::optional<QImage> thumbnail(const QByteArray& bytes, int edge) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(decodeLimitMB);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > edge || size.height() > edge))
+        reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > edge || image.height() > edge)
+        image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QString listingRoute(const QString& section, const QString& folder, const QString& album) {
+    if (section == u"more"_s || section == u"storage"_s)
+        return u"info"_s;
+    if (section == u"albums"_s || section == u"shares"_s || section == u"trash"_s)
+        return section;
+    if (section == u"files"_s)
+        return u"list?path="_s + NativeCloudStore::query(folder);
+    return u"album?id="_s + (album.isEmpty() ? u"all"_s : NativeCloudStore::query(album));
+}
+
+} // namespace
+
+QCoro::Task<> NativeCloudStore::load(QString section) {
+    ++revision_;
+    lastSection_ = section;
+    const AccountGuard g = guard(true);
+    note.set(L(u"Загружаю…"_s));
+    items.set({});
+    thumbnails.set({});
+
+    const QString route = listingRoute(section, folder(), album());
+    QJsonObject reply;
+    try {
+        reply = co_await json(route, std::nullopt);
+    } catch (const CloudError& failure) {
+        report(this, g, failure);
+        co_return;
+    }
+    if (!holds(this, g))
+        co_return;
+    if (route == u"info"_s) {
+        info.set(reply);
+        note.set(QString());
+        co_return;
+    }
+    items.set(CloudRows::items(reply, section, folder()));
+    note.set(items().isEmpty() ? L(u"Здесь пока ничего нет."_s) : QString());
+    if (section == u"photos"_s)
+        co_await fetchThumbnails(g);
+}
+
+QCoro::Task<> NativeCloudStore::fetchThumbnails(AccountGuard g) {
+    const QList<Item> rows = items().mid(0, thumbnailRows);
+    for (const Item& item : rows) {
+        if (!holds(this, g))
+            co_return;
+        HttpResult reply;
+        try {
+            HttpRequest built =
+                co_await request(u"/api/cloud/thumb?path="_s + query(item.path), "GET", std::nullopt);
+            reply = co_await send(std::move(built), Send::Data);
+            if (!g.alive())
+                co_return;
+            check(reply);
+        } catch (const CloudError&) {
+            continue;
+        }
+        if (!holds(this, g))
+            co_return;
+        if (std::optional<QImage> image = thumbnail(reply.body, thumbnailEdge)) {
+            QHash<QString, QImage> all = thumbnails();
+            all.insert(item.id, std::move(*image));
+            thumbnails.set(std::move(all));
+        }
+    }
+}

@@ -1,0 +1,20 @@
+#include "HubStoreFactory.h"
+
+#include "NativeAccountStore.h"
+#include "PlaceholderStores.h"
+#include "VelmoraModel.h"
+
+HubStoreFactory::HubStoreFactory(CloudStoreServices cloud)
+    : cloud_(std::move(cloud)) {}
+
+std::unique_ptr<CloudFeature> HubStoreFactory::makeCloud(PortalAccount& account) {
+    return std::make_unique<NativeCloudStore>(account, cloud_);
+}
+
+std::unique_ptr<AccountFeature> HubStoreFactory::makeAccount(PortalAccount& account) {
+    // The cabinet works on the application's model (its section, its refresh, its address opener); a
+    // stand-in account gets the store that does nothing.
+    if (auto* model = qobject_cast<VelmoraModel*>(&account))
+        return std::make_unique<NativeAccountStore>(*model);
+    return std::make_unique<PlaceholderAccount>();
+}

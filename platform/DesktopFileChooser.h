@@ -1,0 +1,11 @@
+#pragma once
+
+#include "FileChooser.h"
+
+// The desktop's file dialogs.
+class DialogFileChooser final : public FileChooser {
+public:
+    QStringList choose(bool multiple) override;
+    std::optional<QStringList> chooseFiles() override;
+    std::optional<QString> chooseSavePath(const QString& name) override;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Asks the user for files. The application shows the desktop's file dialogs; tests answer themselves.
+// Used on the main thread only.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // The chosen files, or none when the user cancelled. Folders are never offered.
+    virtual QStringList choose(bool multiple) = 0;
+    // Several files and no folders: nothing when the user cancelled, an empty list when the user
+    // confirmed without choosing any.
+    virtual std::optional<QStringList> chooseFiles() = 0;
+    // Where to write a file, proposing `name` in the user's download folder; nothing when cancelled.
+    virtual std::optional<QString> chooseSavePath(const QString& name) = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "FileChooser.h"
+
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+// Answers the file dialogs from queues the test fills; an empty queue is a cancel. Records what each
+// dialog proposed.
+class FakeFileChooser final : public FileChooser {
+public:
+    QList<std::optional<QStringList>> fileAnswers;
+    QList<std::optional<QString>> saveAnswers;
+    QStringList proposedNames;
+    int asked = 0;
+
+    QStringList choose(bool) override {
+        ++asked;
+        const std::optional<QStringList> files =
+            fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+        return files.value_or(QStringList());
+    }
+    std::optional<QStringList> chooseFiles() override {
+        ++asked;
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+    }
+    std::optional<QString> chooseSavePath(const QString& name) override {
+        ++asked;
+        proposedNames.append(name);
+        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+};
