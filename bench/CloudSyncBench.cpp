@@ -7,8 +7,10 @@
 #include "CookieStore.h"
 #include "FakeCloud.h"
 #include "FakePortal.h"
+#include "FakeUrlOpener.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "Scheduler.h"
 #include "SyncKeys.h"
 
 #include <QCoreApplication>
@@ -76,7 +78,9 @@ struct World {
     CookieStore cookies{dir.filePath(QStringLiteral("cookies.json"))};
     HttpTransport transport;
     SystemClock clock;
-    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock}};
+    SystemScheduler scheduler;
+    FakeUrlOpener opener;
+    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener}};
 };
 
 std::unique_ptr<World> large;

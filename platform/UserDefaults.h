@@ -36,6 +36,10 @@ public:
     bool setObject(const QString& key, const QJsonObject& value);
     bool remove(const QString& key);
 
+    // Any value as stored, Undefined when absent; for copying values between stores unchanged.
+    QJsonValue rawValue(const QString& key) const { return value(key); }
+    bool setRawValue(const QString& key, const QJsonValue& value) { return store(key, value); }
+
 protected:
     // The stored value, or Undefined when the key is absent.
     virtual QJsonValue value(const QString& key) const = 0;

@@ -5,6 +5,7 @@
 #include "CloudTree.h"
 #include "CookieStore.h"
 #include "FileOperations.h"
+#include "FolderWatcher.h"
 #include "HttpTransport.h"
 #include "Service.h"
 #include "SessionCookie.h"
@@ -32,6 +33,8 @@ CloudSync::CloudSync(CloudSyncServices services, QObject* parent)
 }
 
 CloudSync::~CloudSync() {
+    stopWatching();
+    timer_.reset();
     stopping_ = true;
     quit_->cancel();
     queue_.quit();

@@ -24,8 +24,11 @@
 
 class Clock;
 class CookieStore;
+class FolderWatcher;
 class HttpCancelToken;
 class HttpTransport;
+class Scheduler;
+class UrlOpener;
 class UserDefaults;
 
 // What the folder sync talks to; the application passes the real ones, tests pass fakes.
@@ -34,6 +37,14 @@ struct CloudSyncServices {
     CookieStore& cookies; // the application's store, where the session cookie lives
     HttpTransport& transport;
     const Clock& clock;
+    // The periodic pass, the deferred start and the folder watch's pacing.
+    Scheduler& scheduler;
+    // Shows the sync folder in the file manager.
+    UrlOpener& opener;
+    // Gives the sync folder its icon; the application draws one, tests leave it out.
+    std::function<void(const QString& folder)> decorateFolder = nullptr;
+    // A pass at least this often while sync is on, for changes in the cloud.
+    std::chrono::milliseconds passInterval = std::chrono::seconds(30);
     // The older standalone cloud application is running, so it must sync alone.
     std::function<bool()> standaloneRunning = [] { return false; };
     // How long a pass waits for the cookie store, which answers on the main thread.
@@ -118,12 +129,30 @@ public:
     void pass();
     // Shows a status line: on the main thread, after the lines set before it.
     void set(const QString& text);
+    // The status of a pass that found no folder where one should be.
+    QString missingFolderText() const;
     // Runs `work` on the queue after everything queued before it.
     void enqueue(std::function<void()> work);
     // The engine is going away: a running pass skips what it has not started.
     bool stopping() const { return stopping_.load(); }
 
     const CloudSyncServices& services() const { return services_; }
+
+    // ---- lifecycle; main thread
+    // Applies the on/off setting on a later turn of the event loop: with sync on, the folder, its icon,
+    // its watch and the 30 s timer, then a pass; with sync off, the off status and no watch. Nothing
+    // runs before the first start().
+    void start();
+    // Turns sync off, or on (clearing the pause), and shows the folder a second after turning on.
+    void toggle();
+    // Pauses, or resumes and starts again.
+    void togglePause();
+    // Shows the sync folder in the file manager.
+    void openFolder();
+    // Copies, once, the settings of the older standalone cloud application.
+    void importStandalone();
+    // Where the older application kept its settings.
+    static QString standaloneDefaultsPath();
 
     // ---- passes on demand; every operation but kick() on the main thread
     // Asks for a pass: with sync on and not paused, one loop runs passes on the queue until no kick came
@@ -151,6 +180,11 @@ private:
     static std::optional<StateCache> identityOf(const QString& path);
 
     HttpResult exchange(HttpRequest request);
+    void startNow();
+    // Watches the folder, from now on, for changes made on this computer.
+    void watch(const QString& root);
+    void stopWatching();
+    bool folderMissing() const;
 
     CloudSyncServices services_;
     std::shared_ptr<HttpCancelToken> quit_;
@@ -158,6 +192,9 @@ private:
     QThread queue_;
     QObject* queueAnchor_;
     Listing fullRemote_;
+    std::unique_ptr<QObject> timer_; // the periodic pass runs while this lives
+    std::unique_ptr<FolderWatcher> watcher_;
+    quint64 starts_ = 0; // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running
     bool again_ = false;   // a kick came while it was: one more pass

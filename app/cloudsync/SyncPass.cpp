@@ -61,8 +61,7 @@ void SyncPass::run() {
     if (::lstat(QFile::encodeName(mac_.root()).constData(), &rootInfo) != 0 && errno == ENOENT) {
         if (!loaded_.isEmpty()) {
             sync_.setPaused(true);
-            sync_.set(L(QStringLiteral("Папка «") + QDir(mac_.root()).dirName() +
-                        QStringLiteral("» не найдена — синхронизация на паузе")));
+            sync_.set(sync_.missingFolderText());
             return;
         }
         QDir().mkpath(mac_.root());

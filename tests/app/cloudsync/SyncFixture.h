@@ -6,6 +6,8 @@
 #include "FakeClock.h"
 #include "FakeCloud.h"
 #include "FakePortal.h"
+#include "FakeScheduler.h"
+#include "FakeUrlOpener.h"
 #include "FileOperations.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
@@ -44,7 +46,9 @@ struct SyncWorld {
     }
     ~SyncWorld() { qunsetenv("XDG_DATA_HOME"); }
 
-    CloudSyncServices services() { return CloudSyncServices{defaults, cookies, transport, clock}; }
+    CloudSyncServices services() {
+        return CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener};
+    }
 
     QString root() const { return dir.filePath(QStringLiteral("Velmora Cloud")); }
     QString data() const { return dir.filePath(QStringLiteral("data")); }
@@ -200,6 +204,8 @@ struct SyncWorld {
     CookieStore cookies{dir.filePath(QStringLiteral("cookies.json"))};
     HttpTransport transport;
     FakeClock clock;
+    FakeScheduler scheduler{clock};
+    FakeUrlOpener opener;
     std::unique_ptr<CloudSync> sync = std::make_unique<CloudSync>(services());
 };
 

@@ -4,8 +4,10 @@
 #include "Clock.h"
 #include "CloudSync.h"
 #include "CookieStore.h"
+#include "FakeUrlOpener.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "Scheduler.h"
 #include "Service.h"
 #include "SyncKeys.h"
 
@@ -25,7 +27,9 @@ int main(int argc, char** argv) {
     CookieStore cookies(arguments[3]);
     HttpTransport transport;
     SystemClock clock;
-    CloudSync sync(CloudSyncServices{defaults, cookies, transport, clock});
+    SystemScheduler scheduler;
+    FakeUrlOpener opener;
+    CloudSync sync(CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener});
     sync.enqueue([&] {
         sync.pass();
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
