@@ -1,0 +1,29 @@
+#pragma once
+
+#include "TrayMenu.h"
+
+#include <QObject>
+#include <functional>
+
+class MenuBinder;
+class QMenu;
+class QSystemTrayIcon;
+
+// The menu-bar item of the desktop: the application's one tray icon with its menu, which a left click
+// opens too.
+class TrayItem : public QObject {
+    Q_OBJECT
+public:
+    TrayItem(QSystemTrayIcon& icon, std::function<void(const ShellAction&)> perform,
+             QObject* parent = nullptr);
+    ~TrayItem() override;
+
+    void apply(const TrayMenu& state);
+    QMenu& menu() const { return *menu_; }
+
+private:
+    QSystemTrayIcon& icon_;
+    std::unique_ptr<QMenu> menu_;
+    MenuBinder* binder_;
+    QString symbol_;
+};

@@ -1,0 +1,179 @@
+// The tray item's menu, its cloud section and the legal menu, as values and as menus.
+#include "TrayMenu.h"
+
+#include "FakeUrlOpener.h"
+#include "LegalDocs.h"
+#include "Look.h"
+#include "MenuBinder.h"
+#include "ScreenshotCheck.h"
+#include "Service.h"
+#include "Translation.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using K = ShellAction::Kind;
+
+// The rows as "name:text" for buttons (with "(off)" when disabled), the text alone for lines of text and
+// "--" for separators.
+QStringList shape(const QList<MenuRow>& rows) {
+    QStringList out;
+    for (const MenuRow& row : rows) {
+        if (row.type == MenuRow::Separator)
+            out << u"--"_s;
+        else if (row.type == MenuRow::Text)
+            out << row.text;
+        else
+            out << row.text + (row.enabled ? u""_s : u" (off)"_s);
+    }
+    return out;
+}
+
+QList<K> actions(const QList<MenuRow>& rows) {
+    QList<K> kinds;
+    for (const MenuRow& row : rows)
+        if (row.type == MenuRow::Button)
+            kinds << row.action.kind;
+    return kinds;
+}
+
+const SyncView syncOff{false, false, u"/home/u/Velmora Cloud"_s, u"Синхронизация выключена"_s};
+const SyncView syncOn{true, false, u"/home/u/Velmora Cloud"_s, u"Синхронизировано"_s};
+const SyncView syncPaused{true, true, u"/home/u/Velmora Cloud"_s, u"Синхронизация на паузе"_s};
+
+} // namespace
+
+TEST(TrayMenu, VpnStateBusyAndSyncState) {
+    struct Case {
+        bool active, busy;
+        SyncView sync;
+        QString symbol;
+        QStringList rows;
+        QList<K> kinds;
+    };
+    const QStringList off{u"☁️ Синхронизация выключена"_s,
+                          u"Включить папку Velmora Cloud на Mac"_s};
+    const QStringList on{u"☁️ Синхронизировано"_s, u"Открыть папку «Velmora Cloud»"_s,
+                         u"Синхронизировать сейчас"_s, u"Выбрать, что синхронизировать…"_s,
+                         u"Приостановить синхронизацию"_s};
+    const QStringList paused{u"☁️ Синхронизация на паузе"_s,
+                             u"Открыть папку «Velmora Cloud»"_s, u"Синхронизировать сейчас"_s,
+                             u"Выбрать, что синхронизировать…"_s, u"Продолжить синхронизацию"_s};
+    const QList<K> sync4{K::OpenSyncFolder, K::SyncNow, K::ChooseSyncFolders, K::ToggleSyncPause};
+    const auto menu = [](QString state, QString toggle, QStringList cloud) {
+        return QStringList{state, toggle, u"--"_s} + cloud +
+               QStringList{u"--"_s, u"Открыть VelmoraHub"_s, u"--"_s, u"Завершить VelmoraHub"_s};
+    };
+    const auto kinds = [](QList<K> cloud) {
+        return QList<K>{K::ToggleVPN} + cloud + QList<K>{K::ShowWindow, K::Quit};
+    };
+    const Case cases[] = {
+        {false, false, syncOff, u"shield"_s, menu(u"VPN выключен"_s, u"Включить VPN"_s, off),
+         kinds({K::ToggleSync})},
+        {true, false, syncOff, u"shield.lefthalf.filled"_s, menu(u"VPN включён"_s, u"Выключить VPN"_s, off),
+         kinds({K::ToggleSync})},
+        {false, true, syncOn, u"shield"_s, menu(u"VPN выключен"_s, u"Включить VPN (off)"_s, on),
+         kinds(sync4)},
+        {true, true, syncPaused, u"shield.lefthalf.filled"_s,
+         menu(u"VPN включён"_s, u"Выключить VPN (off)"_s, paused), kinds(sync4)},
+        {true, false, syncOn, u"shield.lefthalf.filled"_s, menu(u"VPN включён"_s, u"Выключить VPN"_s, on),
+         kinds(sync4)},
+        {false, false, syncPaused, u"shield"_s, menu(u"VPN выключен"_s, u"Включить VPN"_s, paused),
+         kinds(sync4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(shape(trayMenu(c.active, c.busy, c.sync).rows).join(u" | "_s).toStdString());
+        const TrayMenu menu = trayMenu(c.active, c.busy, c.sync);
+        EXPECT_EQ(menu.symbol, c.symbol);
+        EXPECT_EQ(shape(menu.rows), c.rows);
+        EXPECT_EQ(actions(menu.rows), c.kinds);
+    }
+}
+
+TEST(TrayMenu, DataInTheCloudSectionIsTranslatedWholeAndEscaped) {
+    const SyncView odd{true, false, u"/home/u/Tom & Jerry"_s, u"Ошибка: A&B"_s};
+    const QList<MenuRow> rows = cloudMenuSection(odd);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].text, u"☁️ Ошибка: A&&B"_s);
+    EXPECT_EQ(rows[1].text, u"Открыть папку «Tom && Jerry»"_s);
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    EXPECT_EQ(english.translate(u"Открыть папку «Tom & Jerry»"_s), u"Open the folder “Tom & Jerry”"_s);
+}
+
+TEST(TrayMenu, AnOpenMenuFollowsTheVpnAtOnce) {
+    QMenu menu;
+    QList<ShellAction> performed;
+    MenuBinder binder(menu, [&](const ShellAction& action) { performed << action; });
+    binder.apply(trayMenu(false, false, syncOn).rows);
+    Look::apply(*qApp);
+    menu.popup(QPoint(0, 0));
+    QAction* toggle = menu.findChild<QAction*>(u"toggleVPN"_s);
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), u"Включить VPN"_s);
+    ScreenshotCheck::save(menu, u"tray-menu"_s, menu.sizeHint());
+    binder.apply(trayMenu(true, true, syncOn).rows);
+    EXPECT_EQ(menu.findChild<QAction*>(u"toggleVPN"_s), toggle) << "updated in place";
+    EXPECT_EQ(toggle->text(), u"Выключить VPN"_s);
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(menu.isVisible());
+    for (QAction* action : menu.actions()) {
+        const bool textLine =
+            action->objectName() == u"vpnState"_s || action->objectName() == u"syncStatus"_s;
+        if (!action->isSeparator() && action != toggle && !textLine) {
+            EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        }
+    }
+    menu.findChild<QAction*>(u"syncNow"_s)->trigger();
+    // Turning sync off changes the menu's shape: it is rebuilt, and its actions still act.
+    binder.apply(trayMenu(true, false, syncOff).rows);
+    menu.findChild<QAction*>(u"enableSync"_s)->trigger();
+    EXPECT_EQ(performed, (QList<ShellAction>{{K::SyncNow, {}}, {K::ToggleSync, {}}}));
+    menu.close();
+}
+
+TEST(LegalDocs, FiveRowsWithOneSeparatorBeforeTheLast) {
+    const QList<MenuRow> rows = LegalDocs::menuRows();
+    EXPECT_EQ(shape(rows),
+              (QStringList{u"Политика конфиденциальности"_s, u"Согласие на обработку персональных данных"_s,
+                           u"Оферта"_s, u"Возврат и отмена"_s, u"--"_s, u"Удалить аккаунт…"_s}));
+    QStringList paths;
+    for (const MenuRow& row : rows)
+        if (row.type == MenuRow::Button) {
+            EXPECT_EQ(row.action.kind, K::OpenURL);
+            EXPECT_TRUE(Service::isPortalUrl(row.action.url)) << row.action.url.toString().toStdString();
+            paths << row.action.url.path();
+        }
+    EXPECT_EQ(paths, (QStringList{u"/privacy"_s, u"/soglasie"_s, u"/offer"_s, u"/refund"_s, u"/account"_s}));
+}
+
+TEST(LegalDocs, OnlyAnAddressIsOpened) {
+    FakeUrlOpener urls;
+    LegalDocs::open(QVariant(u"https://velmoravpn.ru/privacy"_s), urls);
+    LegalDocs::open(QVariant(), urls);
+    LegalDocs::open(QVariant(42), urls);
+    EXPECT_TRUE(urls.opened.isEmpty());
+    const QUrl privacy = LegalDocs::items().first().url;
+    LegalDocs::open(QVariant(privacy), urls);
+    EXPECT_EQ(urls.opened, QList<QUrl>{privacy});
+}
+
+TEST(LegalDocs, TheHelpMenuOpensEachPage) {
+    FakeUrlOpener urls;
+    QMenu help;
+    LegalDocs::fill(help, urls);
+    const QList<QAction*> all = help.actions();
+    ASSERT_EQ(all.size(), 6);
+    EXPECT_TRUE(all[4]->isSeparator());
+    all[5]->trigger();
+    EXPECT_EQ(urls.opened, QList<QUrl>{LegalDocs::items().last().url});
+    Look::apply(*qApp);
+    help.popup(QPoint(0, 0));
+    ScreenshotCheck::save(help, u"help-menu"_s, help.sizeHint());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(help), QStringList());
+    help.close();
+}
