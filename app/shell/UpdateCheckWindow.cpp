@@ -65,4 +65,8 @@ void UpdateCheckWindow::present() {
     FramePieces::setVisible(*progress_, view.progressShown);
     FramePieces::setText(*error_, view.error);
     FramePieces::setVisible(*error_, !view.error.isEmpty());
+    // Wrapped lines come and go with the texts: the window never gets shorter than they need at its
+    // narrowest, which the layout alone does not keep up with.
+    layout()->activate();
+    setMinimumHeight(layout()->totalHeightForWidth(minimumWidth()));
 }

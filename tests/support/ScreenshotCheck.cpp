@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -79,6 +80,10 @@ QStringList ScreenshotCheck::tightTexts(QWidget& window) {
 }
 
 QStringList ScreenshotCheck::tightAtMinimumSize(QWidget& window) {
-    settle(window, window.minimumSize().isEmpty() ? window.minimumSizeHint() : window.minimumSize());
+    // The layout gives the window its minimum size (height for width included) once it is active.
+    if (window.layout())
+        window.layout()->activate();
+    const QSize minimum = window.minimumSize().expandedTo(window.minimumSizeHint());
+    settle(window, minimum);
     return tightTexts(window);
 }
