@@ -115,6 +115,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     capsule_ = new UploadCapsule(pane);
     connect(capsule_, &UploadCapsule::dismissed, this, [this] { services_.cloud.uploading.set(QString()); });
     dropHint_ = new DropHint(this);
+    connect(this, &VelmoraContent::filesDropped, &services_.cloud, &CloudSummary::upload);
 
     for (ObservableModel* source :
          std::initializer_list<ObservableModel*>{&services_.model, features_.get(), &services_.cloud})
@@ -192,7 +193,7 @@ void VelmoraContent::dropEvent(QDropEvent* event) {
     services_.cloud.dropping.set(false);
     const QList<QUrl> files = droppedFiles(*event->mimeData());
     if (!files.isEmpty())
-        services_.cloud.upload(files);
+        emit filesDropped(files);
     event->acceptProposedAction(); // accepted, whatever it held
 }
 

@@ -52,6 +52,10 @@ public:
     // A click on a chat notification, with its user info.
     void openChat(const QVariantMap& userInfo);
 
+signals:
+    // Local files dropped on the window, in order; the cloud summary uploads them.
+    void filesDropped(const QList<QUrl>& files);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

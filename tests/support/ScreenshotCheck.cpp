@@ -87,3 +87,21 @@ QStringList ScreenshotCheck::tightAtMinimumSize(QWidget& window) {
     settle(window, minimum);
     return tightTexts(window);
 }
+
+QStringList ScreenshotCheck::unnamedControls(QWidget& window) {
+    QStringList unnamed;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window) || widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        // The parts Qt builds inside its own composite widgets are theirs to name.
+        if (widget->objectName().startsWith(u"qt_"_s) ||
+            widget->parentWidget()->objectName().startsWith(u"qt_"_s))
+            continue;
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (widget->objectName().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u" without a name"_s;
+        else if (button && button->text().isEmpty() && widget->accessibleName().isEmpty())
+            unnamed << widget->objectName() + u" shows only an icon, without an accessible name"_s;
+    }
+    return unnamed;
+}

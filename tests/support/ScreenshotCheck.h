@@ -23,4 +23,8 @@ QStringList tightTexts(QWidget& window);
 // Shows `window` at its minimum size and walks it as above.
 QStringList tightAtMinimumSize(QWidget& window);
 
+// Every visible control of `window` that tests and assistive tools cannot find: one without an
+// objectName, or a button showing only an icon without an accessible name.
+QStringList unnamedControls(QWidget& window);
+
 } // namespace ScreenshotCheck

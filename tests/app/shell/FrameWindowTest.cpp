@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -207,15 +209,48 @@ TEST_F(FrameWindow, TheDropTargetFollowsTheDrag) {
     QApplication::sendEvent(content, &leave);
     EXPECT_FALSE(cloud.dropping());
     QApplication::sendEvent(content, &enter);
+    QSignalSpy uploads(content, &VelmoraContent::filesDropped);
     QMimeData text;
     text.setText(u"no files"_s);
     QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(content, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(drop.isAccepted()) << "a drop is always taken";
     EXPECT_FALSE(cloud.dropping());
-    EXPECT_FALSE(cloud.busy());
+    EXPECT_EQ(uploads.size(), 0) << "no file, no upload";
     redraw();
     EXPECT_FALSE(content->findChild<DropHint*>()->isVisible());
+
+    QMimeData three;
+    const QList<QUrl> dropped{QUrl::fromLocalFile(u"/tmp/b.txt"_s), QUrl::fromLocalFile(u"/tmp/a"_s)};
+    three.setUrls({dropped[0], QUrl(u"https://example.invalid/page"_s), dropped[1]});
+    QApplication::sendEvent(content, &enter);
+    QDropEvent dropThree(QPointF(400, 300), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(content, &dropThree);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0][0].value<QList<QUrl>>(), dropped);
+    EXPECT_FALSE(cloud.dropping());
+}
+
+TEST_F(FrameWindow, TheCloudAppsUpdateRequestAsksTheUpdater) {
+    content->checkUpdatesRequested();
+    EXPECT_EQ(updater.checks, 1);
+}
+
+TEST_F(FrameWindow, EveryControlIsNamedAndPortalTextStaysPlain) {
+    signIn();
+    DesktopSettings settings;
+    settings.notice = u"<b>жирный</b>"_s;
+    h.model.remoteSettings.set(settings);
+    h.model.accountBusy.set(true);
+    redraw();
+    content->home().findChild<QToolButton*>(u"mailGroupToggle"_s)->click();
+    window.show();
+    redraw();
+    EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
+    for (const char* name : {"notice", "accountInfo"})
+        EXPECT_EQ(content->findChild<QLabel*>(QString::fromLatin1(name))->textFormat(), Qt::PlainText)
+            << name;
+    h.model.accountBusy.set(false);
 }
 
 TEST_F(FrameWindow, AClickOnTheUploadCapsuleHidesIt) {

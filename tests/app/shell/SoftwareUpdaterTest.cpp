@@ -116,6 +116,7 @@ TEST_F(Updater, TheCheckWindowOffersTheDownloadOnlyForANewerVersion) {
         EXPECT_EQ(error->text(), c.error);
         EXPECT_EQ(window.findChild<QLabel*>(u"updateCheckStatus"_s)->text(), model.updateCheckStatus());
         EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(window), QStringList());
+        EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
         if (c.download && !c.updating) {
             download->click();
         }

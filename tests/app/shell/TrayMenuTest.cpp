@@ -8,9 +8,11 @@
 #include "ScreenshotCheck.h"
 #include "Service.h"
 #include "Translation.h"
+#include "TrayItem.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -176,4 +178,21 @@ TEST(LegalDocs, TheHelpMenuOpensEachPage) {
     ScreenshotCheck::save(help, u"help-menu"_s, help.sizeHint());
     EXPECT_EQ(ScreenshotCheck::tightTexts(help), QStringList());
     help.close();
+}
+
+TEST(TrayItem, TheIconAndItsMenuFollowTheState) {
+    QSystemTrayIcon icon;
+    QList<ShellAction> performed;
+    TrayItem item(icon, [&](const ShellAction& action) { performed << action; });
+    item.apply(trayMenu(false, false, syncOff));
+    EXPECT_EQ(icon.contextMenu(), &item.menu());
+    ASSERT_FALSE(icon.icon().isNull());
+    const qint64 off = icon.icon().cacheKey();
+    item.apply(trayMenu(false, false, syncOff));
+    EXPECT_EQ(icon.icon().cacheKey(), off) << "an unchanged symbol is not drawn again";
+    item.apply(trayMenu(true, false, syncOff));
+    EXPECT_NE(icon.icon().cacheKey(), off);
+    item.menu().findChild<QAction*>(u"showWindow"_s)->trigger();
+    item.menu().findChild<QAction*>(u"toggleVPN"_s)->trigger();
+    EXPECT_EQ(performed, (QList<ShellAction>{{K::ShowWindow, {}}, {K::ToggleVPN, {}}}));
 }
