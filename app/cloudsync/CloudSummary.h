@@ -1,25 +1,30 @@
 #pragma once
 
+#include "CloudRequest.h"
 #include "ObservableModel.h"
 #include "Published.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 class Clock;
 class CookieStore;
-class HttpTransport;
 
 // What the cloud summary talks to; the application passes its shared ones, tests pass fakes.
 struct CloudSummaryServices {
     CookieStore& cookies; // the application's store, where the session cookie lives
     HttpTransport& transport;
     const Clock& clock;
+    // A request that sends and receives nothing for this long fails. The figures are small; an upload
+    // of a large file on a slow link may pause long between packets.
+    std::chrono::milliseconds infoIdleTimeout = std::chrono::seconds(20);
+    std::chrono::milliseconds uploadIdleTimeout = CloudRequest::idleTimeout;
 };
 
 // The cloud usage figures behind the main window's cloud card and sidebar, the queue that uploads what
@@ -70,15 +75,15 @@ private:
 
     void take(quint64 serial, const QStringList& files);
     void pump();
+    void send(const QString& file, const QByteArray& cookie);
     void finishRun();
-    QString remoteDir(const QString& file) const;
 
     CloudSummaryServices services_;
     QList<Intake> intake_;
     quint64 intakeSerial_ = 0;
     QStringList queue_;          // absolute paths, oldest first
     bool uploadRunning_ = false; // an upload, or the cookie lookup before it
-    QMap<QString, bool> roots_;  // parent folders of what was dropped since the last finished run
+    QSet<QString> roots_;        // parent folders of what was dropped since the last finished run
     int done_ = 0;
     int failed_ = 0;
     int refreshing_ = 0;

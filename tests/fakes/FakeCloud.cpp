@@ -177,7 +177,9 @@ FakeResponse FakeCloud::handle(Route route, const FakeRequest& request) {
     Hook after;
     {
         QMutexLocker lock(&mutex_);
-        if (auto it = faults_.find(route); it != faults_.end()) {
+        if (auto it = faults_.find(route); it != faults_.end() && it->second.skip > 0) {
+            --it->second.skip;
+        } else if (it != faults_.end()) {
             fault = it->second;
             if (--it->second.count <= 0)
                 faults_.erase(it);

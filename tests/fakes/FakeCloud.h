@@ -39,6 +39,7 @@ public:
         bool silent = false;                 // never answers
         std::function<void()> gate = {};     // runs on the server's thread before the request is handled
         int count = 1;
+        int skip = 0; // this many requests of the route are answered normally first
     };
 
     // Runs on the server's thread with each request's log line, before or after it takes effect.
