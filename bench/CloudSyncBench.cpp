@@ -36,6 +36,7 @@ struct World {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         QDir().mkpath(root());
         defaults.setString(SyncKeys::folder, root());
+        sync.setAccount(1);
         QNetworkCookie session("velmoravpn_session", "cloud-session");
         session.setDomain(QStringLiteral("127.0.0.1"));
         session.setPath(QStringLiteral("/"));

@@ -93,6 +93,18 @@ void CloudSync::pass() {
         set(L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
         return;
     }
+    const qint64 account = account_.load();
+    if (account == 0) {
+        set(L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
+        return;
+    }
+    if (!claimState(account)) {
+        setPaused(true);
+        set(L(
+            QStringLiteral("Вы вошли в другой аккаунт — синхронизация на паузе. Нажмите «Продолжить», чтобы "
+                           "синхронизировать папку с этим аккаунтом заново.")));
+        return;
+    }
     SyncPass(*this, *session, QDir::cleanPath(folder())).run();
 }
 
@@ -190,9 +202,13 @@ std::optional<QByteArray> CloudSync::cookie() {
 
 // ---- state and listings
 
+QString CloudSync::dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Velmora Cloud");
+}
+
 QString CloudSync::stateURL() const {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QStringLiteral("/Velmora Cloud");
+    const QString folder = dataFolder();
     QDir().mkpath(folder);
     return folder + QStringLiteral("/sync-state.json");
 }

@@ -27,6 +27,8 @@ class CookieStore;
 class FolderWatcher;
 class HttpCancelToken;
 class HttpTransport;
+class PortalAccount;
+class QMenu;
 class Scheduler;
 class UrlOpener;
 class UserDefaults;
@@ -45,7 +47,8 @@ struct CloudSyncServices {
     std::function<void(const QString& folder)> decorateFolder = nullptr;
     // A pass at least this often while sync is on, for changes in the cloud.
     std::chrono::milliseconds passInterval = std::chrono::seconds(30);
-    // The older standalone cloud application is running, so it must sync alone.
+    // The older standalone cloud application is running, so it must sync alone. The application asks
+    // the session bus for `standaloneBusName`. Called on the queue.
     std::function<bool()> standaloneRunning = [] { return false; };
     // How long a pass waits for the cookie store, which answers on the main thread.
     std::chrono::milliseconds cookieWait = std::chrono::seconds(10);
@@ -106,7 +109,8 @@ public:
     std::optional<QByteArray> cookie();
 
     // ---- state and listings
-    QString stateURL() const; // the state file; makes its folder
+    QString stateURL() const;    // the state file; makes its folder
+    static QString dataFolder(); // where the state file and the folder's icon are kept
     SyncState loadState() const;
     // Writes the state file whole, or leaves the old one.
     void saveState(const SyncState& state) const;
@@ -138,6 +142,15 @@ public:
 
     const CloudSyncServices& services() const { return services_; }
 
+    // ---- the account; main thread
+    // The signed-in user's portal id, 0 while none is known. Passes run only for a known user, and
+    // only over a state made for that user: after a switch to another account a pass pauses before
+    // sending anything, and turning sync on or resuming then starts afresh for the new account.
+    void setAccount(qint64 id);
+    // Keeps setAccount() in step with the portal account: none from each sign-in or sign-out until
+    // `userID` names one again.
+    void followAccount(PortalAccount& account, std::function<qint64()> userID);
+
     // ---- lifecycle; main thread
     // Applies the on/off setting on a later turn of the event loop: with sync on, the folder, its icon,
     // its watch and the 30 s timer, then a pass; with sync off, the off status and no watch. Nothing
@@ -149,8 +162,26 @@ public:
     void togglePause();
     // Shows the sync folder in the file manager.
     void openFolder();
+    // Opens the chooser window over the last cloud listing, first asking for a pass when none is
+    // known. (With the windows, in app_cloudsync_views.)
+    void chooseFolders();
+    // Asks the user for a new place and moves the folder there. (With the windows.)
+    void moveFolder();
+    // Moves the sync folder into `parent`, after any pass queued or running, and starts there. When
+    // something already holds the new place or the move fails, the folder stays where it was and the
+    // status line says so. A folder that is missing starts afresh at the new place.
+    void moveFolderTo(const QString& parent);
+    // Whether the application starts when the user logs in, and the switch for it; observers are told
+    // after every switch, also one that failed.
+    bool loginEnabled() const;
+    void toggleLogin();
+    // Appends the sync's menu items: the switch, then, with sync on, open, pause or resume, sync now,
+    // choose folders and move; last the login switch. (With the windows.)
+    void fill(QMenu& menu);
     // Copies, once, the settings of the older standalone cloud application.
     void importStandalone();
+    // The name the older application holds on the session bus while it runs.
+    static inline const QString standaloneBusName = QStringLiteral("ru.velmoravpn.cloud");
     // Where the older application kept its settings.
     static QString standaloneDefaultsPath();
 
@@ -180,11 +211,19 @@ private:
     static std::optional<StateCache> identityOf(const QString& path);
 
     HttpResult exchange(HttpRequest request);
-    void startNow();
+    // `kickNow`: a pass at once, not only on the timer and the watch.
+    void startNow(bool kickNow = true);
+    // Forgets the state file; on the queue.
+    void forgetState();
     // Watches the folder, from now on, for changes made on this computer.
     void watch(const QString& root);
     void stopWatching();
     bool folderMissing() const;
+    // The state file was made for another account than the signed-in one.
+    bool madeForAnotherAccount() const;
+    // Whether a pass may go on with the state file for `account`; records the account with a state
+    // that has none yet. On the queue.
+    bool claimState(qint64 account);
 
     CloudSyncServices services_;
     std::shared_ptr<HttpCancelToken> quit_;
@@ -194,6 +233,7 @@ private:
     Listing fullRemote_;
     std::unique_ptr<QObject> timer_; // the periodic pass runs while this lives
     std::unique_ptr<FolderWatcher> watcher_;
+    std::atomic<qint64> account_ = 0;
     quint64 starts_ = 0; // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running

@@ -77,9 +77,11 @@ void CloudSync::apply(const QSet<QString>& paths, bool trash) {
 }
 
 void CloudSync::reset() {
-    enqueue([this] {
-        const std::lock_guard lock(stateLock_);
-        QFile::remove(stateURL());
-        stateCache_.reset();
-    });
+    enqueue([this] { forgetState(); });
+}
+
+void CloudSync::forgetState() {
+    const std::lock_guard lock(stateLock_);
+    QFile::remove(stateURL());
+    stateCache_.reset();
 }

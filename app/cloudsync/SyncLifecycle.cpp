@@ -1,6 +1,8 @@
 // Starting and stopping the engine, its timer and folder watch, and the switches the user flips.
 #include "CloudSync.h"
+#include "FolderMove.h"
 #include "FolderWatcher.h"
+#include "LoginItem.h"
 #include "Scheduler.h"
 #include "SyncKeys.h"
 #include "Translation.h"
@@ -15,12 +17,22 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Nothing at all is at `path` (not: something there cannot be read).
+bool nothingAt(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
 void CloudSync::start() {
     // Always on a later turn, so that a caller's own changes to the settings are all in first.
     services_.scheduler.after(0ms, this, [this] { startNow(); });
 }
 
-void CloudSync::startNow() {
+void CloudSync::startNow(bool kickNow) {
     timer_.reset();
     ++starts_;
     if (!enabled()) {
@@ -50,7 +62,8 @@ void CloudSync::startNow() {
     }
     timer_ = std::make_unique<QObject>();
     services_.scheduler.every(services_.passInterval, timer_.get(), [this] { kick(); });
-    kick();
+    if (kickNow)
+        kick();
 }
 
 void CloudSync::watch(const QString& root) {
@@ -68,8 +81,7 @@ void CloudSync::stopWatching() {
 }
 
 bool CloudSync::folderMissing() const {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(QDir::cleanPath(folder())).constData(), &info) != 0 && errno == ENOENT;
+    return nothingAt(QDir::cleanPath(folder()));
 }
 
 QString CloudSync::missingFolderText() const {
@@ -84,8 +96,9 @@ void CloudSync::toggle() {
         return;
     }
     // A state kept for a folder that is gone would make the next pass delete in the cloud what the
-    // folder held: start afresh, so that the pass brings everything back and deletes nothing.
-    if (folderMissing())
+    // folder held, and one made for another account would delete across the two: start afresh, so that
+    // the pass brings both sides together and deletes nothing.
+    if (folderMissing() || madeForAnotherAccount())
         reset();
     setEnabled(true);
     setPaused(false);
@@ -104,12 +117,60 @@ void CloudSync::togglePause() {
         set(missingFolderText());
         return;
     }
+    if (madeForAnotherAccount())
+        reset();
     setPaused(false);
     start();
 }
 
 void CloudSync::openFolder() {
     services_.opener.open(QUrl::fromLocalFile(QDir::cleanPath(folder())));
+}
+
+void CloudSync::moveFolderTo(const QString& parent) {
+    const QString from = QDir::cleanPath(folder());
+    const QString to = QDir::cleanPath(parent + QStringLiteral("/Velmora Cloud"));
+    if (to == from)
+        return;
+    // The watch would report the move, and the timer might fire, while the old place is still the stored
+    // one: a pass then would find the folder missing and pause.
+    stopWatching();
+    timer_.reset();
+    ++starts_;
+    enqueue([this, from, to] {
+        const bool missing = nothingAt(from);
+        const FolderMove::Outcome outcome = missing ? FolderMove::Outcome::Moved : FolderMove::move(from, to);
+        QString problem;
+        if (outcome == FolderMove::Outcome::Moved) {
+            // A state made for a folder that is gone would take its items for deleted at the new place.
+            if (missing)
+                forgetState();
+            setFolder(to); // in this step, before any pass can read the folder
+        } else if (outcome == FolderMove::Outcome::TargetExists) {
+            problem = L(QStringLiteral(
+                "В выбранном месте уже есть папка «Velmora Cloud» — папка осталась на прежнем месте"));
+        } else {
+            problem = L(QStringLiteral("Не удалось переместить папку — она осталась на прежнем месте"));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                startNow(problem.isEmpty());
+                if (!problem.isEmpty())
+                    set(problem);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CloudSync::loginEnabled() const {
+    return LoginItem::standard().enabled();
+}
+
+void CloudSync::toggleLogin() {
+    const LoginItem item = LoginItem::standard();
+    item.setEnabled(!item.enabled()); // a failure shows as the unchanged switch
+    markChanged();
 }
 
 QString CloudSync::standaloneDefaultsPath() {

@@ -42,6 +42,7 @@ QCoro::Task<> VelmoraModel::loadOverview() {
         clearDevices();
         activationConfirmed.set(false);
         accountName.set(u"VelmoraHub"_s);
+        accountUserID.set(0);
         isMax.set(false);
         loginStatus.set(L(u"Сессия закончилась. Войдите по почте или через Telegram заново."_s));
         note.set(L(u"Сессия закончилась. Войдите по почте или через Telegram."_s));
@@ -65,6 +66,7 @@ QCoro::Task<> VelmoraModel::loadOverview() {
         services_.refreshPages(); // the hub's pages reload with the session
     loginStatus.set(L(u"Успешный вход: сервер подтвердил Telegram-сессию."_s));
     accountName.set(overview->user ? overview->user->name : u"VelmoraHub"_s);
+    accountUserID.set(overview->user ? overview->user->id : 0);
     isMax.set(overview->max && overview->max->active);
 
     const QList<VPNSubscription> all = overview->subscriptions.value_or(QList<VPNSubscription>());

@@ -18,6 +18,10 @@ constexpr auto snake = JsonFieldReader::Keys::SnakeToCamel;
 std::optional<VPNUser> VPNUser::fromJson(const QJsonObject& object) {
     JsonFieldReader r(object, snake);
     VPNUser user{r.string(u"name"_s)};
+    // Read apart from the strict fields: an odd id must not cost the user the whole overview.
+    const QJsonValue id = object.value(u"id"_s);
+    if (id.isDouble() && id.toInteger(0) == id.toInteger(1))
+        user.id = id.toInteger();
     return r.failed() ? std::nullopt : std::optional(user);
 }
 

@@ -9,6 +9,7 @@
 
 struct VPNUser {
     QString name;
+    qint64 id = 0; // the portal's user id; 0 when absent or not a whole number
 
     static std::optional<VPNUser> fromJson(const QJsonObject& object);
 };

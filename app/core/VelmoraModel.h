@@ -335,6 +335,12 @@ private:
     // The server of `nodes` with this id.
     std::optional<VPNNode> nodeWithID(const QString& id) const;
 
+public:
+    // ---- Sync engine: lifecycle, folder watch, controls
+    // The signed-in user's portal id from the last overview; 0 while none is known, which is also from
+    // every sign-in or sign-out until the next overview. The folder sync works only for a known user.
+    Published<qint64> accountUserID{this, 0};
+
 protected:
     ModelServices services_;
 

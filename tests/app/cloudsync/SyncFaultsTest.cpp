@@ -115,7 +115,7 @@ TEST_F(SyncFaultsTest, NoUsableListingEndsThePassWithoutAChange) {
     const QByteArray state = stateBytes();
     CloudSyncServices impatient = services();
     impatient.idleTimeout = 300ms;
-    sync = std::make_unique<CloudSync>(impatient);
+    sync = makeEngine(impatient);
     const Fault faults[] = {Fault{.status = 500}, Fault{.body = "<html>maintenance</html>"},
                             Fault{.body = R"({"items":[1]})"}, Fault{.truncateAfter = 5},
                             Fault{.silent = true}};
@@ -132,7 +132,7 @@ TEST_F(SyncFaultsTest, NoUsableListingEndsThePassWithoutAChange) {
 TEST_F(SyncFaultsTest, ASilentTransferFailsAtItsIdleTimeOut) {
     CloudSyncServices impatient = services();
     impatient.idleTimeout = 300ms;
-    sync = std::make_unique<CloudSync>(impatient);
+    sync = makeEngine(impatient);
     cloud.putFile(u"c.txt"_s, "cloud");
     cloud.fail(Route::Download, Fault{.silent = true});
     runPass();
@@ -151,7 +151,7 @@ TEST_F(SyncFaultsTest, AnUnreadableFolderIsNeverTakenForDeleted) {
     const SyncState before = state();
     {
         WithoutFileOverride asUser; // the engine's queue starts here, so it is held to permissions too
-        sync = std::make_unique<CloudSync>(services());
+        sync = makeEngine(services());
         EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s});
         EXPECT_EQ(sync->status(), failedOne);
         sync.reset();
@@ -161,7 +161,7 @@ TEST_F(SyncFaultsTest, AnUnreadableFolderIsNeverTakenForDeleted) {
     EXPECT_EQ(cloud.nodes().size(), 6u) << "nothing was deleted in the cloud";
     EXPECT_TRUE(trashContents().empty());
 
-    sync = std::make_unique<CloudSync>(services());
+    sync = makeEngine(services());
     EXPECT_EQ(requestsOfPass(),
               (QStringList{u"GET tree"_s, u"GET download Private/new.txt"_s, u"GET tree"_s}));
     EXPECT_TRUE(converge());

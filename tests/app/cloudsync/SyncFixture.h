@@ -46,6 +46,16 @@ struct SyncWorld {
     }
     ~SyncWorld() { qunsetenv("XDG_DATA_HOME"); }
 
+    // The signed-in user's portal id.
+    static constexpr qint64 account = 1001;
+
+    // An engine for the signed-in user.
+    std::unique_ptr<CloudSync> makeEngine(CloudSyncServices services) {
+        auto engine = std::make_unique<CloudSync>(std::move(services));
+        engine->setAccount(account);
+        return engine;
+    }
+
     CloudSyncServices services() {
         return CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener};
     }
@@ -206,7 +216,7 @@ struct SyncWorld {
     FakeClock clock;
     FakeScheduler scheduler{clock};
     FakeUrlOpener opener;
-    std::unique_ptr<CloudSync> sync = std::make_unique<CloudSync>(services());
+    std::unique_ptr<CloudSync> sync = makeEngine(services());
 };
 
 class SyncFixture : public ::testing::Test, public SyncWorld {};

@@ -1,6 +1,9 @@
 // The engine's modes and switches: what each control does in each mode, the timer and the deferred
 // start, and what a switch does when the folder has gone missing.
+#include "Scheduler.h"
 #include "SyncFixture.h"
+
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -102,6 +105,9 @@ TEST(SyncLifecycle, EachControlInEachMode) {
 TEST(SyncLifecycle, TheTimerBringsPassesUntilSyncIsTurnedOff) {
     SyncWorld w;
     w.sync->setEnabled(true);
+    w.scheduler.advance(300s);
+    settle(w);
+    EXPECT_EQ(passes(w.cloud), 0) << "nothing runs before the first start()";
     w.sync->start();
     EXPECT_EQ(passes(w.cloud), 0) << "start() works on a later turn";
     settle(w);
@@ -199,4 +205,138 @@ TEST(SyncLifecycle, ImportCopiesTheOlderAppsSettingsOnce) {
     w.sync->importStandalone();
     EXPECT_FALSE(w.sync->enabled()) << "imported once only";
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Real time and real kernel watches, the periodic pass an hour away: only the watch can bring these.
+TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
+    SyncWorld w;
+    SystemClock clock;
+    SystemScheduler scheduler;
+    CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
+    services.passInterval = 1h;
+    w.sync = w.makeEngine(services);
+    w.write(u"log.txt"_s, "one");
+    w.sync->setEnabled(true);
+    w.sync->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.cloud.node(u"log.txt"_s).has_value(); }, 20'000));
+
+    QDir().mkpath(w.local(u"n1/n2"_s));
+    w.write(u"n1/n2/new.txt"_s, "new");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto node = w.cloud.node(u"n1/n2/new.txt"_s);
+            return node && node->bytes == "new";
+        },
+        20'000));
+
+    QFile log(w.local(u"log.txt"_s));
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write(" two");
+    log.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto node = w.cloud.node(u"log.txt"_s);
+            return node && node->bytes == "one two";
+        },
+        20'000));
+    w.sync.reset(); // before its scheduler goes
+}
+
+namespace {
+
+// The requests of the passes that a switch brings, from the time it is used until all have run.
+QStringList requestsAfter(SyncWorld& w, const std::function<void()>& action) {
+    w.cloud.clearLog();
+    action();
+    settle(w);
+    settle(w);
+    return w.cloud.log();
+}
+
+bool onAnotherFileSystem(const QTemporaryDir& dir, const QString& than) {
+    struct stat a {
+    }, b{};
+    return dir.isValid() && ::stat(QFile::encodeName(dir.path()).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(than).constData(), &b) == 0 && a.st_dev != b.st_dev;
+}
+
+bool transfersNothing(const QStringList& requests) {
+    return std::all_of(requests.begin(), requests.end(),
+                       [](const QString& line) { return line == u"GET tree"_s; });
+}
+
+} // namespace
+
+TEST(SyncLifecycle, MovingTheFolder) {
+    QTemporaryDir otherFileSystem(u"/dev/shm/velmora-move-XXXXXX"_s);
+    struct Case {
+        const char* name;
+        bool acrossFileSystems = false;
+        bool targetExists = false;
+        bool folderMissing = false;
+    };
+    const Case cases[] = {
+        {"same file system"},
+        {"across file systems", true},
+        {"something already there", false, true},
+        {"folder missing", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncWorld w;
+        if (c.acrossFileSystems && !onAnotherFileSystem(otherFileSystem, w.dir.path())) {
+            std::cout << "no second file system at /dev/shm: the move across file systems is not tried\n";
+            continue;
+        }
+        w.known(u"Docs/a.txt"_s, "a");
+        w.known(u"b.txt"_s, "b", 1'700'000'000.25);
+        w.sync->setEnabled(true);
+        w.sync->start();
+        settle(w);
+        ASSERT_TRUE(transfersNothing(w.cloud.log())) << w.cloud.log().join(u", "_s).toStdString();
+
+        const QString parent = c.acrossFileSystems ? otherFileSystem.filePath(QString::fromUtf8(c.name))
+                                                   : w.dir.filePath(u"elsewhere"_s);
+        const QString target = parent + u"/Velmora Cloud"_s;
+        QDir().mkpath(parent);
+        if (c.targetExists)
+            QDir().mkpath(target + u"/theirs"_s);
+        if (c.folderMissing) {
+            ASSERT_TRUE(QDir(w.root()).removeRecursively());
+        }
+
+        const QStringList requests = requestsAfter(w, [&] { w.sync->moveFolderTo(parent); });
+        EXPECT_FALSE(w.sync->paused()) << "the move's own events do not pause";
+        EXPECT_FALSE(anyDelete(w.cloud));
+        if (c.targetExists) {
+            EXPECT_EQ(w.sync->folder(), w.root());
+            EXPECT_EQ(w.read(u"b.txt"_s), "b");
+            EXPECT_EQ(SyncWorld::contents(target).size(), 1u) << "what was there is untouched";
+            EXPECT_EQ(
+                w.sync->status(),
+                u"В выбранном месте уже есть папка «Velmora Cloud» — папка осталась на прежнем месте"_s);
+            continue;
+        }
+        EXPECT_EQ(QDir::cleanPath(w.sync->folder()), target);
+        EXPECT_FALSE(QFileInfo::exists(w.root()));
+        QFile moved(target + u"/Docs/a.txt"_s);
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(moved.readAll(), "a");
+        if (c.folderMissing) {
+            EXPECT_TRUE(requests.contains(u"GET download Docs/a.txt"_s)) << "filled again from the cloud";
+        } else {
+            EXPECT_TRUE(transfersNothing(requests)) << requests.join(u", "_s).toStdString();
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(target + u"/b.txt"_s).constData(), &info), 0);
+            EXPECT_EQ(FileOperations::modificationTime(info), 1'700'000'000.25);
+        }
+    }
+}
+
+TEST(SyncLifecycle, MovingToTheCurrentPlaceDoesNothing) {
+    SyncWorld w;
+    w.sync->setEnabled(true);
+    const QStringList requests = requestsAfter(w, [&] { w.sync->moveFolderTo(w.dir.path() + u"/"_s); });
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(w.sync->folder(), w.root());
 }

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     SystemScheduler scheduler;
     FakeUrlOpener opener;
     CloudSync sync(CloudSyncServices{defaults, cookies, transport, clock, scheduler, opener});
+    sync.setAccount(1001);
     sync.enqueue([&] {
         sync.pass();
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);

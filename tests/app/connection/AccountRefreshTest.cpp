@@ -224,3 +224,28 @@ TEST_F(AccountRefreshTest, ChooseSubscription) {
     model.chooseSubscription(42);
     EXPECT_FALSE(model.selectedSubscription()) << "not checked against the list";
 }
+
+// The user id is known from an overview until the account changes or the session ends.
+TEST_F(AccountRefreshTest, TheUserIdLastsUntilTheAccountChanges) {
+    const auto withUser = [](const QJsonValue& id) {
+        QJsonObject reply = FakePortal::overview({FakePortal::subscription(7, u"Дом"_s)}, u"Anna"_s);
+        reply[u"user"_s] = QJsonObject{{"name", "Anna"}, {"id", id}};
+        return reply;
+    };
+    struct Case {
+        QJsonValue id;
+        qint64 kept;
+    };
+    const Case cases[] = {{42, 42}, {u"42"_s, 0}, {4.5, 0}, {QJsonValue::Undefined, 0}};
+    for (const Case& c : cases) {
+        refreshWith(withUser(c.id));
+        EXPECT_TRUE(model.isAuthenticated()) << "an odd id does not cost the overview";
+        EXPECT_EQ(model.accountUserID(), c.kept);
+    }
+    refreshWith(withUser(42));
+    model.raiseAuthGeneration();
+    EXPECT_EQ(model.accountUserID(), 0) << "a sign-in or sign-out makes it unknown at once";
+    refreshWith(withUser(42));
+    refreshWith({{"ok", false}}, 401);
+    EXPECT_EQ(model.accountUserID(), 0);
+}
