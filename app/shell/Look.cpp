@@ -49,7 +49,7 @@ QFrame[card="true"] { background: %2; border-radius: %3px; }
 QLabel#notice { background: %4; border-radius: %5px; padding: 10px 14px; }
 QLabel[secondary="true"] { color: %6; }
 QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight: 500;
-                       border-radius: 15px; padding: 6px 16px; }
+                       min-height: 18px; border-radius: 15px; padding: 6px 16px; }
 QScrollArea, QScrollArea > QWidget > QWidget#column { background: %7; border: none; }
 QToolButton#mailGroupToggle { border: none; font-weight: 600; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(srgb(0.38, 0.30, 0.91, 0.08)),
