@@ -29,10 +29,13 @@ void ShellDispatcher::perform(const ShellAction& action) {
         if (targets_.sync.enabled() && targets_.sync.fullRemote().isEmpty())
             targets_.sync.kick();
         return SyncChooser::show(targets_.sync);
+    // The menus show the new setting at once, before the engine reports its status.
     case ShellAction::ToggleSyncPause:
-        return targets_.sync.togglePause();
+        targets_.sync.togglePause();
+        return targets_.sync.markChanged();
     case ShellAction::ToggleSync:
-        return targets_.sync.toggle();
+        targets_.sync.toggle();
+        return targets_.sync.markChanged();
     case ShellAction::CancelAccountLink:
         return targets_.model.cancelAccountLink();
     case ShellAction::ClearUploading:
