@@ -1,6 +1,5 @@
 // The main window with its frame over the real model, the feature cache with logging stores and the
 // cloud summary: pictures, card arrangement, routing to native views, hooks and overlays.
-#include "../shell/cache/LoggedStores.h"
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
 #include "FeatureViews.h"
@@ -14,6 +13,7 @@
 #include "Settle.h"
 #include "SoftwareUpdater.h"
 #include "VelmoraContent.h"
+#include "cache/LoggedStores.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -52,9 +52,12 @@ protected:
         journal.releaseChecks();
     }
 
+    // As a sign-in flow ends: a session the portal confirms, a new generation, the account refreshed.
     void signIn() {
+        h.store(ModelHarness::sessionCookie());
         h.model.raiseAuthGeneration();
         h.model.isAuthenticated.set(true);
+        h.model.refresh();
     }
 
     // Lets the coalesced redraws and the cache's rebuilds run.
@@ -138,6 +141,13 @@ TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
     redraw();
     content->home().findChild<QToolButton*>(u"mailGroupToggle"_s)->click();
     EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(window), QStringList());
+    ASSERT_TRUE(settle(h.model));
+    ASSERT_TRUE(h.model.isAuthenticated());
+    EXPECT_TRUE(content->findChild<QWidget*>(u"mailGroupBody"_s)->isVisible());
+    EXPECT_TRUE(content->findChild<QWidget*>(u"cancelAccountLink"_s)->isVisible());
+    EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(window), QStringList());
+    // The group stands below the cards: scrolled into view for the picture.
+    content->home().ensureWidgetVisible(content->findChild<QWidget*>(u"mailGroup"_s));
     ScreenshotCheck::save(window, u"main-minimum-mail-open"_s);
     h.model.accountBusy.set(false);
 }
