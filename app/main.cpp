@@ -157,18 +157,15 @@ int main(int argc, char** argv) {
         configFolder, [&model](const QUrl& link) { model.acceptDeepLink(link); }, bringForward);
     launches.listen();
 
-    window->show();
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
-    QMetaObject::invokeMethod(
-        &app,
-        [&] {
-            web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices);
-            sync.importStandalone();
-            sync.start();
-            for (const QString& link : launchLinks)
-                model.acceptDeepLink(QUrl(link));
-        },
-        Qt::QueuedConnection);
+    QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
+        web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices);
+        sync.importStandalone();
+        sync.start();
+        for (const QString& link : launchLinks)
+            model.acceptDeepLink(QUrl(link));
+    });
+    window->show();
 
     const int status = QApplication::exec();
     // The window's content and its feature cache go while the model they observe still exists.

@@ -177,6 +177,12 @@ void VelmoraContent::showEvent(QShowEvent* event) {
     });
 }
 
+void VelmoraContent::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!std::exchange(painted_, true)) // after this paint has reached the screen
+        QMetaObject::invokeMethod(this, &VelmoraContent::firstPainted, Qt::QueuedConnection);
+}
+
 void VelmoraContent::dragEnterEvent(QDragEnterEvent* event) {
     if (!event->mimeData()->hasUrls())
         return event->ignore();

@@ -55,9 +55,12 @@ public:
 signals:
     // Local files dropped on the window, in order; the cloud summary uploads them.
     void filesDropped(const QList<QUrl>& files);
+    // The content has been painted for the first time; slower start-up work may follow.
+    void firstPainted();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -85,6 +88,7 @@ private:
     FrameRoutes::Detail shown_ = FrameRoutes::Detail::Home;
     bool presentPending_ = false;
     bool appeared_ = false;
+    bool painted_ = false;
     // What the last redraw saw, to notice account changes and tab changes.
     std::optional<qint64> seenGeneration_;
     std::optional<bool> seenAuthenticated_;

@@ -170,8 +170,13 @@ TEST_F(FrameWindow, NativeTabsFollowTheCachesGeneration) {
 }
 
 TEST_F(FrameWindow, AppearanceTimersAndTabHooks) {
+    QSignalSpy painted(content, &VelmoraContent::firstPainted);
     window.show();
     redraw();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.size() == 1; }, 2000));
+    content->repaint();
+    redraw();
+    EXPECT_EQ(painted.size(), 1) << "the slower start-up work follows the first paint only";
     EXPECT_EQ(content->features().ownerGeneration(), 0) << "appearance prepares the cache";
     h.seams.scheduler.advance(0ms);
     EXPECT_EQ(diagnostics, 0);
