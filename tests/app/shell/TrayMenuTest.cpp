@@ -51,13 +51,6 @@ const SyncView syncPaused{true, true, u"/home/u/Velmora Cloud"_s, u"Синхро
 } // namespace
 
 TEST(TrayMenu, VpnStateBusyAndSyncState) {
-    struct Case {
-        bool active, busy;
-        SyncView sync;
-        QString symbol;
-        QStringList rows;
-        QList<K> kinds;
-    };
     const QStringList off{u"☁️ Синхронизация выключена"_s,
                           u"Включить папку Velmora Cloud на Mac"_s};
     const QStringList on{u"☁️ Синхронизировано"_s, u"Открыть папку «Velmora Cloud»"_s,
@@ -67,34 +60,34 @@ TEST(TrayMenu, VpnStateBusyAndSyncState) {
                              u"Открыть папку «Velmora Cloud»"_s, u"Синхронизировать сейчас"_s,
                              u"Выбрать, что синхронизировать…"_s, u"Продолжить синхронизацию"_s};
     const QList<K> sync4{K::OpenSyncFolder, K::SyncNow, K::ChooseSyncFolders, K::ToggleSyncPause};
-    const auto menu = [](QString state, QString toggle, QStringList cloud) {
-        return QStringList{state, toggle, u"--"_s} + cloud +
-               QStringList{u"--"_s, u"Открыть VelmoraHub"_s, u"--"_s, u"Завершить VelmoraHub"_s};
+    struct Sync {
+        SyncView view;
+        QStringList rows;
+        QList<K> kinds;
     };
-    const auto kinds = [](QList<K> cloud) {
-        return QList<K>{K::ToggleVPN} + cloud + QList<K>{K::ShowWindow, K::Quit};
+    const Sync syncs[] = {{syncOff, off, {K::ToggleSync}}, {syncOn, on, sync4}, {syncPaused, paused, sync4}};
+    struct Vpn {
+        bool active, busy;
+        QString symbol, state, toggle;
     };
-    const Case cases[] = {
-        {false, false, syncOff, u"shield"_s, menu(u"VPN выключен"_s, u"Включить VPN"_s, off),
-         kinds({K::ToggleSync})},
-        {true, false, syncOff, u"shield.lefthalf.filled"_s, menu(u"VPN включён"_s, u"Выключить VPN"_s, off),
-         kinds({K::ToggleSync})},
-        {false, true, syncOn, u"shield"_s, menu(u"VPN выключен"_s, u"Включить VPN (off)"_s, on),
-         kinds(sync4)},
-        {true, true, syncPaused, u"shield.lefthalf.filled"_s,
-         menu(u"VPN включён"_s, u"Выключить VPN (off)"_s, paused), kinds(sync4)},
-        {true, false, syncOn, u"shield.lefthalf.filled"_s, menu(u"VPN включён"_s, u"Выключить VPN"_s, on),
-         kinds(sync4)},
-        {false, false, syncPaused, u"shield"_s, menu(u"VPN выключен"_s, u"Включить VPN"_s, paused),
-         kinds(sync4)},
+    const Vpn vpns[] = {
+        {false, false, u"shield"_s, u"VPN выключен"_s, u"Включить VPN"_s},
+        {false, true, u"shield"_s, u"VPN выключен"_s, u"Включить VPN (off)"_s},
+        {true, false, u"shield.lefthalf.filled"_s, u"VPN включён"_s, u"Выключить VPN"_s},
+        {true, true, u"shield.lefthalf.filled"_s, u"VPN включён"_s, u"Выключить VPN (off)"_s},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(shape(trayMenu(c.active, c.busy, c.sync).rows).join(u" | "_s).toStdString());
-        const TrayMenu menu = trayMenu(c.active, c.busy, c.sync);
-        EXPECT_EQ(menu.symbol, c.symbol);
-        EXPECT_EQ(shape(menu.rows), c.rows);
-        EXPECT_EQ(actions(menu.rows), c.kinds);
-    }
+    for (const Vpn& vpn : vpns)
+        for (const Sync& sync : syncs) {
+            const TrayMenu menu = trayMenu(vpn.active, vpn.busy, sync.view);
+            SCOPED_TRACE(shape(menu.rows).join(u" | "_s).toStdString());
+            EXPECT_EQ(menu.symbol, vpn.symbol);
+            const QStringList rows =
+                QStringList{vpn.state, vpn.toggle, u"--"_s} + sync.rows +
+                QStringList{u"--"_s, u"Открыть VelmoraHub"_s, u"--"_s, u"Завершить VelmoraHub"_s};
+            const QList<K> kinds = QList<K>{K::ToggleVPN} + sync.kinds + QList<K>{K::ShowWindow, K::Quit};
+            EXPECT_EQ(shape(menu.rows), rows);
+            EXPECT_EQ(actions(menu.rows), kinds);
+        }
 }
 
 TEST(TrayMenu, DataInTheCloudSectionIsTranslatedWholeAndEscaped) {
