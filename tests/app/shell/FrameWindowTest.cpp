@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -296,4 +297,18 @@ TEST_F(FrameWindow, ClosingHidesWithATrayAndQuitsWithout) {
     trayAvailable = false;
     window.close();
     EXPECT_EQ(performed, (QList<ShellAction>{ShellAction{ShellAction::Quit, {}}}));
+}
+
+TEST_F(FrameWindow, TheMenuBarQuitsAndOpensTheLegalPages) {
+    auto* quit = window.findChild<QMenu*>(u"applicationMenu"_s)->findChild<QAction*>(u"quit"_s);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->text(), u"Завершить VelmoraHub"_s);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->trigger();
+    EXPECT_EQ(performed, (QList<ShellAction>{ShellAction{ShellAction::Quit, {}}}));
+    const QList<QAction*> help = window.findChild<QMenu*>(u"helpMenu"_s)->actions();
+    ASSERT_EQ(help.size(), 6);
+    help[0]->trigger();
+    EXPECT_EQ(h.seams.urls.opened.size(), 1);
+    EXPECT_EQ(h.seams.urls.opened.value(0).path(), u"/privacy"_s);
 }
