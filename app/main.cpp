@@ -143,13 +143,7 @@ int main(int argc, char** argv) {
     window->setContent(content);
 
     TrayItem trayItem(tray, perform);
-    const auto presentTray = [&] {
-        trayItem.apply(trayMenu(model.vpnActive(), model.isBusy(),
-                                SyncView{sync.enabled(), sync.paused(), sync.folder(), sync.status()}));
-    };
-    QObject::connect(&model, &ObservableModel::changed, &trayItem, presentTray);
-    QObject::connect(&sync, &ObservableModel::changed, &trayItem, presentTray);
-    presentTray();
+    trayItem.follow(model, sync);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray.show();
 

@@ -1,7 +1,9 @@
 #include "TrayItem.h"
 
+#include "CloudSync.h"
 #include "MenuBinder.h"
 #include "Symbols.h"
+#include "VelmoraModel.h"
 #include "VelmoraTheme.h"
 
 #include <QCursor>
@@ -32,4 +34,14 @@ void TrayItem::apply(const TrayMenu& state) {
         icon_.setIcon(Symbols::icon(symbol_, VelmoraTheme::ink));
         icon_.setToolTip(QStringLiteral("VelmoraHub"));
     }
+}
+
+void TrayItem::follow(VelmoraModel& model, CloudSync& sync) {
+    const auto present = [this, &model, &sync] {
+        apply(trayMenu(model.vpnActive(), model.isBusy(),
+                       SyncView{sync.enabled(), sync.paused(), sync.folder(), sync.status()}));
+    };
+    connect(&model, &ObservableModel::changed, this, present);
+    connect(&sync, &ObservableModel::changed, this, present);
+    present();
 }

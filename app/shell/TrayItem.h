@@ -5,7 +5,9 @@
 #include <QObject>
 #include <functional>
 
+class CloudSync;
 class MenuBinder;
+class VelmoraModel;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -19,6 +21,8 @@ public:
     ~TrayItem() override;
 
     void apply(const TrayMenu& state);
+    // Shows the state of `model` and `sync` now and after every change of either.
+    void follow(VelmoraModel& model, CloudSync& sync);
     QMenu& menu() const { return *menu_; }
 
 private:

@@ -1,16 +1,20 @@
 // The tray item's menu, its cloud section and the legal menu, as values and as menus.
 #include "TrayMenu.h"
 
+#include "CloudSync.h"
 #include "FakeUrlOpener.h"
 #include "LegalDocs.h"
 #include "Look.h"
 #include "MenuBinder.h"
+#include "ModelHarness.h"
 #include "ScreenshotCheck.h"
 #include "Service.h"
+#include "SyncKeys.h"
 #include "Translation.h"
 #include "TrayItem.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
@@ -188,4 +192,32 @@ TEST(TrayItem, TheIconAndItsMenuFollowTheState) {
     item.menu().findChild<QAction*>(u"showWindow"_s)->trigger();
     item.menu().findChild<QAction*>(u"toggleVPN"_s)->trigger();
     EXPECT_EQ(performed, (QList<ShellAction>{{K::ShowWindow, {}}, {K::ToggleVPN, {}}}));
+}
+
+TEST(TrayItem, AnOpenMenuFollowsTheModel) {
+    ModelHarness h;
+    QTemporaryDir folder;
+    h.defaults.setString(SyncKeys::folder, folder.path());
+    CloudSync sync(
+        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
+    QSystemTrayIcon icon;
+    TrayItem item(icon, [](const ShellAction&) {});
+    item.follow(h.model, sync);
+    QAction* toggle = item.menu().findChild<QAction*>(u"toggleVPN"_s);
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), u"Включить VPN"_s);
+    item.menu().popup(QPoint(0, 0));
+    h.model.vpnActive.set(true);
+    h.model.isBusy.set(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toggle->text(), u"Выключить VPN"_s);
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_EQ(item.menu().findChild<QAction*>(u"vpnState"_s)->text(), u"VPN включён"_s);
+    sync.setEnabled(true);
+    sync.markChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item.menu().findChild<QAction*>(u"openSyncFolder"_s)->text(),
+              u"Открыть папку «"_s + QFileInfo(folder.path()).fileName() + u"»"_s);
+    item.menu().close();
+    h.model.isBusy.set(false);
 }
