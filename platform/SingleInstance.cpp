@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -25,11 +26,14 @@ bool sameUser(const QLocalSocket& socket) {
 
 } // namespace
 
-QString SingleInstance::defaultSocketPath() {
+QString SingleInstance::socketPathFor(const QString& configFolder) {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return folder + u"/velmorahub.sock"_s;
+    // A digest keeps the name short, whatever the folder's path: socket paths are limited to 108 bytes.
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(configFolder)),
+                                                       QCryptographicHash::Sha256);
+    return folder + u"/velmorahub-"_s + QString::fromLatin1(digest.toHex().left(16)) + u".sock"_s;
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
@@ -82,16 +86,27 @@ void SingleInstance::accept() {
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        const auto readLines = [this, socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine(maxLineBytes + 1);
-                if (!line.endsWith('\n')) // longer than allowed: the whole connection goes
+                if (!line.endsWith('\n')) { // longer than allowed: the whole connection goes
+                    socket->setProperty("refused", true);
                     return socket->abort();
+                }
                 if (const QUrl url(QString::fromUtf8(line.chopped(1)), QUrl::StrictMode); url.isValid())
                     emit urlReceived(url);
             }
-            if (socket->bytesAvailable() > maxLineBytes)
+            if (socket->bytesAvailable() > maxLineBytes) {
+                socket->setProperty("refused", true);
                 socket->abort();
+            }
+        };
+        connect(socket, &QLocalSocket::readyRead, this, readLines);
+        // The later start is done once it hangs up: its addresses first, then the window.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, readLines] {
+            readLines();
+            if (!socket->property("refused").toBool())
+                emit activationRequested();
         });
     }
 }

@@ -16,8 +16,10 @@ public:
     // One address per line, at most this long.
     static constexpr qsizetype maxLineBytes = 4096;
 
-    // "$XDG_RUNTIME_DIR/velmorahub.sock" (the temporary folder when the variable is unset).
-    static QString defaultSocketPath();
+    // The socket of the instance that keeps its configuration in `configFolder`, in the user's runtime
+    // folder (the temporary folder when XDG_RUNTIME_DIR is unset): another configuration folder is
+    // another instance.
+    static QString socketPathFor(const QString& configFolder);
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -32,6 +34,8 @@ public:
 signals:
     // An address handed over by a later start.
     void urlReceived(const QUrl& url);
+    // A later start has handed over all it had (perhaps nothing): the user wants this instance's window.
+    void activationRequested();
 
 private:
     void accept();

@@ -77,6 +77,7 @@ TEST(SingleInstance, AnOversizedLineIsDropped) {
     const QString path = dir.filePath(u"hub.sock"_s);
     SingleInstance first(path);
     QSignalSpy received(&first, &SingleInstance::urlReceived);
+    QSignalSpy forward(&first, &SingleInstance::activationRequested);
     ASSERT_TRUE(first.listen());
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -86,6 +87,7 @@ TEST(SingleInstance, AnOversizedLineIsDropped) {
     socket.flush();
     QTest::qWait(200);
     EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(forward.isEmpty()) << "a refused start brings nothing forward";
 }
 
 TEST(SingleInstance, AnotherUsersLinkIsRefused) {
@@ -97,11 +99,13 @@ TEST(SingleInstance, AnotherUsersLinkIsRefused) {
     const QString path = dir.filePath(u"hub.sock"_s);
     SingleInstance first(path);
     QSignalSpy received(&first, &SingleInstance::urlReceived);
+    QSignalSpy forward(&first, &SingleInstance::activationRequested);
     ASSERT_TRUE(first.listen());
     ::chmod(QFile::encodeName(path).constData(), 0666);
     startAgain(path, {deepLink}, 65534);
     QTest::qWait(200);
     EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(forward.isEmpty()) << "nor may another user raise this user's window";
     EXPECT_EQ(startAgain(path, {deepLink}), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000))
         << "the same user's link still is";

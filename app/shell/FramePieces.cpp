@@ -1,0 +1,66 @@
+#include "FramePieces.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QFrame* FramePieces::card(const QString& name, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setProperty("card", true);
+    return frame;
+}
+
+QFrame* FramePieces::slot(const QString& name, int height, QWidget* parent) {
+    QFrame* frame = card(name, parent);
+    frame->setMinimumHeight(height);
+    return frame;
+}
+
+QWidget* FramePieces::centred(QWidget* content, int maxWidth) {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("column"));
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(24, 24, 24, 24);
+    content->setMaximumWidth(maxWidth);
+    // The spacers take only what the capped content leaves, half on each side.
+    row->addStretch(0);
+    row->addWidget(content, 1);
+    row->addStretch(0);
+    return holder;
+}
+
+QScrollArea* FramePieces::column(const QString& name, QWidget* content, int maxWidth, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(centred(content, maxWidth));
+    return scroll;
+}
+
+QLabel* FramePieces::plainLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+void FramePieces::setText(QLabel& label, const QString& text) {
+    if (label.text() != text)
+        label.setText(text);
+}
+
+void FramePieces::setVisible(QWidget& widget, bool visible) {
+    if (widget.isHidden() == visible)
+        widget.setVisible(visible);
+}
+
+void FramePieces::setEnabled(QWidget& widget, bool enabled) {
+    if (widget.isEnabled() != enabled)
+        widget.setEnabled(enabled);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FrameRoutes.h"
+
+#include <QScrollArea>
+#include <functional>
+
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The VPN and cloud cards: side by side when the width allows, else stacked.
+class CardPair : public QWidget {
+    Q_OBJECT
+public:
+    explicit CardPair(QWidget* parent = nullptr);
+    bool sideBySide() const { return sideBySide_; }
+    QFrame* vpnCard() const { return vpn_; }
+    QFrame* cloudCard() const { return cloud_; }
+
+    // The arrangement follows the width it is given; it asks for none, or it could never stack again.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(bool sideBySide);
+
+    QBoxLayout* layout_;
+    QFrame* vpn_;
+    QFrame* cloud_;
+    bool sideBySide_ = false;
+};
+
+// The home page (tab 0): the notice, the cards or the sign-in card, the mail group, the service cards
+// and the update row, in the home column.
+class HomeView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit HomeView(std::function<void()> cancelAccountLink, QWidget* parent = nullptr);
+
+    void present(const FrameRoutes::HomePage& page, const FrameRoutes::MailGroup& mail);
+
+    CardPair& cards() const { return *cards_; }
+
+private:
+    QLabel* notice_;
+    CardPair* cards_;
+    QFrame* signInCard_;
+    QWidget* mailGroup_;
+    QToolButton* mailToggle_;
+    QWidget* mailBody_;
+    QWidget* recovery_;
+    QPushButton* cancelLink_;
+    QLabel* accountInfo_;
+    QFrame* serviceCards_;
+    QWidget* updateRow_;
+};

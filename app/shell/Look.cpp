@@ -1,0 +1,65 @@
+#include "Look.h"
+
+#include "VelmoraTheme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString css(const QColor& colour) {
+    return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
+QPalette lightPalette() {
+    using namespace VelmoraTheme;
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, surface);
+        palette.setColor(group, QPalette::WindowText, ink);
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::AlternateBase, sidebar);
+        palette.setColor(group, QPalette::Text, ink);
+        palette.setColor(group, QPalette::Button, Qt::white);
+        palette.setColor(group, QPalette::ButtonText, ink);
+        palette.setColor(group, QPalette::Highlight, tint);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, tint);
+        palette.setColor(group, QPalette::ToolTipBase, Qt::white);
+        palette.setColor(group, QPalette::ToolTipText, ink);
+        palette.setColor(group, QPalette::PlaceholderText, secondaryText);
+    }
+    const QColor disabled = srgb(0.12, 0.13, 0.23, 0.35);
+    palette.setColor(QPalette::Disabled, QPalette::Window, surface);
+    palette.setColor(QPalette::Disabled, QPalette::Base, surface);
+    palette.setColor(QPalette::Disabled, QPalette::Button, surface);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    return palette;
+}
+
+QString styleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QWidget#sidebar { background: %1; }
+QFrame[card="true"] { background: %2; border-radius: %3px; }
+QLabel#notice { background: %4; border-radius: %5px; padding: 10px 14px; }
+QLabel[secondary="true"] { color: %6; }
+QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight: 500;
+                       min-height: 18px; border-radius: 15px; padding: 6px 16px; }
+QScrollArea, QScrollArea > QWidget > QWidget#column { background: %7; border: none; }
+QToolButton#mailGroupToggle { border: none; font-weight: 600; }
+)"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(srgb(0.38, 0.30, 0.91, 0.08)),
+         QString::number(noticeRadius), css(secondaryText), css(surface));
+}
+
+} // namespace
+
+void Look::apply(QApplication& app) {
+    app.setStyle(QStyleFactory::create(u"Fusion"_s));
+    app.setPalette(lightPalette());
+    app.setStyleSheet(styleSheet());
+}

@@ -1,0 +1,58 @@
+#include "Symbols.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Symbol name to its file in the ":/icons" resources.
+const QStringList& table() {
+    static const QStringList names{u"shield"_s, u"shield.lefthalf.filled"_s, u"icloud.and.arrow.up"_s};
+    return names;
+}
+
+// Draws the SVG at the size asked, then fills what it covers with one colour.
+class TintedSvg final : public QIconEngine {
+public:
+    TintedSvg(QString path, QColor colour)
+        : path_(std::move(path))
+        , colour_(std::move(colour)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->drawPixmap(rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, {}));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QSvgRenderer(path_).render(&painter, QRectF(QPointF(0, 0), size));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QColor colour = colour_;
+        if (mode == QIcon::Disabled)
+            colour.setAlphaF(colour.alphaF() * 0.4f);
+        painter.fillRect(image.rect(), colour);
+        return image;
+    }
+
+    QIconEngine* clone() const override { return new TintedSvg(path_, colour_); }
+
+private:
+    QString path_;
+    QColor colour_;
+};
+
+} // namespace
+
+QStringList Symbols::names() {
+    return table();
+}
+
+QIcon Symbols::icon(const QString& name, const QColor& colour) {
+    if (!table().contains(name))
+        return {};
+    return QIcon(new TintedSvg(u":/icons/"_s + name + u".svg"_s, colour));
+}

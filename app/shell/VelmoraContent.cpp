@@ -1,0 +1,283 @@
+#include "VelmoraContent.h"
+
+#include "BrowserCacheState.h"
+#include "CloudSummary.h"
+#include "ExpiryNotice.h"
+#include "FeatureViews.h"
+#include "FrameHooks.h"
+#include "FrameOverlays.h"
+#include "FramePieces.h"
+#include "HomeView.h"
+#include "NativeFeatureCache.h"
+#include "SoftwareUpdater.h"
+#include "VelmoraModel.h"
+#include "VelmoraTheme.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using FrameRoutes::Detail;
+
+namespace {
+
+QWidget* progressPage() {
+    auto* page = new QWidget;
+    page->setObjectName(u"progress"_s);
+    auto* bar = new QProgressBar;
+    bar->setObjectName(u"progressIndicator"_s);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(160);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    return page;
+}
+
+QWidget* signInPage() {
+    QFrame* card = FramePieces::slot(u"signInPageCard"_s, 320);
+    return FramePieces::column(u"signIn"_s, card, QWIDGETSIZE_MAX);
+}
+
+bool isNative(Detail detail) {
+    return detail == Detail::Account || detail == Detail::AIHub || detail == Detail::Chat ||
+           detail == Detail::Cloud;
+}
+
+} // namespace
+
+VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheServices& cache, QWidget* parent)
+    : QWidget(parent)
+    , services_(std::move(services))
+    , features_(std::make_unique<NativeFeatureCache>(cache)) {
+    using namespace FramePieces;
+    setObjectName(u"velmoraContent"_s);
+    setAcceptDrops(true);
+
+    sidebar_ = new QWidget;
+    sidebar_->setObjectName(u"sidebar"_s);
+    sidebar_->setAttribute(Qt::WA_StyledBackground);
+    sidebar_->setFixedWidth(VelmoraTheme::sidebarWidth);
+    auto* sidebarRows = new QVBoxLayout(sidebar_);
+    sidebarRows->setContentsMargins(VelmoraTheme::sidebarInset, 12, VelmoraTheme::sidebarInset, 12);
+    sidebarRows->addStretch(1);
+
+    auto* divider = new QFrame;
+    divider->setObjectName(u"divider"_s);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::WindowText, VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12));
+    divider->setPalette(line);
+
+    auto* pane = new QWidget;
+    pane->setObjectName(u"detailPane"_s);
+    auto* paneRows = new QVBoxLayout(pane);
+    paneRows->setContentsMargins(0, 0, 0, 0);
+    paneRows->setSpacing(0);
+    bannerSlot_ = new QVBoxLayout;
+    paneRows->addLayout(bannerSlot_);
+    pages_ = new QStackedWidget;
+    pages_->setObjectName(u"tabContent"_s);
+    paneRows->addWidget(pages_, 1);
+
+    home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
+    QFrame* promoCard = card(u"promoCard"_s);
+    promoCard->setMinimumHeight(320);
+    QFrame* devicePanel = slot(u"devicePanel"_s, 320);
+    auto* servicePage = new QWidget;
+    servicePage->setObjectName(u"servicePage"_s);
+    fixedPages_ = {
+        {Detail::Home, home_},
+        {Detail::SignIn, signInPage()},
+        {Detail::Progress, progressPage()},
+        {Detail::Devices, column(u"devices"_s, devicePanel, VelmoraTheme::deviceColumn)},
+        {Detail::Promo, column(u"promo"_s, promoCard, VelmoraTheme::promoColumn)},
+        {Detail::ServicePage, servicePage},
+    };
+    for (QWidget* page : std::as_const(fixedPages_))
+        pages_->addWidget(page);
+    pages_->setCurrentWidget(home_);
+
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    columns->addWidget(sidebar_);
+    columns->addWidget(divider);
+    columns->addWidget(pane, 1);
+
+    capsule_ = new UploadCapsule(pane);
+    connect(capsule_, &UploadCapsule::dismissed, this, [this] { services_.cloud.uploading.set(QString()); });
+    dropHint_ = new DropHint(this);
+    connect(this, &VelmoraContent::filesDropped, &services_.cloud, &CloudSummary::upload);
+
+    for (ObservableModel* source :
+         std::initializer_list<ObservableModel*>{&services_.model, features_.get(), &services_.cloud})
+        connect(source, &ObservableModel::changed, this, &VelmoraContent::schedulePresent);
+    connect(&services_.notices, &ExpiryNotice::vvpnOpenChat, this, &VelmoraContent::openChat);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            services_.model.checkTelegramClipboard();
+    });
+    FrameHooks::startTimers(
+        services_.scheduler, this, [this] { services_.diagnosticsTick(); },
+        [this] { FrameHooks::settingsTick(services_.model); });
+    present();
+}
+
+VelmoraContent::~VelmoraContent() {
+    // The native views go before the stores they show.
+    qDeleteAll(nativePages_);
+    delete banner_;
+}
+
+void VelmoraContent::checkUpdatesRequested() {
+    services_.updater.checkForUpdates();
+}
+
+void VelmoraContent::openChat(const QVariantMap& userInfo) {
+    const FrameHooks::OpenChat open =
+        FrameHooks::openChat(userInfo, ExpiryNotice::chatScope(services_.model.nativeAccountGeneration()));
+    if (!open.showChatTab)
+        return;
+    services_.model.selectedTab.set(FrameRoutes::chatTab);
+    if (!open.chat)
+        return;
+    // Awaited apart from the switch, which has happened already.
+    QMetaObject::invokeMethod(
+        this,
+        [cache = QPointer<NativeFeatureCache>(features_.get()), chat = *open.chat] {
+            if (!cache || !cache->chat())
+                return;
+            QCoro::Task<> opening = cache->chat()->openFromNotification(chat);
+            QCoro::connect(std::move(opening), cache.data(), [] {});
+        },
+        Qt::QueuedConnection);
+}
+
+void VelmoraContent::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(appeared_, true))
+        return;
+    VelmoraModel& model = services_.model;
+    seenGeneration_ = model.nativeAccountGeneration();
+    seenAuthenticated_ = model.isAuthenticated();
+    FrameHooks::appear(FrameHooks::Appearance{
+        [this] { features_->prepare(services_.model); },
+        [this] { services_.cloud.refresh(); },
+        [&model] { model.loadRemoteSettings(false); },
+        [&model](std::function<void()> done) { model.migrateOldSession(std::move(done)); },
+        [&model] { model.refresh(); },
+    });
+}
+
+void VelmoraContent::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!std::exchange(painted_, true)) // after this paint has reached the screen
+        QMetaObject::invokeMethod(this, &VelmoraContent::firstPainted, Qt::QueuedConnection);
+}
+
+void VelmoraContent::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return event->ignore();
+    event->acceptProposedAction();
+    services_.cloud.dropping.set(true);
+}
+
+void VelmoraContent::dragLeaveEvent(QDragLeaveEvent* event) {
+    event->accept();
+    services_.cloud.dropping.set(false);
+}
+
+void VelmoraContent::dropEvent(QDropEvent* event) {
+    services_.cloud.dropping.set(false);
+    const QList<QUrl> files = droppedFiles(*event->mimeData());
+    if (!files.isEmpty())
+        emit filesDropped(files);
+    event->acceptProposedAction(); // accepted, whatever it held
+}
+
+void VelmoraContent::schedulePresent() {
+    if (std::exchange(presentPending_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            presentPending_ = false;
+            present();
+        },
+        Qt::QueuedConnection);
+}
+
+FrameRoutes::CacheView VelmoraContent::cacheView() const {
+    const NativeFeatureCache& cache = *features_;
+    return FrameRoutes::CacheView{cache.ownerGeneration() == services_.model.nativeAccountGeneration(),
+                                  cache.account() != nullptr, cache.ai() != nullptr, cache.chat() != nullptr,
+                                  cache.cloud() != nullptr};
+}
+
+void VelmoraContent::present() {
+    VelmoraModel& model = services_.model;
+    const qint64 generation = model.nativeAccountGeneration();
+    const bool signedIn = model.isAuthenticated();
+    // The generation is no published field: its change is noticed here, as is a sign-in or sign-out.
+    if (appeared_ && (seenGeneration_ != generation || seenAuthenticated_ != signedIn)) {
+        seenGeneration_ = generation;
+        seenAuthenticated_ = signedIn;
+        features_->prepare(model);
+    }
+    const qint64 tab = model.selectedTab();
+    if (seenTab_ != tab) {
+        seenTab_ = tab;
+        BrowserCacheState::chatVisible = tab == FrameRoutes::chatTab;
+    }
+
+    const FrameRoutes::CacheView cache = cacheView();
+    presentBanner(FrameRoutes::bannerShown(signedIn, cache), generation);
+    presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
+    home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
+                   FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    capsule_->present(services_.cloud.uploading());
+    FramePieces::setVisible(*dropHint_, services_.cloud.dropping());
+    if (services_.cloud.dropping())
+        dropHint_->raise();
+}
+
+void VelmoraContent::presentDetail(Detail detail, qint64 generation) {
+    if (nativeGeneration_ != generation) {
+        // A new account gets fresh views: those of the last one go.
+        qDeleteAll(nativePages_);
+        nativePages_.clear();
+        nativeGeneration_ = generation;
+    }
+    QWidget* page = fixedPages_.value(detail);
+    if (isNative(detail)) {
+        QPointer<QWidget>& made = nativePages_[detail];
+        if (!made) {
+            made = services_.views.makeTab(detail, *features_, generation);
+            pages_->addWidget(made);
+        }
+        page = made;
+    }
+    shown_ = detail;
+    if (pages_->currentWidget() != page)
+        pages_->setCurrentWidget(page);
+}
+
+void VelmoraContent::presentBanner(bool shown, qint64 generation) {
+    if (banner_ && (!shown || banner_->property("generation").toLongLong() != generation))
+        delete banner_;
+    if (shown && !banner_) {
+        banner_ = services_.views.makeBanner(*features_, generation);
+        if (banner_) {
+            banner_->setProperty("generation", generation);
+            bannerSlot_->addWidget(banner_);
+        }
+    }
+}

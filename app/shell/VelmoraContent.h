@@ -1,0 +1,96 @@
+#pragma once
+
+#include "FrameRoutes.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class CloudSummary;
+class DropHint;
+class ExpiryNotice;
+class FeatureViews;
+class HomeView;
+class NativeFeatureCache;
+class QStackedWidget;
+class QVBoxLayout;
+class Scheduler;
+class SoftwareUpdater;
+class UploadCapsule;
+class VelmoraModel;
+struct FeatureCacheServices;
+
+// What the window content talks to; the application passes its shared objects, tests their own.
+struct FrameServices {
+    VelmoraModel& model;
+    CloudSummary& cloud;
+    SoftwareUpdater& updater;
+    Scheduler& scheduler;  // the two repeating timers
+    ExpiryNotice& notices; // clicks on chat notifications
+    FeatureViews& views;
+    // Every 600 s: the model's diagnostics tick.
+    std::function<void()> diagnosticsTick;
+};
+
+// The main window's content: the sidebar column, a divider and the detail pane with the banner and the
+// content of the selected tab, the upload capsule and the drop hint; and the window's recurring work.
+// Owns the feature cache.
+class VelmoraContent : public QWidget {
+    Q_OBJECT
+public:
+    VelmoraContent(FrameServices services, const FeatureCacheServices& cache, QWidget* parent = nullptr);
+    ~VelmoraContent() override;
+
+    NativeFeatureCache& features() const { return *features_; }
+    FrameRoutes::Detail shownDetail() const { return shown_; }
+    HomeView& home() const { return *home_; }
+
+    // The cloud web app asks for an update check.
+    void checkUpdatesRequested();
+    // A click on a chat notification, with its user info.
+    void openChat(const QVariantMap& userInfo);
+
+signals:
+    // Local files dropped on the window, in order; the cloud summary uploads them.
+    void filesDropped(const QList<QUrl>& files);
+    // The content has been painted for the first time; slower start-up work may follow.
+    void firstPainted();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Redraws once on the next turn of the event loop, however many sources changed in this one.
+    void schedulePresent();
+    void present();
+    void presentDetail(FrameRoutes::Detail detail, qint64 generation);
+    void presentBanner(bool shown, qint64 generation);
+    FrameRoutes::CacheView cacheView() const;
+
+    FrameServices services_;
+    std::unique_ptr<NativeFeatureCache> features_;
+    QWidget* sidebar_;
+    QVBoxLayout* bannerSlot_;
+    QStackedWidget* pages_;
+    HomeView* home_;
+    QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
+    QMap<FrameRoutes::Detail, QPointer<QWidget>> nativePages_;
+    qint64 nativeGeneration_ = -1; // the generation the native pages were made for
+    QPointer<QWidget> banner_;
+    UploadCapsule* capsule_;
+    DropHint* dropHint_;
+    FrameRoutes::Detail shown_ = FrameRoutes::Detail::Home;
+    bool presentPending_ = false;
+    bool appeared_ = false;
+    bool painted_ = false;
+    // What the last redraw saw, to notice account changes and tab changes.
+    std::optional<qint64> seenGeneration_;
+    std::optional<bool> seenAuthenticated_;
+    std::optional<qint64> seenTab_;
+};

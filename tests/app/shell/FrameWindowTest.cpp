@@ -1,0 +1,314 @@
+// The main window with its frame over the real model, the feature cache with logging stores and the
+// cloud summary: pictures, card arrangement, routing to native views, hooks and overlays.
+#include "BrowserCacheState.h"
+#include "CloudSummary.h"
+#include "FeatureViews.h"
+#include "FrameOverlays.h"
+#include "HomeView.h"
+#include "Look.h"
+#include "MainWindow.h"
+#include "ModelHarness.h"
+#include "NativeFeatureCache.h"
+#include "ScreenshotCheck.h"
+#include "Settle.h"
+#include "SoftwareUpdater.h"
+#include "VelmoraContent.h"
+#include "cache/LoggedStores.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using FrameRoutes::Detail;
+
+namespace {
+
+class CountingUpdater final : public SoftwareUpdater {
+public:
+    void start() override {}
+    void checkForUpdates() override { ++checks; }
+    int checks = 0;
+};
+
+class FrameWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Look::apply(*qApp); }
+
+    FrameWindow() {
+        h.portal.answerOverview();
+        window.setContent(content);
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(settle(h.model));
+        journal.releaseChecks();
+    }
+
+    // As a sign-in flow ends: a session the portal confirms, a new generation, the account refreshed.
+    void signIn() {
+        h.store(ModelHarness::sessionCookie());
+        h.model.raiseAuthGeneration();
+        h.model.isAuthenticated.set(true);
+        h.model.refresh();
+    }
+
+    // Lets the coalesced redraws and the cache's rebuilds run.
+    void redraw() {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    QString shownPage() const {
+        return content->findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget()->objectName();
+    }
+
+    ModelHarness h;
+    CloudSummary cloud{CloudSummaryServices{h.cookies, h.transport, h.clock}};
+    Journal journal;
+    LoggedStoreFactory stores{journal};
+    CountingUpdater updater;
+    FeatureViews views;
+    int diagnostics = 0;
+    QList<ShellAction> performed;
+    MainWindow window{h.seams.urls, [this] { return trayAvailable; },
+                      [this](const ShellAction& a) { performed << a; }};
+    bool trayAvailable = true;
+    VelmoraContent* content =
+        new VelmoraContent(FrameServices{h.model, cloud, updater, h.seams.scheduler, h.seams.notices, views,
+                                         [this] { ++diagnostics; }},
+                           FeatureCacheServices{stores, h.seams.notificationCenter, h.seams.scheduler});
+};
+
+} // namespace
+
+TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        QSize size;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {"main-signed-out-1080", false, {1080, 700}, true},
+        {"main-signed-out-900", false, {900, 600}, false},
+        {"main-signed-in-1080", true, {1080, 700}, true},
+        {"main-signed-in-900", true, {900, 600}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signedIn && !h.model.isAuthenticated())
+            signIn();
+        DesktopSettings settings;
+        settings.notice = u"Плановые работы 12 мая с 02:00 до 04:00 — подключения могут прерываться."_s;
+        h.model.remoteSettings.set(settings);
+        redraw();
+        window.resize(c.size + QSize(0, window.height() - content->height()));
+        ASSERT_FALSE(ScreenshotCheck::save(window, QString::fromLatin1(c.name)).isEmpty());
+        EXPECT_EQ(content->size().width(), c.size.width());
+        const CardPair& cards = content->home().cards();
+        EXPECT_EQ(cards.isVisibleTo(content), c.signedIn);
+        if (!c.signedIn)
+            continue;
+        const QRect vpn = cards.vpnCard()->geometry(), cloudCard = cards.cloudCard()->geometry();
+        if (c.sideBySide) {
+            EXPECT_EQ(vpn.top(), cloudCard.top());
+            EXPECT_LT(vpn.right(), cloudCard.left());
+            EXPECT_EQ(cloudCard.width(), 330);
+            EXPECT_GE(vpn.width(), 380);
+        } else {
+            EXPECT_LT(vpn.bottom(), cloudCard.top());
+            EXPECT_EQ(vpn.width(), cloudCard.width());
+            EXPECT_EQ(vpn.width(), cards.width());
+        }
+    }
+}
+
+TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
+    DesktopSettings settings;
+    settings.notice = u"Плановые работы 12 мая с 02:00 до 04:00 — подключения могут прерываться."_s;
+    h.model.remoteSettings.set(settings);
+    signIn();
+    h.model.accountBusy.set(true);
+    h.model.accountInfo.set(u"Письмо с подтверждением отправлено на a@example.com"_s);
+    redraw();
+    content->home().findChild<QToolButton*>(u"mailGroupToggle"_s)->click();
+    EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(window), QStringList());
+    ASSERT_TRUE(settle(h.model));
+    ASSERT_TRUE(h.model.isAuthenticated());
+    EXPECT_TRUE(content->findChild<QWidget*>(u"mailGroupBody"_s)->isVisible());
+    EXPECT_TRUE(content->findChild<QWidget*>(u"cancelAccountLink"_s)->isVisible());
+    EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(window), QStringList());
+    // The group stands below the cards: scrolled into view for the picture.
+    content->home().ensureWidgetVisible(content->findChild<QWidget*>(u"mailGroup"_s));
+    ScreenshotCheck::save(window, u"main-minimum-mail-open"_s);
+    h.model.accountBusy.set(false);
+}
+
+TEST_F(FrameWindow, NativeTabsFollowTheCachesGeneration) {
+    window.show();
+    redraw();
+    signIn();
+    h.model.selectedTab.set(1);
+    redraw();
+    EXPECT_EQ(content->shownDetail(), Detail::Account);
+    EXPECT_EQ(content->features().ownerGeneration(), h.model.nativeAccountGeneration());
+    QWidget* first = content->findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget();
+    QPointer<QWidget> watch(first);
+    // Another account: the view of the last one goes, a fresh one stands.
+    signIn();
+    redraw();
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(content->shownDetail(), Detail::Account);
+}
+
+TEST_F(FrameWindow, AppearanceTimersAndTabHooks) {
+    QSignalSpy painted(content, &VelmoraContent::firstPainted);
+    window.show();
+    redraw();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.size() == 1; }, 2000));
+    content->repaint();
+    redraw();
+    EXPECT_EQ(painted.size(), 1) << "the slower start-up work follows the first paint only";
+    EXPECT_EQ(content->features().ownerGeneration(), 0) << "appearance prepares the cache";
+    h.seams.scheduler.advance(0ms);
+    EXPECT_EQ(diagnostics, 0);
+    h.seams.scheduler.advance(600s);
+    EXPECT_EQ(diagnostics, 1);
+
+    for (const auto& [tab, visible] : {std::pair{8, true}, {3, false}, {8, true}, {0, false}}) {
+        h.model.selectedTab.set(tab);
+        redraw();
+        EXPECT_EQ(BrowserCacheState::chatVisible, visible) << tab;
+    }
+}
+
+TEST_F(FrameWindow, AChatNotificationOfThisAccountOpensTheChat) {
+    window.show();
+    signIn();
+    redraw();
+    journal.take();
+    const qint64 generation = h.model.nativeAccountGeneration();
+    emit h.seams.notices.vvpnOpenChat(
+        {{u"scope"_s, ExpiryNotice::chatScope(generation - 1)}, {u"chat"_s, qint64(42)}});
+    redraw();
+    EXPECT_EQ(h.model.selectedTab(), 0);
+    emit h.seams.notices.vvpnOpenChat(
+        {{u"scope"_s, ExpiryNotice::chatScope(generation)}, {u"chat"_s, qint64(42)}});
+    EXPECT_EQ(h.model.selectedTab(), 8) << "the switch comes at once";
+    redraw();
+    EXPECT_TRUE(journal.log.contains(u"chat2 open 42"_s)) << journal.log.join(u", "_s).toStdString();
+    EXPECT_EQ(content->shownDetail(), Detail::Chat);
+}
+
+TEST_F(FrameWindow, TheDropTargetFollowsTheDrag) {
+    window.show();
+    redraw();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(u"/tmp/a.txt"_s)});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(content, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(cloud.dropping());
+    redraw();
+    EXPECT_TRUE(content->findChild<DropHint*>()->isVisible());
+    ScreenshotCheck::save(window, u"main-drop-hint"_s);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(content, &leave);
+    EXPECT_FALSE(cloud.dropping());
+    QApplication::sendEvent(content, &enter);
+    QSignalSpy uploads(content, &VelmoraContent::filesDropped);
+    QMimeData text;
+    text.setText(u"no files"_s);
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(content, &drop);
+    EXPECT_TRUE(drop.isAccepted()) << "a drop is always taken";
+    EXPECT_FALSE(cloud.dropping());
+    EXPECT_EQ(uploads.size(), 0) << "no file, no upload";
+    redraw();
+    EXPECT_FALSE(content->findChild<DropHint*>()->isVisible());
+
+    QMimeData three;
+    const QList<QUrl> dropped{QUrl::fromLocalFile(u"/tmp/b.txt"_s), QUrl::fromLocalFile(u"/tmp/a"_s)};
+    three.setUrls({dropped[0], QUrl(u"https://example.invalid/page"_s), dropped[1]});
+    QApplication::sendEvent(content, &enter);
+    QDropEvent dropThree(QPointF(400, 300), Qt::CopyAction, &three, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(content, &dropThree);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0][0].value<QList<QUrl>>(), dropped);
+    EXPECT_FALSE(cloud.dropping());
+}
+
+TEST_F(FrameWindow, TheCloudAppsUpdateRequestAsksTheUpdater) {
+    content->checkUpdatesRequested();
+    EXPECT_EQ(updater.checks, 1);
+}
+
+TEST_F(FrameWindow, EveryControlIsNamedAndPortalTextStaysPlain) {
+    signIn();
+    DesktopSettings settings;
+    settings.notice = u"<b>жирный</b>"_s;
+    h.model.remoteSettings.set(settings);
+    h.model.accountBusy.set(true);
+    redraw();
+    content->home().findChild<QToolButton*>(u"mailGroupToggle"_s)->click();
+    window.show();
+    redraw();
+    EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
+    for (const char* name : {"notice", "accountInfo"})
+        EXPECT_EQ(content->findChild<QLabel*>(QString::fromLatin1(name))->textFormat(), Qt::PlainText)
+            << name;
+    h.model.accountBusy.set(false);
+}
+
+TEST_F(FrameWindow, AClickOnTheUploadCapsuleHidesIt) {
+    window.show();
+    cloud.uploading.set(u"Загружено 1 из 3 · отчёт.pdf"_s);
+    redraw();
+    auto* capsule = content->findChild<UploadCapsule*>();
+    ASSERT_TRUE(capsule->isVisible());
+    EXPECT_EQ(capsule->text(), u"Загружено 1 из 3 · отчёт.pdf"_s);
+    ScreenshotCheck::save(window, u"main-upload-capsule"_s);
+    QTest::mouseClick(capsule, Qt::LeftButton);
+    EXPECT_EQ(cloud.uploading(), QString());
+    redraw();
+    EXPECT_FALSE(capsule->isVisible());
+    cloud.uploading.set(u"Загружено 2 из 3"_s);
+    redraw();
+    EXPECT_TRUE(capsule->isVisible()) << "the next progress text shows it again";
+}
+
+TEST_F(FrameWindow, ClosingHidesWithATrayAndQuitsWithout) {
+    window.show();
+    redraw();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(performed.isEmpty());
+    window.bringForward();
+    EXPECT_TRUE(window.isVisible());
+    trayAvailable = false;
+    window.close();
+    EXPECT_EQ(performed, (QList<ShellAction>{ShellAction{ShellAction::Quit, {}}}));
+}
+
+TEST_F(FrameWindow, TheMenuBarQuitsAndOpensTheLegalPages) {
+    auto* quit = window.findChild<QMenu*>(u"applicationMenu"_s)->findChild<QAction*>(u"quit"_s);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->text(), u"Завершить VelmoraHub"_s);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->trigger();
+    EXPECT_EQ(performed, (QList<ShellAction>{ShellAction{ShellAction::Quit, {}}}));
+    const QList<QAction*> help = window.findChild<QMenu*>(u"helpMenu"_s)->actions();
+    ASSERT_EQ(help.size(), 6);
+    help[0]->trigger();
+    EXPECT_EQ(h.seams.urls.opened.size(), 1);
+    EXPECT_EQ(h.seams.urls.opened.value(0).path(), u"/privacy"_s);
+}

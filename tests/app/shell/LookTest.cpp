@@ -1,0 +1,56 @@
+// The one look of every window: a fixed light palette whatever the desktop's, and tinted symbols.
+#include "Look.h"
+
+#include "Symbols.h"
+#include "VelmoraTheme.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(Look, LightWhateverTheDesktopSays) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    Look::apply(*qApp);
+    const QPalette palette = QApplication::palette();
+    EXPECT_EQ(palette.color(QPalette::Window), VelmoraTheme::surface);
+    EXPECT_EQ(palette.color(QPalette::WindowText), VelmoraTheme::ink);
+    EXPECT_EQ(palette.color(QPalette::Highlight), VelmoraTheme::tint);
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+}
+
+TEST(Look, TheThemeColoursAreTheWindowColours) {
+    const auto close = [](const QColor& c, double r, double g, double b) {
+        return qAbs(c.redF() - r) < 0.002 && qAbs(c.greenF() - g) < 0.002 && qAbs(c.blueF() - b) < 0.002 &&
+               c.alphaF() == 1;
+    };
+    EXPECT_TRUE(close(VelmoraTheme::ink, 0.12, 0.13, 0.23));
+    EXPECT_TRUE(close(VelmoraTheme::tint, 0.38, 0.30, 0.91));
+    EXPECT_TRUE(close(VelmoraTheme::accent, 0.38, 0.30, 0.91));
+    EXPECT_TRUE(close(VelmoraTheme::surface, 0.965, 0.967, 0.986));
+}
+
+TEST(Look, EverySymbolDrawsInTheColourAskedFor) {
+    ASSERT_FALSE(Symbols::names().isEmpty());
+    for (const QString& name : Symbols::names()) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QColor colour : {VelmoraTheme::tint, QColor(Qt::red)}) {
+            const QImage image = Symbols::icon(name, colour).pixmap(QSize(48, 48)).toImage();
+            ASSERT_FALSE(image.isNull());
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() == 255) {
+                        ++drawn;
+                        EXPECT_EQ(pixel.rgb(), colour.rgb()) << x << "," << y;
+                    }
+            EXPECT_GT(drawn, 40) << "the symbol's own shape is drawn";
+        }
+    }
+    EXPECT_TRUE(Symbols::icon(u"no.such.symbol"_s, Qt::black).isNull());
+}
