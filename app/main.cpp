@@ -9,24 +9,27 @@
 #include "CookieStore.h"
 #include "DBusNotificationCenter.h"
 #include "DesktopDialogs.h"
+#include "DesktopFileChooser.h"
 #include "DesktopPasteboard.h"
 #include "DesktopUrlOpener.h"
 #include "EntryPick.h"
 #include "ExpiryNotice.h"
-#include "FeatureStoreFactory.h"
 #include "FeatureViews.h"
 #include "HttpTransport.h"
+#include "HubStoreFactory.h"
 #include "Look.h"
 #include "MainWindow.h"
 #include "NativeFeatureCache.h"
 #include "Scheduler.h"
 #include "SecondLaunches.h"
+#include "SessionBus.h"
 #include "SelectiveSettings.h"
 #include "ServiceOrigin.h"
 #include "ShellDispatcher.h"
 #include "SiteRoute.h"
 #include "SoftwareUpdater.h"
 #include "StoredEntriesCache.h"
+#include "SyncFolderIcon.h"
 #include "TrayItem.h"
 #include "TrayNotificationCenter.h"
 #include "UpdateCheckWindow.h"
@@ -49,13 +52,12 @@ namespace {
 
 // The web engine and the views of portal pages: started after the first paint, which needs none of them.
 struct WebHub {
-    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices)
+    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices, FileChooser& files)
         : profile(WebProfile::create(WebProfile::standardFolder()))
         , mirror(cookies, *profile->cookieStore())
         , pages(WebHubServices{*profile, route, scheduler, notices, files}) {
         mirrorStart = std::make_unique<QCoro::Task<>>(mirror.start());
     }
-    DialogFileChooser files;
     QWebEngineProfile* profile;
     WebCookieMirror mirror;
     BrowserCache pages;
@@ -129,16 +131,22 @@ int main(int argc, char** argv) {
     });
     updater.start();
 
-    CloudSync sync(CloudSyncServices{defaults, cookies, transport, clock, scheduler, urls});
+    CloudSyncServices syncServices{defaults, cookies, transport, clock, scheduler, urls};
+    syncServices.decorateFolder = SyncFolderIcon::apply;
+    syncServices.standaloneRunning = [] { return sessionBusHasName(CloudSync::standaloneBusName); };
+    CloudSync sync(syncServices);
+    sync.followAccount(model, [&model] { return model.accountUserID(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, bringForward,
                                                         [] { QApplication::quit(); }});
     perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
 
-    FeatureStoreFactory stores;
+    DialogFileChooser files;
+    HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
+                                              CloudStoreServices::standardPreviewRoot()});
     FeatureViews views;
-    // The diagnostics tick joins with the diagnostics.
-    auto* content = new VelmoraContent(FrameServices{model, cloud, updater, scheduler, notices, views, [] {}},
+    auto* content = new VelmoraContent(FrameServices{model, cloud, updater, scheduler, notices, views,
+                                                     [&model] { model.diagnosticsTick(); }},
                                        FeatureCacheServices{stores, notifications, scheduler});
     window->setContent(content);
 
@@ -153,7 +161,7 @@ int main(int argc, char** argv) {
 
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
-        web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices);
+        web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)
