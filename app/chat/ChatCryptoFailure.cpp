@@ -1,0 +1,29 @@
+#include "ChatCryptoFailure.h"
+
+#include "Translation.h"
+
+#include <QLoggingCategory>
+#include <openssl/err.h>
+
+namespace {
+Q_LOGGING_CATEGORY(cryptoLog, "velmora.chat.crypto")
+}
+
+const char* ChatCryptoFailure::what() const noexcept {
+    return kind_ == Kind::Invalid ? "chat crypto: invalid input" : "chat crypto: library failure";
+}
+
+QString ChatCryptoFailure::text() {
+    return L(QStringLiteral("Не удалось расшифровать данные чата."));
+}
+
+void ChatCryptoFailure::library(const char* step) {
+    // Only the library's reason codes: no key, secret or payload byte is ever part of them.
+    char reason[256] = {};
+    const unsigned long code = ERR_get_error();
+    if (code != 0)
+        ERR_error_string_n(code, reason, sizeof reason);
+    ERR_clear_error();
+    qCWarning(cryptoLog) << step << "failed:" << (code != 0 ? reason : "no reason given");
+    throw ChatCryptoFailure(Kind::Library);
+}
