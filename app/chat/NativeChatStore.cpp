@@ -8,9 +8,7 @@
 #include "PortalAccount.h"
 #include "Translation.h"
 
-#include <QJsonArray>
 #include <QPointer>
-#include <cmath>
 
 namespace {
 
@@ -79,50 +77,4 @@ QCoro::Task<> NativeChatStore::perform(std::function<QCoro::Task<>()> action) {
     if (failure && !(account->isAuthenticated() && account->nativeAccountGeneration() != generation))
         note.set(failureText(failure));
     busy.set(false);
-}
-
-QString NativeChatStore::text(const QJsonObject& object, const QString& key, const QString& fallback) {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : fallback;
-}
-
-qint64 NativeChatStore::number(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
-    if (value.isDouble()) {
-        const double truncated = std::trunc(value.toDouble());
-        // Outside the 64-bit range a number has no integer value here.
-        if (!std::isfinite(truncated) || truncated < -9223372036854775808.0 ||
-            truncated >= 9223372036854775808.0)
-            return 0;
-        return qint64(truncated);
-    }
-    if (!value.isString())
-        return 0;
-    const QString digits = value.toString();
-    const qsizetype start = digits.startsWith(u'+') || digits.startsWith(u'-') ? 1 : 0;
-    if (digits.size() == start)
-        return 0;
-    for (qsizetype i = start; i < digits.size(); ++i) {
-        if (digits[i] < u'0' || digits[i] > u'9')
-            return 0;
-    }
-    bool ok = false;
-    const qint64 parsed = digits.toLongLong(&ok, 10);
-    return ok ? parsed : 0;
-}
-
-QList<NativeChatStore::Row> NativeChatStore::rows(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isArray())
-        return {};
-    QList<Row> result;
-    for (const QJsonValue& element : value.toArray()) {
-        if (!element.isObject())
-            return {};
-        const QJsonObject entry = element.toObject();
-        result.append(Row{number(entry, QStringLiteral("id")), entry});
-    }
-    return result;
 }

@@ -2,6 +2,8 @@
 
 #include "AccountGuard.h"
 #include "ChatDeviceState.h"
+#include "ChatJson.h"
+#include "ChatPaths.h"
 #include "ChatServices.h"
 #include "ChatVault.h"
 #include "ObservableModel.h"
@@ -28,12 +30,7 @@ class QUrl;
 class NativeChatStore : public ObservableModel {
     Q_OBJECT
 public:
-    // One entry of a chat-server list.
-    struct Row {
-        qint64 id = 0;
-        QJsonObject value;
-        bool operator==(const Row&) const = default;
-    };
+    using Row = ChatRow;
 
     NativeChatStore(PortalAccount& account, ChatServices services, QObject* parent = nullptr);
     ~NativeChatStore() override;
@@ -64,14 +61,22 @@ public:
     qint64 user() const { return state_.user; }
     bool hasRecovery() const { return !state_.recovery.isEmpty(); }
 
-    // JSON readers that never fail.
-    static QString text(const QJsonObject& object, const QString& key, const QString& fallback);
-    static qint64 number(const QJsonObject& object, const QString& key);
-    static QList<Row> rows(const QJsonObject& object, const QString& key);
+    // JSON readers that never fail (ChatJson).
+    static QString text(const QJsonObject& object, const QString& key, const QString& fallback) {
+        return ChatJson::text(object, key, fallback);
+    }
+    static qint64 number(const QJsonObject& object, const QString& key) {
+        return ChatJson::number(object, key);
+    }
+    static QList<Row> rows(const QJsonObject& object, const QString& key) {
+        return ChatJson::rows(object, key);
+    }
 
     // ---- chat-server transport
     // The path allow-list per method (the part before "?").
-    static bool allowed(const QString& path, const QString& method);
+    static bool allowed(const QString& path, const QString& method) {
+        return ChatPaths::allowed(path, method);
+    }
     // A chat-server JSON call: signs in first (a public read of the feed while signed out skips it),
     // recovers once from an expired token for a GET; throws ChatFailure or NetFailure.
     QCoro::Task<QJsonObject> json(QString path, QString method = QStringLiteral("GET"),
