@@ -55,6 +55,7 @@ QCoro::Task<> NativeChatStore::ensure() {
         co_await done;
         if (running->error)
             std::rethrow_exception(running->error);
+        requireAccount(guard);
         co_return;
     }
     auto run = std::make_shared<SignIn>();
@@ -232,4 +233,5 @@ QCoro::Task<> NativeChatStore::persist() {
     const std::shared_ptr<ChatVault> vault = vault_;
     QCoro::Task<> save = vault->save(owner, snapshot);
     co_await std::move(save);
+    requireAccount(guard);
 }

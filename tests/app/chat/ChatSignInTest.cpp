@@ -280,3 +280,19 @@ TEST_F(ChatStoreFixture, FailedVaultLoadIsReadAgainByTheNextSignIn) {
     EXPECT_EQ(saved().identity, before.identity);
     EXPECT_EQ(chat.registrations(), 1);
 }
+
+// The feature cache may release a store while its device state is being saved; the sign-in must end
+// there without touching the released store.
+TEST_F(ChatStoreFixture, StoreReleasedWhileItSaves) {
+    auto chatStore = makeStore();
+    secrets.hold(true);
+    auto running = outcomeOf(chatStore->ensure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !secrets.calls().isEmpty(); }));
+    chatStore.reset();
+    secrets.hold(false);
+    secrets.release();
+    EXPECT_EQ(QCoro::waitFor(std::move(running)),
+              (std::variant<Done, ChatError>(
+                  ChatError{401, u"Аккаунт изменился. Откройте VelmoraChat заново."_s})));
+    EXPECT_TRUE(chat.http.requests().isEmpty());
+}
