@@ -7,6 +7,7 @@
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/x509.h>
 
 namespace {
@@ -86,14 +87,31 @@ ChatKey ChatKey::fromPublicText(const QString& text) {
     const std::optional<QByteArray> der = decodeStrictBase64(text);
     if (!der)
         ChatCryptoFailure::invalid();
-    const auto* start = reinterpret_cast<const unsigned char*>(der->constData());
-    const unsigned char* read = start;
-    auto key = owned(d2i_PUBKEY(nullptr, &read, der->size()));
-    if (!key || read != start + der->size() || !isP256(key.get()))
+    // The one form keys travel in: SubjectPublicKeyInfo of a P-256 key with the uncompressed point. The
+    // point is read straight from its fixed place, which spares the library's general decoder (the
+    // larger part of an agreement's cost otherwise).
+    static const QByteArray header =
+        QByteArray::fromHex("3059301306072a8648ce3d020106082a8648ce3d030107034200");
+    if (der->size() != header.size() + 65 || !der->startsWith(header) || der->at(header.size()) != 0x04)
         ChatCryptoFailure::library("reading a public key");
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+        EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
+    char group[] = SN_X9_62_prime256v1;
+    QByteArray point = der->mid(header.size());
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, point.data(), size_t(point.size())),
+        OSSL_PARAM_construct_end(),
+    };
+    EVP_PKEY* raw = nullptr;
+    if (!context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &raw, EVP_PKEY_PUBLIC_KEY, const_cast<OSSL_PARAM*>(params)) != 1)
+        ChatCryptoFailure::library("reading a public key");
+    auto key = owned(raw);
+    // P-256 has cofactor 1: a point on the curve is a valid public key.
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> check(EVP_PKEY_CTX_new(key.get(), nullptr),
                                                                       EVP_PKEY_CTX_free);
-    if (!check || EVP_PKEY_public_check(check.get()) != 1)
+    if (!check || EVP_PKEY_public_check_quick(check.get()) != 1)
         ChatCryptoFailure::library("checking a public key");
     return ChatKey(std::move(key), false);
 }
@@ -128,7 +146,7 @@ QByteArray ChatKey::agree(const ChatKey& peer) const {
     QByteArray secret(32, Qt::Uninitialized);
     size_t length = secret.size();
     if (!hasPrivate_ || !context || EVP_PKEY_derive_init(context.get()) != 1 ||
-        EVP_PKEY_derive_set_peer(context.get(), peer.key_.get()) != 1 ||
+        EVP_PKEY_derive_set_peer_ex(context.get(), peer.key_.get(), 0) != 1 ||
         EVP_PKEY_derive(context.get(), reinterpret_cast<unsigned char*>(secret.data()), &length) != 1 ||
         length != 32)
         ChatCryptoFailure::library("key agreement");

@@ -24,7 +24,8 @@ public:
     QByteArray der() const;
     // Base64 DER SubjectPublicKeyInfo, uncompressed: 124 characters.
     QString publicText() const;
-    // The 32-byte x coordinate of the shared point with `peer`; throws ChatCryptoFailure.
+    // The 32-byte x coordinate of the shared point with `peer`, a key checked by fromPublicText or one
+    // of our own; throws ChatCryptoFailure.
     QByteArray agree(const ChatKey& peer) const;
 
     EVP_PKEY* raw() const { return key_.get(); }

@@ -227,6 +227,16 @@ TEST_F(ChatVaultTest, RacingSavesNeverWriteUnderAnotherKey) {
     ASSERT_TRUE(std::holds_alternative<ChatDeviceState>(loaded));
 }
 
+TEST(ChatDeviceStateDocument, WrittenDocumentReadsBackWhateverItsKeys) {
+    ChatDeviceState state = sampleState();
+    for (const QString& key : {u"a\"b"_s, u"c\\d"_s, u"line\nbreak\u0001"_s, u"ключ"_s, u""_s})
+        state.history.insert(key, QByteArray("\x00\xff", 2));
+    const QByteArray document = state.document();
+    EXPECT_EQ(ChatDeviceState::fromDocument(document), state);
+    EXPECT_EQ(ChatDeviceState::fromJson(QJsonDocument::fromJson(document).object()), state);
+    EXPECT_EQ(ChatDeviceState::fromDocument(ChatDeviceState{}.document()), ChatDeviceState{});
+}
+
 TEST(ChatDeviceStateDocument, EveryKeyRequiredWithItsType) {
     const QJsonObject good = sampleState().toJson();
     EXPECT_EQ(ChatDeviceState::fromJson(good), sampleState());
