@@ -24,6 +24,11 @@ void ChatCryptoFailure::library(const char* step) {
     if (code != 0)
         ERR_error_string_n(code, reason, sizeof reason);
     ERR_clear_error();
-    qCWarning(cryptoLog) << step << "failed:" << (code != 0 ? reason : "no reason given");
+    // A box that does not authenticate leaves no reason: that is an ordinary outcome (a message for
+    // another device), not worth a warning.
+    if (code != 0)
+        qCWarning(cryptoLog) << step << "failed:" << reason;
+    else
+        qCDebug(cryptoLog) << step << "failed";
     throw ChatCryptoFailure(Kind::Library);
 }
