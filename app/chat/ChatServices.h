@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class ApiTunnel;
+class Clock;
+class Scheduler;
+class SecretStore;
+class SiteRoute;
+
+// What the chat store talks to; the application passes its own, tests pass fakes.
+struct ChatServices {
+    ApiTunnel& tunnel;    // carries every chat-server request (directly: the chat host is not the portal)
+    SiteRoute& siteRoute; // standard or alternate port of the chat host
+    SecretStore& secrets; // holds the key of the device-state file
+    const Clock& clock;   // prekey ages
+    Scheduler& scheduler; // pauses of the live updates
+    QString vaultRoot;    // the folder of the device-state files
+};

@@ -1,0 +1,146 @@
+#include "NativeChatCrypto.h"
+
+#include "ChatLabels.h"
+#include "StrictBase64.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+
+namespace {
+
+constexpr qsizetype nonceBytes = 12;
+constexpr qsizetype tagBytes = 16;
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const EVP_CIPHER* gcmFor(const QByteArray& key) {
+    switch (key.size()) {
+    case 16:
+        return EVP_aes_128_gcm();
+    case 24:
+        return EVP_aes_192_gcm();
+    case 32:
+        return EVP_aes_256_gcm();
+    default:
+        return nullptr;
+    }
+}
+
+const unsigned char* in(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+unsigned char* out(QByteArray& data) {
+    return reinterpret_cast<unsigned char*>(data.data());
+}
+
+} // namespace
+
+namespace NativeChatCrypto {
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray data(size, Qt::Uninitialized);
+    if (RAND_bytes(out(data), int(size)) != 1)
+        ChatCryptoFailure::library("random bytes");
+    return data;
+}
+
+QByteArray bytes(const QString& text) {
+    std::optional<QByteArray> decoded = decodeStrictBase64(text);
+    if (!decoded)
+        ChatCryptoFailure::invalid();
+    return *std::move(decoded);
+}
+
+QByteArray kdf(const QByteArray& ikm, const QString& info) {
+    static const unsigned char salt[32] = {};
+    QByteArray infoBytes = info.toUtf8();
+    QByteArray material = ikm;
+    std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> method(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
+                                                             EVP_KDF_free);
+    std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(
+        method ? EVP_KDF_CTX_new(method.get()) : nullptr, EVP_KDF_CTX_free);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, material.data(), size_t(material.size())),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char*>(salt), sizeof salt),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, infoBytes.data(), size_t(infoBytes.size())),
+        OSSL_PARAM_construct_end(),
+    };
+    QByteArray key(32, Qt::Uninitialized);
+    if (!context || EVP_KDF_derive(context.get(), out(key), size_t(key.size()), params) != 1)
+        ChatCryptoFailure::library("key derivation");
+    return key;
+}
+
+QByteArray encrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext) {
+    const EVP_CIPHER* cipher = gcmFor(key);
+    if (!cipher || nonce.size() != nonceBytes)
+        ChatCryptoFailure::invalid();
+    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    QByteArray box(plaintext.size() + tagBytes, Qt::Uninitialized);
+    int written = 0;
+    int last = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
+        EVP_EncryptUpdate(context.get(), out(box), &written, in(plaintext), int(plaintext.size())) != 1 ||
+        EVP_EncryptFinal_ex(context.get(), out(box) + written, &last) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, out(box) + plaintext.size()) != 1)
+        ChatCryptoFailure::library("sealing");
+    return box;
+}
+
+QByteArray decrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& box) {
+    if (nonce.size() != nonceBytes || box.size() < tagBytes)
+        ChatCryptoFailure::invalid();
+    const EVP_CIPHER* cipher = gcmFor(key);
+    if (!cipher)
+        ChatCryptoFailure::invalid();
+    const qsizetype length = box.size() - tagBytes;
+    QByteArray tag = box.right(tagBytes);
+    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    QByteArray plaintext(length, Qt::Uninitialized);
+    int written = 0;
+    int last = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
+        EVP_DecryptUpdate(context.get(), out(plaintext), &written, in(box), int(length)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out(plaintext) + written, &last) != 1)
+        ChatCryptoFailure::library("opening");
+    return plaintext;
+}
+
+QByteArray sealIv(const QByteArray& key, const QByteArray& plaintext) {
+    const QByteArray nonce = randomBytes(nonceBytes);
+    return nonce + encrypt(key, nonce, plaintext);
+}
+
+QByteArray openIv(const QByteArray& key, const QByteArray& box) {
+    if (box.size() < nonceBytes + tagBytes)
+        ChatCryptoFailure::invalid();
+    return decrypt(key, box.left(nonceBytes), box.mid(nonceBytes));
+}
+
+QByteArray historyKey(const QString& code) {
+    // Full case mapping: "ß" becomes "SS" before the filter, as on every other client.
+    const QString upper = code.toUpper();
+    QByteArray kept;
+    for (const QChar c : upper) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            kept.append(char(c.unicode()));
+    }
+    return kdf(kept, QString::fromLatin1(ChatLabels::history.data(), ChatLabels::history.size()));
+}
+
+QByteArray openHistory(const QString& code, const QByteArray& box) {
+    return openIv(historyKey(code), box);
+}
+
+QByteArray sealHistory(const QString& code, const QByteArray& plaintext) {
+    return sealIv(historyKey(code), plaintext);
+}
+
+} // namespace NativeChatCrypto

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "AccountGuard.h"
+#include "ChatDeviceState.h"
+#include "ChatJson.h"
+#include "ChatPaths.h"
+#include "ChatServices.h"
+#include "ChatVault.h"
+#include "ObservableModel.h"
+#include "Published.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class PortalAccount;
+class QUrl;
+
+// The messenger and the social feed of one account generation: their state, the guarded chat-server
+// transport, and the silent sign-in that registers this machine as a device. Main thread. Creation
+// touches no file and no network.
+class NativeChatStore : public ObservableModel {
+    Q_OBJECT
+public:
+    using Row = ChatRow;
+
+    NativeChatStore(PortalAccount& account, ChatServices services, QObject* parent = nullptr);
+    ~NativeChatStore() override;
+
+    Published<QString> tab{this, QStringLiteral("feed")};
+    Published<QList<Row>> posts{this, {}};
+    Published<QList<Row>> chats{this, {}};
+    Published<QList<Row>> messages{this, {}};
+    Published<QString> draft{this, {}};
+    Published<QString> messageDraft{this, {}};
+    Published<QString> search{this, {}};
+    Published<QString> note{this, {}};
+    Published<bool> busy{this, false};
+    Published<bool> authenticated{this, false};
+    Published<qint64> selectedChat{this, 0};
+    Published<qint64> profile{this, 0};
+    Published<qint64> thread{this, 0};
+    Published<bool> moderator{this, false};
+    Published<QJsonObject> profileInfo{this, {}};
+    Published<QList<Row>> events{this, {}};
+    Published<std::optional<Row>> selectedForDeletion{this, std::nullopt};
+
+    // The busy guard of user actions: a second action while one runs is dropped; a failure becomes the
+    // note, unless the portal is signed in under another generation. Never throws.
+    QCoro::Task<> perform(std::function<QCoro::Task<>()> action);
+
+    // The chat user id, 0 until a sign-in validated it.
+    qint64 user() const { return state_.user; }
+    bool hasRecovery() const { return !state_.recovery.isEmpty(); }
+
+    // JSON readers that never fail (ChatJson).
+    static QString text(const QJsonObject& object, const QString& key, const QString& fallback) {
+        return ChatJson::text(object, key, fallback);
+    }
+    static qint64 number(const QJsonObject& object, const QString& key) {
+        return ChatJson::number(object, key);
+    }
+    static QList<Row> rows(const QJsonObject& object, const QString& key) {
+        return ChatJson::rows(object, key);
+    }
+
+    // ---- chat-server transport
+    // The path allow-list per method (the part before "?").
+    static bool allowed(const QString& path, const QString& method) {
+        return ChatPaths::allowed(path, method);
+    }
+    // A chat-server JSON call: signs in first (a public read of the feed while signed out skips it),
+    // recovers once from an expired token for a GET; throws ChatFailure or NetFailure.
+    QCoro::Task<QJsonObject> json(QString path, QString method = QStringLiteral("GET"),
+                                  std::optional<QJsonObject> body = std::nullopt, bool publicRead = false);
+
+    // ---- sign-in
+    // Signs in unless signed in; concurrent callers share one sign-in and its outcome.
+    QCoro::Task<> ensure();
+
+    // The user text of a failure as `perform` shows it.
+    static QString failureText(std::exception_ptr error);
+
+private:
+    struct Reply {
+        int status = 0;
+        QByteArray body;
+    };
+    struct SignIn;
+
+    // The account guard, before a wait: throws ChatFailure 401 when broken; returns what a flow checks
+    // after each wait.
+    AccountGuard accountGuard() const;
+    // After a wait: the store still exists and the account guard holds.
+    static void requireAccount(const AccountGuard& guard);
+    bool accountHolds() const;
+
+    QCoro::Task<Reply> raw(QString path, QString method, std::optional<QByteArray> body, QString type,
+                           QString token);
+    static QJsonObject parse(const Reply& reply);
+
+    QCoro::Task<> authenticate();
+    QCoro::Task<QJsonObject> hub(QString path);
+    void validate(const QJsonObject& reply);
+    QCoro::Task<> rotate();
+    QCoro::Task<> persist();
+    QCoro::Task<> signInWithPortal(AccountGuard guard);
+    void prune(double now);
+
+    ChatDeviceState state_;
+    QString owner_;
+    bool hasBackup_ = false;
+    QHash<qint64, QString> drafts_;
+    QString postNonce_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString postIdentity_;
+    QString next_;
+    PortalAccount& account_;
+    const qint64 generation_;
+    bool visible_ = false;
+    bool restored_ = false;
+    qint64 revision_ = 0;
+    std::shared_ptr<SignIn> authTask_;
+
+    ChatServices services_;
+    // Shared with the saves and loads in flight, which may outlive the store.
+    std::shared_ptr<ChatVault> vault_;
+    // Saves run one at a time: the last one started, which a later save waits for.
+    QFuture<void> lastSave_;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class FakePortal;
+
+// The chat server on loopback, addressed as "localhost" so its host differs from the fake portal's
+// ("127.0.0.1"); the service's chat origin points at it while it lives. It keeps users, their devices
+// (identity key and current prekey) and bearer tokens, and it accepts each one-time token that the fake
+// portal's "/api/messenger/sso" hands out once. Requests that break the exchange's rules (method,
+// headers, body) are answered 400 and recorded in violations(). Any path can be scripted to answer
+// something else once.
+class FakeChatServer {
+public:
+    struct Device {
+        QString id;
+        qint64 user = 0;
+        QString pub;
+        qint64 prekeyId = 0;
+        QString prekeyPub;
+    };
+
+    FakeChatServer();
+    ~FakeChatServer();
+
+    QString origin() const;
+
+    // The portal hands out one-time tokens that register a device of chat user `chatUser`.
+    void linkPortal(FakePortal& portal, qint64 chatUser);
+    // The next request to `path` gets `response` instead of its usual answer; several queue up.
+    void scriptOnce(const QString& path, const FakeResponse& response);
+    // From now on this bearer token gets 401.
+    void expire(const QString& token);
+    void setHasBackup(bool hasBackup);
+
+    std::optional<Device> device(const QString& id) const;
+    QStringList violations() const;
+    // Registrations accepted so far.
+    int registrations() const;
+    QList<FakeRequest> requests(const QString& path) const { return http.requests(path); }
+    // A path of the allow-list that answers `usual`, unless scripted otherwise.
+    void serve(const QString& path, const FakeResponse& usual);
+    // A bearer token the server accepts for a device of `user` with this id.
+    void grant(const QString& token, const QString& deviceId, qint64 user);
+
+private:
+    FakeResponse sso(const FakeRequest& request);
+    FakeResponse me(const FakeRequest& request);
+    FakeResponse prekey(const FakeRequest& request);
+    // The device of a valid bearer token, or nothing.
+    std::optional<QString> bearer(const FakeRequest& request) const;
+    FakeResponse refuse(const FakeRequest& request, const QString& why);
+    FakeResponse answer(const QString& path, const FakeRequest& request,
+                        FakeResponse (FakeChatServer::*handler)(const FakeRequest&));
+
+    mutable QMutex mutex_;
+    QHash<QString, qint64> oneTime_; // unused one-time token → chat user
+    QHash<QString, QString> tokens_; // bearer token → device id
+    QHash<QString, Device> devices_;
+    QHash<QString, QList<FakeResponse>> scripted_;
+    QStringList violations_;
+    int issued_ = 0;
+    int registered_ = 0;
+    bool hasBackup_ = false;
+
+public:
+    // Last, so it stops before the state its handlers read goes.
+    FakeHttpServer http;
+};

@@ -1,0 +1,66 @@
+// What the chat server and the disk hand the messenger: envelopes, base64 texts, the device-state
+// document, reply objects and request paths must be taken without crashing, and what passes must be sound.
+#include "ChatDeviceState.h"
+#include "ChatJson.h"
+#include "ChatKey.h"
+#include "ChatPaths.h"
+#include "NativeChatCrypto.h"
+
+#include <QJsonDocument>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+struct Keys {
+    ChatKey identity = ChatKey::generate();
+    ChatKey prekey = ChatKey::generate();
+    QString senderPub = ChatKey::generate().publicText();
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const Keys keys;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(bytes);
+
+    try {
+        (void)NativeChatCrypto::bytes(text);
+    } catch (const ChatCryptoFailure&) {
+    }
+
+    // An envelope as "iv|ct|wrapped": whatever it holds, open gives a result or none.
+    const QStringList parts = text.split(u'|');
+    if (parts.size() >= 3) {
+        const auto lookup = [](const QString& id) -> std::optional<ChatKey> {
+            if (id == u"1")
+                return keys.prekey;
+            return std::nullopt;
+        };
+        (void)NativeChatCrypto::open(parts[0], parts[1], parts[2], QStringLiteral("a"), keys.senderPub,
+                                     keys.identity, QStringLiteral("b"), lookup);
+    }
+
+    // A document that reads must read back the same after writing.
+    if (const std::optional<ChatDeviceState> state = ChatDeviceState::fromDocument(bytes)) {
+        if (ChatDeviceState::fromDocument(state->document()) != state)
+            __builtin_trap();
+    }
+
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        (void)ChatJson::text(object, it.key(), QString());
+        (void)ChatJson::number(object, it.key());
+        (void)ChatJson::rows(object, it.key());
+    }
+
+    for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
+        const QString path = text.left(text.indexOf(u'?') < 0 ? text.size() : text.indexOf(u'?'));
+        if (ChatPaths::allowed(text, QString::fromLatin1(method)) &&
+            (!text.startsWith(u"/api/") || path.contains(u"..") || text.contains(u'#') ||
+             text.contains(u'\\')))
+            __builtin_trap();
+    }
+    return 0;
+}
