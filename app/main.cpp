@@ -6,11 +6,14 @@
 #include "Clock.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "CloudWeb.h"
+#include "CloudWebSync.h"
 #include "CookieStore.h"
 #include "DBusNotificationCenter.h"
 #include "DesktopDialogs.h"
 #include "DesktopFileChooser.h"
 #include "DesktopPasteboard.h"
+#include "DesktopSharePicker.h"
 #include "DesktopUrlOpener.h"
 #include "EntryPick.h"
 #include "ExpiryNotice.h"
@@ -22,9 +25,9 @@
 #include "NativeFeatureCache.h"
 #include "Scheduler.h"
 #include "SecondLaunches.h"
-#include "SessionBus.h"
 #include "SelectiveSettings.h"
 #include "ServiceOrigin.h"
+#include "SessionBus.h"
 #include "ShellDispatcher.h"
 #include "SiteRoute.h"
 #include "SoftwareUpdater.h"
@@ -52,7 +55,8 @@ namespace {
 
 // The web engine and the views of portal pages: started after the first paint, which needs none of them.
 struct WebHub {
-    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices, FileChooser& files)
+    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices,
+           FileChooser& files)
         : profile(WebProfile::create(WebProfile::standardFolder()))
         , mirror(cookies, *profile->cookieStore())
         , pages(WebHubServices{*profile, route, scheduler, notices, files}) {
@@ -137,6 +141,9 @@ int main(int argc, char** argv) {
     CloudSync sync(syncServices);
     sync.followAccount(model, [&model] { return model.accountUserID(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
+    CloudSyncOfWeb cloudWebSync(sync, cloud);
+    DesktopSharePicker sharePicker(urls);
+    CloudWeb cloudWeb(CloudWebServices{cloudWebSync, pasteboard, sharePicker});
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, bringForward,
                                                         [] { QApplication::quit(); }});
     perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
@@ -149,6 +156,7 @@ int main(int argc, char** argv) {
                                                      [&model] { model.diagnosticsTick(); }},
                                        FeatureCacheServices{stores, notifications, scheduler});
     window->setContent(content);
+    QObject::connect(&cloudWeb, &CloudWeb::vvpnCheckUpdates, content, &VelmoraContent::checkUpdatesRequested);
 
     TrayItem trayItem(tray, perform);
     trayItem.follow(model, sync);
@@ -162,6 +170,7 @@ int main(int argc, char** argv) {
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
         web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
+        web->pages.setCloudWeb(&cloudWeb);
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)
