@@ -141,14 +141,15 @@ int main(int argc, char** argv) {
     CloudSync sync(syncServices);
     sync.followAccount(model, [&model] { return model.accountUserID(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
-    CloudSyncOfWeb cloudWebSync(sync, cloud);
-    DesktopSharePicker sharePicker(urls);
-    CloudWeb cloudWeb(CloudWebServices{cloudWebSync, pasteboard, sharePicker});
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, bringForward,
                                                         [] { QApplication::quit(); }});
     perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
 
     DialogFileChooser files;
+    CloudSyncOfWeb cloudWebSync(sync, cloud);
+    DesktopSharePicker sharePicker(urls);
+    CloudWeb cloudWeb(
+        CloudWebServices{cloudWebSync, pasteboard, sharePicker, urls, scheduler, dialogs, files});
     HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
                                               CloudStoreServices::standardPreviewRoot()});
     FeatureViews views;

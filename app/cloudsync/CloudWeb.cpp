@@ -1,16 +1,32 @@
 #include "CloudWeb.h"
 
+#include "CloudDownloads.h"
+#include "CloudNavigation.h"
 #include "CloudWebScripts.h"
 #include "CloudWebSync.h"
+#include "Dialogs.h"
+#include "FileChooser.h"
 #include "HubWebView.h"
 #include "PageBridge.h"
 #include "Pasteboard.h"
+#include "Scheduler.h"
 #include "Service.h"
 #include "SharePicker.h"
+#include "Translation.h"
+#include "UrlOpener.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +69,17 @@ void CloudWeb::configure(HubWebView& view) {
 }
 
 void CloudWeb::attach(HubWebView& view) {
+    view.setDelegate(this);
+    // What the navigation rules refuse, the engine must not hand to the desktop either.
+    view.page()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    views_.removeAll(nullptr);
+    views_.append(&view);
+    QWebEngineProfile* profile = view.page()->profile();
+    profiles_.removeAll(nullptr);
+    if (!profiles_.contains(profile)) {
+        profiles_.append(profile);
+        connect(profile, &QWebEngineProfile::downloadRequested, this, &CloudWeb::downloadRequested);
+    }
     QPointer<QWebEnginePage> page = view.page();
     attachPage(&view, [page](const QString& script) {
         if (page)
@@ -136,4 +163,123 @@ void CloudWeb::didReceive(const ScriptMessage& message) {
     else if (body == u"sync:pause"_s)
         sync.togglePause();
     pushSync();
+}
+
+bool CloudWeb::acceptNavigation(HubWebView& view, const QUrl& url, QWebEnginePage::NavigationType type,
+                                bool mainFrame) {
+    Q_UNUSED(mainFrame) // the rule is the same for every frame
+    switch (CloudNavigation::navigation(url, type)) {
+    case CloudNavigation::Decision::Allow:
+        return true;
+    case CloudNavigation::Decision::Download:
+        view.page()->download(url);
+        return false;
+    case CloudNavigation::Decision::Outside:
+        services_.opener.open(url);
+        return false;
+    case CloudNavigation::Decision::Cancel:
+        return false;
+    }
+    return false;
+}
+
+void CloudWeb::newWindow(HubWebView& view, QWebEngineNewWindowRequest& request) {
+    const QUrl url = request.requestedUrl();
+    switch (CloudNavigation::newWindow(url, request.isUserInitiated())) {
+    case CloudNavigation::Decision::Allow:
+        view.loadAddress(url);
+        return;
+    case CloudNavigation::Decision::Outside:
+        services_.opener.open(url);
+        return;
+    case CloudNavigation::Decision::Download:
+    case CloudNavigation::Decision::Cancel:
+        return;
+    }
+}
+
+void CloudWeb::alert(const QString& message) {
+    DialogRequest request;
+    request.message = message;
+    services_.dialogs.run(request);
+}
+
+bool CloudWeb::confirm(const QString& message) {
+    DialogRequest request;
+    request.message = message;
+    request.buttons = {u"OK"_s, L(u"Отмена"_s)};
+    return services_.dialogs.run(request).button == 0;
+}
+
+bool CloudWeb::prompt(const QString& message, const QString& defaultText, QString& result) {
+    DialogRequest request;
+    request.message = message;
+    request.buttons = {u"OK"_s, L(u"Отмена"_s)};
+    DialogRequest::Field field;
+    field.text = defaultText;
+    field.size = QSize(300, 24);
+    request.fields = {field};
+    const DialogAnswer answer = services_.dialogs.run(request);
+    if (answer.button != 0)
+        return false;
+    result = answer.texts.value(0);
+    return true;
+}
+
+QStringList CloudWeb::chooseFiles(bool multiple) {
+    return services_.files.choose(multiple);
+}
+
+void CloudWeb::loadEnded(HubWebView& view, const LoadEnd& end) {
+    if (end.shown) {
+        pushSync();
+        return;
+    }
+    if (!CloudNavigation::reloadsStartPage(end, view.currentUrl().has_value()))
+        return;
+    QPointer<HubWebView> alive = &view;
+    services_.timers.after(reloadDelay, &view, [alive] {
+        if (alive)
+            alive->loadAddress(url()); // with the view's own deadline
+    });
+}
+
+void CloudWeb::rendererEnded(HubWebView& view) {
+    view.reload();
+}
+
+void CloudWeb::downloadRequested(QWebEngineDownloadRequest* download) {
+    const bool ours =
+        std::any_of(views_.cbegin(), views_.cend(), [download](const QPointer<HubWebView>& view) {
+            return view && view->page() == download->page();
+        });
+    if (!ours || download->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        download->cancel();
+        toast(L(u"Не удалось скачать файл"_s));
+        return;
+    }
+    const QString path =
+        CloudDownloads::destination(folder, CloudDownloads::safeName(download->suggestedFileName()));
+    const QString name = QFileInfo(path).fileName();
+    download->setDownloadDirectory(folder);
+    download->setDownloadFileName(name);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+            [this, download, path] { downloadEnded(download, path); });
+    download->accept();
+    toast(L(u"⬇️ Скачиваю «"_s + name + u"» в «Загрузки»"_s));
+}
+
+void CloudWeb::downloadEnded(QWebEngineDownloadRequest* download, const QString& path) {
+    if (!download->isFinished())
+        return;
+    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+        toast(L(u"✅ Скачано в «Загрузки»"_s));
+        return;
+    }
+    // A cut-off file under its final name would look whole; the name was free when the download began.
+    QFile::remove(path);
+    toast(L(u"Не удалось скачать файл"_s));
 }

@@ -1,15 +1,23 @@
 #pragma once
 
 #include "CloudWebHook.h"
+#include "PageDelegate.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 class CloudWebSync;
+class Dialogs;
+class FileChooser;
 class Pasteboard;
+class QWebEngineDownloadRequest;
+class Scheduler;
+class UrlOpener;
 class SharePicker;
 class QWidget;
 struct ScriptMessage;
@@ -19,12 +27,17 @@ struct CloudWebServices {
     CloudWebSync& sync;
     Pasteboard& pasteboard;
     SharePicker& share;
+    UrlOpener& opener;  // addresses the page may not show
+    Scheduler& timers;  // the reload of a failed page
+    Dialogs& dialogs;   // the page's alert, confirm and prompt
+    FileChooser& files; // the page's file inputs
 };
 
 // Joins the portal's cloud web app to the application: its scripts and "vcApp" messages, the folder
-// sync's state pushed into the page, the section switch and the page's message bubbles. One instance
-// for the process; main thread only.
-class CloudWeb : public QObject, public CloudWebHook {
+// sync's state pushed into the page, the section switch and the page's message bubbles; and the pages'
+// navigation, new windows, downloads, panels and failed loads. One instance for the process; main
+// thread only.
+class CloudWeb : public QObject, public CloudWebHook, public PageDelegate {
     Q_OBJECT
 public:
     // Runs a script in the attached page; does nothing once the page is gone.
@@ -56,6 +69,19 @@ public:
     // A message the page posted to "vcApp".
     void didReceive(const ScriptMessage& message);
 
+    // The pause before a failed page comes back.
+    static constexpr std::chrono::seconds reloadDelay{4};
+
+    bool acceptNavigation(HubWebView& view, const QUrl& url, QWebEnginePage::NavigationType type,
+                          bool mainFrame) override;
+    void newWindow(HubWebView& view, QWebEngineNewWindowRequest& request) override;
+    void alert(const QString& message) override;
+    bool confirm(const QString& message) override;
+    bool prompt(const QString& message, const QString& defaultText, QString& result) override;
+    QStringList chooseFiles(bool multiple) override;
+    void loadEnded(HubWebView& view, const LoadEnd& end) override;
+    void rendererEnded(HubWebView& view) override;
+
 signals:
     // The page asks for an update check.
     void vvpnCheckUpdates();
@@ -63,8 +89,12 @@ signals:
 private:
     void runLater(const QString& script);
     void share(const QString& text);
+    void downloadRequested(QWebEngineDownloadRequest* download);
+    void downloadEnded(QWebEngineDownloadRequest* download, const QString& path);
 
     CloudWebServices services_;
     QPointer<QWidget> view_;
     ScriptSink run_;
+    QList<QPointer<HubWebView>> views_; // every attached view: their downloads are ours
+    QList<QPointer<QObject>> profiles_; // whose downloads are watched
 };

@@ -2,10 +2,12 @@
 
 #include "ChatMediaDelegate.h"
 #include "PageBridge.h"
+#include "PageDelegate.h"
 #include "Scheduler.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 
 HubPage::HubPage(QWebEngineProfile& profile, QObject* parent)
     : QWebEnginePage(&profile, parent) {
@@ -14,9 +16,36 @@ HubPage::HubPage(QWebEngineProfile& profile, QObject* parent)
 
 QStringList HubPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                                  const QStringList& acceptedMimeTypes) {
+    if (delegate_)
+        return delegate_->chooseFiles(mode == FileSelectOpenMultiple);
     if (!media_)
         return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
     return media_->chooseFiles(mode == FileSelectOpenMultiple);
+}
+
+bool HubPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (delegate_)
+        return delegate_->acceptNavigation(*view_, url, type, isMainFrame);
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void HubPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    if (delegate_)
+        return delegate_->alert(msg);
+    QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool HubPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    if (delegate_)
+        return delegate_->confirm(msg);
+    return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool HubPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                               QString* result) {
+    if (delegate_)
+        return delegate_->prompt(msg, defaultValue, *result);
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }
 
 void HubPage::permissionRequested(const QUrl& securityOrigin, Feature feature) {
@@ -34,9 +63,24 @@ HubWebView::HubWebView(QWebEngineProfile& profile, Scheduler* timers, QWidget* p
     setPage(page_);
     connect(page_, &QWebEnginePage::loadingChanged, this, &HubWebView::loadingChanged);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        if (retry_)
+        if (delegate_)
+            delegate_->rendererEnded(*this);
+        else if (retry_)
             retry_->contentProcessEnded(*this);
     });
+    connect(page_, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        if (delegate_)
+            delegate_->newWindow(*this, request);
+    });
+}
+
+void HubWebView::setDelegate(PageDelegate* delegate) {
+    delegate_ = delegate;
+    page_->setDelegate(this, delegate);
+    if (delegate) {
+        retry_ = nullptr;
+        page_->setMedia(nullptr);
+    }
 }
 
 void HubWebView::startDeadline() {
@@ -78,17 +122,35 @@ void HubWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus: // stopped or replaced by a newer navigation
         loading_ = false;
-        if (retry_)
+        if (delegate_) {
+            const bool timedOut = std::exchange(timedOut_, false);
+            // A load past its deadline fails as a connection that timed out (the engine's -7).
+            delegate_->loadEnded(*this, {false, !timedOut,
+                                         timedOut ? QWebEngineLoadingInfo::ConnectionErrorDomain
+                                                  : QWebEngineLoadingInfo::NoErrorDomain,
+                                         timedOut ? -7 : -3});
+        } else if (retry_)
             retry_->failedBeforeCommit(*this, {info.url(), !std::exchange(timedOut_, false)});
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         loading_ = false;
         shown_ = info.url();
-        if (retry_)
+        if (delegate_)
+            delegate_->loadEnded(*this, {true});
+        else if (retry_)
             retry_->finished(*this);
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         loading_ = false;
+        if (delegate_) {
+            const bool shown =
+                info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && !info.isErrorPage();
+            if (shown)
+                shown_ = info.url();
+            delegate_->loadEnded(*this,
+                                 {shown, info.errorCode() == -3, info.errorDomain(), info.errorCode()});
+            return;
+        }
         // The server answered with an error status and a page of its own: that page is on show.
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && !info.isErrorPage()) {
             shown_ = info.url();

@@ -8,6 +8,8 @@
 #include <optional>
 
 class ChatMediaDelegate;
+class HubWebView;
+class PageDelegate;
 class PageBridge;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
@@ -22,13 +24,28 @@ public:
     // None leaves files to the engine's own dialog and denies every permission.
     void setMedia(ChatMediaDelegate* media) { media_ = media; }
 
+    // Takes over navigation decisions, panels and file choosers from the engine's own.
+    void setDelegate(HubWebView* view, PageDelegate* delegate) {
+        view_ = view;
+        delegate_ = delegate;
+    }
+
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes) override;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
     void permissionRequested(const QUrl& securityOrigin, Feature feature);
 
     ChatMediaDelegate* media_ = nullptr;
+    HubWebView* view_ = nullptr;
+    PageDelegate* delegate_ = nullptr;
 };
 
 // One web view of the hub. It keeps its own record of the page on show: the engine sets its URL also
@@ -48,6 +65,8 @@ public:
     // The delegates; none for either hands the page to whoever set it (the cloud bridge).
     void setRetry(WebRetry* retry) { retry_ = retry; }
     void setMedia(ChatMediaDelegate* media) { page_->setMedia(media); }
+    // Hands the page to `delegate` (see PageDelegate); the retries and permissions step aside.
+    void setDelegate(PageDelegate* delegate);
 
     // Loads with the engine's default cache use.
     void loadAddress(const QUrl& url);
@@ -65,6 +84,7 @@ private:
     PageBridge* bridge_;
     Scheduler* timers_;
     WebRetry* retry_ = nullptr;
+    PageDelegate* delegate_ = nullptr;
     quint64 loadSerial_ = 0;
     bool timedOut_ = false;
     std::optional<QUrl> shown_;

@@ -15,8 +15,11 @@ public:
     QStringList proposedNames;
     int asked = 0;
 
-    QStringList choose(bool) override {
+    QList<bool> multiples; // what each choose() allowed
+
+    QStringList choose(bool multiple) override {
         ++asked;
+        multiples.append(multiple);
         const std::optional<QStringList> files =
             fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
         return files.value_or(QStringList());

@@ -6,6 +6,8 @@
 #include "CloudWebSync.h"
 #include "DesktopSharePicker.h"
 #include "FakeCloudWebSync.h"
+#include "FakeDialogs.h"
+#include "FakeFileChooser.h"
 #include "FakePasteboard.h"
 #include "FakePortal.h"
 #include "FakeUrlOpener.h"
@@ -53,7 +55,12 @@ protected:
     FakeCloudWebSync sync;
     FakePasteboard pasteboard;
     RecordingSharePicker picker;
-    CloudWeb web{{sync, pasteboard, picker}};
+    FakeUrlOpener opener;
+    FakeClock clock;
+    FakeScheduler timers{clock};
+    FakeDialogs dialogs;
+    FakeFileChooser files;
+    CloudWeb web{{sync, pasteboard, picker, opener, timers, dialogs, files}};
     QWidget view;
     QStringList scripts;
 };
@@ -143,6 +150,54 @@ TEST_F(CloudWebTest, OpenAsksThePageAtOnceAndPushesWaitForTheNextTurn) {
     EXPECT_TRUE(scripts.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(scripts.size(), 2);
+}
+
+TEST_F(CloudWebTest, PanelsAnswerThePageAsTheUserDid) {
+    auto answer = [this](int button, QStringList texts = {}) {
+        DialogAnswer a;
+        a.button = button;
+        a.texts = std::move(texts);
+        dialogs.answers.append(a);
+    };
+    web.alert(u"<b>hi</b>"_s);
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_EQ(dialogs.requests[0].message, u"<b>hi</b>");
+    EXPECT_TRUE(dialogs.requests[0].buttons.isEmpty()) << "the single default button";
+
+    answer(0);
+    EXPECT_TRUE(web.confirm(u"sure?"_s));
+    answer(1);
+    EXPECT_FALSE(web.confirm(u"sure?"_s));
+    EXPECT_FALSE(web.confirm(u"sure?"_s)) << "closed without a button";
+    EXPECT_EQ(dialogs.requests.last().buttons, (QStringList{u"OK"_s, u"Отмена"_s}));
+
+    const struct {
+        std::optional<DialogAnswer> answer;
+        bool given;
+        QString result;
+    } prompts[] = {
+        {DialogAnswer{0, {}, {u"new"_s}}, true, u"new"_s},
+        {DialogAnswer{0, {}, {u""_s}}, true, u""_s}, // emptied: "" and not null
+        {DialogAnswer{1, {}, {u"typed"_s}}, false, u"unchanged"_s},
+        {std::nullopt, false, u"unchanged"_s}, // Escape
+    };
+    for (const auto& c : prompts) {
+        if (c.answer)
+            dialogs.answers.append(*c.answer);
+        QString result = u"unchanged"_s;
+        EXPECT_EQ(web.prompt(u"name?"_s, u"old"_s, result), c.given);
+        EXPECT_EQ(result, c.result);
+        const DialogRequest& asked = dialogs.requests.last();
+        EXPECT_EQ(asked.buttons, (QStringList{u"OK"_s, u"Отмена"_s}));
+        ASSERT_EQ(asked.fields.size(), 1);
+        EXPECT_EQ(asked.fields[0].text, u"old");
+        EXPECT_EQ(asked.fields[0].size, QSize(300, 24));
+    }
+
+    files.fileAnswers = {QStringList{u"/tmp/a"_s}, std::nullopt};
+    EXPECT_EQ(web.chooseFiles(false), QStringList{u"/tmp/a"_s});
+    EXPECT_EQ(web.chooseFiles(true), QStringList{}) << "cancelled";
+    EXPECT_EQ(files.multiples, (QList<bool>{false, true}));
 }
 
 TEST(CloudWebAddress, IsCloudOnThePortalHostUnderCloudOnly) {
