@@ -64,7 +64,8 @@ void CloudWeb::configure(HubWebView& view) {
     QWebEngineScriptCollection& scripts = view.page()->scripts();
     scripts.insert(documentStart(u"velmora-cloud-bridge"_s,
                                  CloudWebScripts::bridge(QCoreApplication::applicationVersion())));
-    scripts.insert(documentStart(u"velmora-cloud-hub"_s, CloudWebScripts::hubClass()));
+    scripts.insert(
+        documentStart(u"velmora-cloud-hub"_s, CloudWebScripts::onRootElement(CloudWebScripts::hubClass())));
     view.bridge().addHandler(u"vcApp"_s, [this](const ScriptMessage& message) { didReceive(message); });
 }
 
@@ -255,6 +256,15 @@ void CloudWeb::downloadRequested(QWebEngineDownloadRequest* download) {
         });
     if (!ours || download->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
+    // The engine asks again for a download it wants to resume after a failure; a failed download is
+    // not retried, and its end is announced once.
+    const quint32 id = download->id();
+    if (downloads_.contains(id)) {
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+                [this, download] { downloadEnded(download); });
+        download->cancel();
+        return;
+    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         download->cancel();
@@ -266,15 +276,17 @@ void CloudWeb::downloadRequested(QWebEngineDownloadRequest* download) {
     const QString name = QFileInfo(path).fileName();
     download->setDownloadDirectory(folder);
     download->setDownloadFileName(name);
+    downloads_.insert(id, path);
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-            [this, download, path] { downloadEnded(download, path); });
+            [this, download] { downloadEnded(download); });
     download->accept();
     toast(L(u"⬇️ Скачиваю «"_s + name + u"» в «Загрузки»"_s));
 }
 
-void CloudWeb::downloadEnded(QWebEngineDownloadRequest* download, const QString& path) {
-    if (!download->isFinished())
+void CloudWeb::downloadEnded(QWebEngineDownloadRequest* download) {
+    if (!download->isFinished() || !downloads_.contains(download->id()))
         return;
+    const QString path = downloads_.take(download->id());
     if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
         toast(L(u"✅ Скачано в «Загрузки»"_s));
         return;

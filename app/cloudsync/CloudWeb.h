@@ -3,6 +3,7 @@
 #include "CloudWebHook.h"
 #include "PageDelegate.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -90,11 +91,12 @@ private:
     void runLater(const QString& script);
     void share(const QString& text);
     void downloadRequested(QWebEngineDownloadRequest* download);
-    void downloadEnded(QWebEngineDownloadRequest* download, const QString& path);
+    void downloadEnded(QWebEngineDownloadRequest* download);
 
     CloudWebServices services_;
     QPointer<QWidget> view_;
     ScriptSink run_;
     QList<QPointer<HubWebView>> views_; // every attached view: their downloads are ours
     QList<QPointer<QObject>> profiles_; // whose downloads are watched
+    QHash<quint32, QString> downloads_; // the destination of every download under way
 };

@@ -19,6 +19,12 @@ QString hubClass() {
     return u"document.documentElement.classList.add('hub')"_s;
 }
 
+QString onRootElement(const QString& script) {
+    return u"(function(){var f=function(){"_s + script +
+           u"};if(document.documentElement){f();return}new MutationObserver(function(m,o){"_s +
+           u"if(document.documentElement){o.disconnect();f()}}).observe(document,{childList:true})})()"_s;
+}
+
 QString syncPush(const QJsonObject& state) {
     const QString json = QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
     return u"if(window.VelmoraApp){VelmoraApp.sync="_s + json + u";window.onVcSync&&onVcSync()}"_s;

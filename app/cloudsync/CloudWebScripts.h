@@ -11,6 +11,9 @@ namespace CloudWebScripts {
 QString bridge(const QString& version);
 // Gives the page's root element the class "hub".
 QString hubClass();
+// Runs `script` as soon as the document has its root element: at document creation the browser
+// engine has none yet.
+QString onRootElement(const QString& script);
 // Replaces `VelmoraApp.sync` with `state` and tells the page.
 QString syncPush(const QJsonObject& state);
 // A message bubble at the foot of the page for 2600 ms; the text reaches the page unchanged.

@@ -12,13 +12,16 @@
 #include "FakePortal.h"
 #include "FakeUrlOpener.h"
 #include "PageBridge.h"
+#include "ScreenshotCheck.h"
 #include "SharePicker.h"
 #include "SyncFixture.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -239,6 +242,28 @@ TEST(CloudWebScripts, TextsThePageRuns) {
     EXPECT_EQ(CloudWebScripts::hubClass(), u"document.documentElement.classList.add('hub')"_s);
     EXPECT_EQ(CloudWebScripts::syncPush(QJsonObject{{u"paused"_s, true}}),
               u"if(window.VelmoraApp){VelmoraApp.sync={\"paused\":true};window.onVcSync&&onVcSync()}"_s);
+}
+
+TEST(CloudWebShare, MenuOpensTheLinkOrAMailWithIt) {
+    FakeUrlOpener opener;
+    DesktopSharePicker picker(opener);
+    QWidget view;
+    view.resize(400, 300);
+    view.show();
+    const QUrl link(u"https://x.example/s/1"_s);
+    picker.show(link, view, QRect(199, 149, 2, 2));
+    auto* menu = view.findChild<QMenu*>(u"cloudShareMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_FALSE(ScreenshotCheck::save(*menu, u"CloudShareMenu"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::unnamedControls(*menu), QStringList());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), u"Открыть в браузере");
+    EXPECT_EQ(actions[1]->text(), u"Отправить по e-mail");
+    actions[0]->trigger();
+    actions[1]->trigger();
+    EXPECT_EQ(opener.opened, (QList<QUrl>{link, DesktopSharePicker::mailLink(link)}));
 }
 
 TEST(CloudWebShare, MailCarriesTheWholeLink) {
