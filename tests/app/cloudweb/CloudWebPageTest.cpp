@@ -240,6 +240,20 @@ TEST_F(CloudWebPageTest, NewWindowsStayInTheViewOrGoToTheOpener) {
     EXPECT_EQ(opener.opened.size(), 1);
 }
 
+TEST_F(CloudWebPageTest, AStoppedLoadIsNotReloaded) {
+    FakeResponse silent;
+    silent.silent = true;
+    portal.server.route(u"/cloud/slow"_s, silent);
+    // The view's first load, stopped before any page was shown.
+    HubWebView* view = cache->view(portal.server.url(u"/cloud/slow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoading(); }, 10000));
+    view->page()->triggerAction(QWebEnginePage::Stop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_FALSE(timers.pendingDelays().contains(4000ms));
+    EXPECT_FALSE(view->currentUrl().has_value());
+}
+
 // A port nobody answers until the test opens it.
 class LatePort {
 public:
