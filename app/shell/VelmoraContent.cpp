@@ -9,6 +9,8 @@
 #include "FramePieces.h"
 #include "HomeView.h"
 #include "NativeFeatureCache.h"
+#include "PromoPanel.h"
+#include "ShellDispatcher.h"
 #include "SoftwareUpdater.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
@@ -43,6 +45,11 @@ QWidget* progressPage() {
 QWidget* signInPage() {
     QFrame* card = FramePieces::slot(u"signInPageCard"_s, 320);
     return FramePieces::column(u"signIn"_s, card, QWIDGETSIZE_MAX);
+}
+
+// What the panels' controls do needs the model only.
+std::function<void(const ShellAction&)> panelAction(VelmoraModel& model) {
+    return [&model](const ShellAction& action) { ShellDispatcher::performPanelAction(model, action); };
 }
 
 bool isNative(Detail detail) {
@@ -89,7 +96,8 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
 
     home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
     QFrame* promoCard = card(u"promoCard"_s);
-    promoCard->setMinimumHeight(320);
+    promoPanel_ = new PromoPanel(services_.model, panelAction(services_.model));
+    (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
     QFrame* devicePanel = slot(u"devicePanel"_s, 320);
     auto* servicePage = new QWidget;
     servicePage->setObjectName(u"servicePage"_s);
@@ -243,6 +251,7 @@ void VelmoraContent::present() {
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
     home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
                    FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    promoPanel_->present();
     capsule_->present(services_.cloud.uploading());
     FramePieces::setVisible(*dropHint_, services_.cloud.dropping());
     if (services_.cloud.dropping())

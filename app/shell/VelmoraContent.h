@@ -13,6 +13,7 @@ class DropHint;
 class ExpiryNotice;
 class FeatureViews;
 class HomeView;
+class PromoPanel;
 class NativeFeatureCache;
 class QStackedWidget;
 class QVBoxLayout;
@@ -79,6 +80,7 @@ private:
     QVBoxLayout* bannerSlot_;
     QStackedWidget* pages_;
     HomeView* home_;
+    PromoPanel* promoPanel_;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
     QMap<FrameRoutes::Detail, QPointer<QWidget>> nativePages_;
     qint64 nativeGeneration_ = -1; // the generation the native pages were made for
