@@ -3,6 +3,7 @@
 #include "FramePieces.h"
 #include "VelmoraTheme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -33,7 +34,7 @@ double factor(TextSize size) {
 } // namespace
 
 void setSize(QWidget& widget, TextSize size) {
-    QFont font = widget.font();
+    QFont font = QApplication::font(&widget);
     font.setPointSizeF(font.pointSizeF() * factor(size));
     if (size == TextSize::Headline)
         font.setWeight(QFont::DemiBold);

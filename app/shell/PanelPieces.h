@@ -31,6 +31,7 @@ QProgressBar* spinner(const QString& name);
 // A horizontal line between sections.
 QWidget* divider(const QString& name);
 
+// The body font scaled to `size`; a headline is semibold.
 void setSize(QWidget& widget, TextSize size);
 
 } // namespace PanelPieces

@@ -32,6 +32,8 @@ struct ShellAction {
         LoadDevices,        // of the selected subscription
         ChooseSubscription, // number: its id; then its devices load
         AskDeviceRemoval,   // number: the device's index in the list
+        ConfirmDeviceRemoval,
+        CancelDeviceRemoval,
         ActivateCurrentMac,
         PromoCheck,
         PromoRedeem,

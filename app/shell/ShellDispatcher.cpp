@@ -83,6 +83,10 @@ void ShellDispatcher::performPanelAction(VelmoraModel& model, const ShellAction&
         if (action.number >= 0 && action.number < model.devices().size())
             model.pendingDeviceRemoval.set(model.devices().at(action.number));
         return;
+    case ShellAction::ConfirmDeviceRemoval:
+        return model.removeDeviceConfirmed();
+    case ShellAction::CancelDeviceRemoval:
+        return model.pendingDeviceRemoval.set(std::nullopt);
     case ShellAction::ActivateCurrentMac:
         return model.activateCurrentMac();
     case ShellAction::PromoCheck:

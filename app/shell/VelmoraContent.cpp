@@ -2,6 +2,7 @@
 
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
+#include "DevicePanel.h"
 #include "ExpiryNotice.h"
 #include "FeatureViews.h"
 #include "FrameHooks.h"
@@ -98,7 +99,9 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     QFrame* promoCard = card(u"promoCard"_s);
     promoPanel_ = new PromoPanel(services_.model, panelAction(services_.model));
     (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
-    QFrame* devicePanel = slot(u"devicePanel"_s, 320);
+    QFrame* devicePanel = card(u"devicePanel"_s);
+    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), panelAction(services_.model));
+    (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
     auto* servicePage = new QWidget;
     servicePage->setObjectName(u"servicePage"_s);
     fixedPages_ = {
@@ -251,6 +254,7 @@ void VelmoraContent::present() {
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
     home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
                    FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    devicePanel_->present();
     promoPanel_->present();
     capsule_->present(services_.cloud.uploading());
     FramePieces::setVisible(*dropHint_, services_.cloud.dropping());

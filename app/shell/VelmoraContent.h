@@ -12,6 +12,7 @@ class CloudSummary;
 class DropHint;
 class ExpiryNotice;
 class FeatureViews;
+class DevicePanel;
 class HomeView;
 class PromoPanel;
 class NativeFeatureCache;
@@ -80,6 +81,7 @@ private:
     QVBoxLayout* bannerSlot_;
     QStackedWidget* pages_;
     HomeView* home_;
+    DevicePanel* devicePanel_;
     PromoPanel* promoPanel_;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
     QMap<FrameRoutes::Detail, QPointer<QWidget>> nativePages_;
