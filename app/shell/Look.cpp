@@ -52,6 +52,7 @@ QPushButton[prominent="true"] { background: %4; color: white; border: none; bord
                                 padding: 6px 14px; }
 QPushButton[prominent="true"]:disabled { background: %5; }
 QFrame[deviceRow="true"] { background: %6; border-radius: 12px; }
+QToolButton#otherWaysToggle { border: none; font-weight: 600; }
 )"_s.arg(css(ink), css(failure), css(success), css(tint), css(srgb(0.38, 0.30, 0.91, 0.45)), css(surface));
 }
 

@@ -11,7 +11,9 @@
 #include "HomeView.h"
 #include "NativeFeatureCache.h"
 #include "PromoPanel.h"
+#include "RecoveryButtons.h"
 #include "ShellDispatcher.h"
+#include "SignInPanel.h"
 #include "SoftwareUpdater.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
@@ -43,9 +45,17 @@ QWidget* progressPage() {
     return page;
 }
 
-QWidget* signInPage() {
-    QFrame* card = FramePieces::slot(u"signInPageCard"_s, 320);
+QWidget* signInPage(QWidget* panel) {
+    QFrame* card = FramePieces::card(u"signInPageCard"_s);
+    (new QVBoxLayout(card))->addWidget(panel);
     return FramePieces::column(u"signIn"_s, card, QWIDGETSIZE_MAX);
+}
+
+// Puts `widget` into the empty `holder`, filling it.
+void fill(QWidget& holder, QWidget* widget) {
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
 }
 
 // What the panels' controls do needs the model only.
@@ -96,6 +106,11 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     paneRows->addWidget(pages_, 1);
 
     home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
+    const auto perform = panelAction(services_.model);
+    signInPanels_ = {new SignInPanel(services_.model, perform), new SignInPanel(services_.model, perform)};
+    fill(home_->signInCard(), signInPanels_[0]);
+    homeRecovery_ = new RecoveryButtons(perform);
+    fill(home_->recoveryHolder(), homeRecovery_);
     QFrame* promoCard = card(u"promoCard"_s);
     promoPanel_ = new PromoPanel(services_.model, panelAction(services_.model));
     (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
@@ -106,7 +121,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     servicePage->setObjectName(u"servicePage"_s);
     fixedPages_ = {
         {Detail::Home, home_},
-        {Detail::SignIn, signInPage()},
+        {Detail::SignIn, signInPage(signInPanels_[1])},
         {Detail::Progress, progressPage()},
         {Detail::Devices, column(u"devices"_s, devicePanel, VelmoraTheme::deviceColumn)},
         {Detail::Promo, column(u"promo"_s, promoCard, VelmoraTheme::promoColumn)},
@@ -254,6 +269,10 @@ void VelmoraContent::present() {
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
     home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
                    FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    for (SignInPanel* panel : std::as_const(signInPanels_))
+        panel->present();
+    // In the mail group the buttons follow the group's own rule.
+    homeRecovery_->present(recoveryButtonsState(signedIn, true));
     devicePanel_->present();
     promoPanel_->present();
     capsule_->present(services_.cloud.uploading());

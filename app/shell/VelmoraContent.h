@@ -15,6 +15,8 @@ class FeatureViews;
 class DevicePanel;
 class HomeView;
 class PromoPanel;
+class RecoveryButtons;
+class SignInPanel;
 class NativeFeatureCache;
 class QStackedWidget;
 class QVBoxLayout;
@@ -81,6 +83,8 @@ private:
     QVBoxLayout* bannerSlot_;
     QStackedWidget* pages_;
     HomeView* home_;
+    QList<SignInPanel*> signInPanels_; // on the home page and on the sign-in page
+    RecoveryButtons* homeRecovery_;
     DevicePanel* devicePanel_;
     PromoPanel* promoPanel_;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
