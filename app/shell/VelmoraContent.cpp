@@ -112,10 +112,10 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     homeRecovery_ = new RecoveryButtons(perform);
     fill(home_->recoveryHolder(), homeRecovery_);
     QFrame* promoCard = card(u"promoCard"_s);
-    promoPanel_ = new PromoPanel(services_.model, panelAction(services_.model));
+    promoPanel_ = new PromoPanel(services_.model, perform);
     (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
     QFrame* devicePanel = card(u"devicePanel"_s);
-    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), panelAction(services_.model));
+    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), perform);
     (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
     auto* servicePage = new QWidget;
     servicePage->setObjectName(u"servicePage"_s);

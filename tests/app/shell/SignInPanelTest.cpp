@@ -51,6 +51,15 @@ struct RecordedPanel {
     SignInPanel panel;
 };
 
+// The control that Tab moves to from `from`.
+QWidget* nextTabStop(QWidget* from) {
+    QWidget* next = from->nextInFocusChain();
+    while (next != from &&
+           (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled()))
+        next = next->nextInFocusChain();
+    return next;
+}
+
 } // namespace
 
 TEST_F(SignInPanelTest, EachSignInStateShowsItsRows) {
@@ -182,6 +191,10 @@ TEST_F(SignInPanelTest, TypedFieldsReachTheModelAndThePasswordGoesAtOnce) {
 
     auto* code = panel.findChild<QLineEdit*>(u"activationCode"_s);
     EXPECT_EQ(code->placeholderText(), u"VVPN-XXXXX-XXXXX-XXXXX-XXXXX"_s);
+    auto* email = panel.findChild<QLineEdit*>(u"accountEmail"_s);
+    EXPECT_EQ(nextTabStop(code), panel.findChild<QWidget*>(u"redeemCode"_s));
+    EXPECT_EQ(nextTabStop(email), panel.findChild<QWidget*>(u"accountPassword"_s));
+    EXPECT_EQ(nextTabStop(nextTabStop(email)), panel.findChild<QWidget*>(u"emailSignIn"_s));
     QTest::keyClicks(code, u"vvpn-abcde 12345"_s);
     EXPECT_EQ(h.model.activationCode(), u"vvpn-abcde 12345"_s);
     panel.present();
