@@ -389,6 +389,11 @@ private:
     QCoro::Task<> uploadDiagnostics(QString reason);
     QCoro::Task<> runDiagnosticsTick();
 
+public:
+    // ---- sign-in panel, device panel and promo panel
+    // The device panel asks its removal confirmation through the model's dialogs.
+    Dialogs& dialogs() const { return services_.dialogs; }
+
 protected:
     ModelServices services_;
 

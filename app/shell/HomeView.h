@@ -46,6 +46,9 @@ public:
     void present(const FrameRoutes::HomePage& page, const FrameRoutes::MailGroup& mail);
 
     CardPair& cards() const { return *cards_; }
+    // Where the sign-in panel and the mail group's recovery buttons go.
+    QFrame& signInCard() const { return *signInCard_; }
+    QWidget& recoveryHolder() const { return *recovery_; }
 
 private:
     QLabel* notice_;

@@ -41,6 +41,21 @@ QPalette lightPalette() {
     return palette;
 }
 
+// The sign-in, device and promo panels.
+QString panelStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QLabel[ink="true"] { color: %1; }
+QLabel[failure="true"] { color: %2; }
+QLabel[success="true"] { color: %3; }
+QPushButton[prominent="true"] { background: %4; color: white; border: none; border-radius: 6px;
+                                padding: 6px 14px; }
+QPushButton[prominent="true"]:disabled { background: %5; }
+QFrame[deviceRow="true"] { background: %6; border-radius: 12px; }
+QToolButton#otherWaysToggle { border: none; font-weight: 600; }
+)"_s.arg(css(ink), css(failure), css(success), css(tint), css(srgb(0.38, 0.30, 0.91, 0.45)), css(surface));
+}
+
 QString styleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -53,7 +68,8 @@ QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight
 QScrollArea, QScrollArea > QWidget > QWidget#column { background: %7; border: none; }
 QToolButton#mailGroupToggle { border: none; font-weight: 600; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(srgb(0.38, 0.30, 0.91, 0.08)),
-         QString::number(noticeRadius), css(secondaryText), css(surface));
+           QString::number(noticeRadius), css(secondaryText), css(surface)) +
+           panelStyleSheet();
 }
 
 } // namespace

@@ -44,5 +44,58 @@ void ShellDispatcher::perform(const ShellAction& action) {
         return targets_.updater.checkForUpdates();
     case ShellAction::DownloadUpdate:
         return targets_.model.downloadUpdate();
+    default:
+        return performPanelAction(targets_.model, action);
+    }
+}
+
+void ShellDispatcher::performPanelAction(VelmoraModel& model, const ShellAction& action) {
+    switch (action.kind) {
+    case ShellAction::StartOneClickLogin:
+        return model.startOneClickLogin(action.number == 1);
+    case ShellAction::CancelOneClickLogin:
+        return model.cancelOneClickLogin();
+    case ShellAction::RedeemActivationCode:
+        return model.redeemActivationCode();
+    case ShellAction::AccountSignIn: {
+        // The password field is empty after every attempt, whatever its outcome.
+        const QString password = model.accountPassword();
+        model.accountSignIn(password, action.number == 1);
+        return model.accountPassword.set(QString());
+    }
+    case ShellAction::AccountRecovery:
+        return model.accountRecovery(action.text);
+    case ShellAction::LinkAccountTelegram:
+        return model.linkAccountTelegram();
+    case ShellAction::SelectTab:
+        return model.selectedTab.set(action.number);
+    case ShellAction::LoadDevices:
+        if (const std::optional<VPNSubscription> selected = model.selectedSubscription())
+            model.loadDevices(*selected);
+        return;
+    case ShellAction::ChooseSubscription:
+        // A refused choice leaves the old subscription selected; its list is reloaded all the same.
+        model.chooseSubscription(action.number);
+        if (const std::optional<VPNSubscription> selected = model.selectedSubscription())
+            model.loadDevices(*selected);
+        return;
+    case ShellAction::AskDeviceRemoval:
+        if (action.number >= 0 && action.number < model.devices().size())
+            model.pendingDeviceRemoval.set(model.devices().at(action.number));
+        return;
+    case ShellAction::ConfirmDeviceRemoval:
+        return model.removeDeviceConfirmed();
+    case ShellAction::CancelDeviceRemoval:
+        return model.pendingDeviceRemoval.set(std::nullopt);
+    case ShellAction::ActivateCurrentMac:
+        return model.activateCurrentMac();
+    case ShellAction::PromoCheck:
+        return model.promoCheck();
+    case ShellAction::PromoRedeem:
+        return model.promoRedeem();
+    case ShellAction::InviteFriend:
+        return model.inviteFriend();
+    default:
+        return;
     }
 }

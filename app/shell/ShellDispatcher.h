@@ -28,6 +28,9 @@ public:
 
     void perform(const ShellAction& action);
 
+    // The actions of the sign-in, device and promo panels, which need the model only.
+    static void performPanelAction(VelmoraModel& model, const ShellAction& action);
+
 private:
     Targets targets_;
 };

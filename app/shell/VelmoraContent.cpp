@@ -2,6 +2,7 @@
 
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
+#include "DevicePanel.h"
 #include "ExpiryNotice.h"
 #include "FeatureViews.h"
 #include "FrameHooks.h"
@@ -9,6 +10,10 @@
 #include "FramePieces.h"
 #include "HomeView.h"
 #include "NativeFeatureCache.h"
+#include "PromoPanel.h"
+#include "RecoveryButtons.h"
+#include "ShellDispatcher.h"
+#include "SignInPanel.h"
 #include "SoftwareUpdater.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
@@ -40,9 +45,22 @@ QWidget* progressPage() {
     return page;
 }
 
-QWidget* signInPage() {
-    QFrame* card = FramePieces::slot(u"signInPageCard"_s, 320);
+QWidget* signInPage(QWidget* panel) {
+    QFrame* card = FramePieces::card(u"signInPageCard"_s);
+    (new QVBoxLayout(card))->addWidget(panel);
     return FramePieces::column(u"signIn"_s, card, QWIDGETSIZE_MAX);
+}
+
+// Puts `widget` into the empty `holder`, filling it.
+void fill(QWidget& holder, QWidget* widget) {
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+}
+
+// What the panels' controls do needs the model only.
+std::function<void(const ShellAction&)> panelAction(VelmoraModel& model) {
+    return [&model](const ShellAction& action) { ShellDispatcher::performPanelAction(model, action); };
 }
 
 bool isNative(Detail detail) {
@@ -88,14 +106,22 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     paneRows->addWidget(pages_, 1);
 
     home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
+    const auto perform = panelAction(services_.model);
+    signInPanels_ = {new SignInPanel(services_.model, perform), new SignInPanel(services_.model, perform)};
+    fill(home_->signInCard(), signInPanels_[0]);
+    homeRecovery_ = new RecoveryButtons(perform);
+    fill(home_->recoveryHolder(), homeRecovery_);
     QFrame* promoCard = card(u"promoCard"_s);
-    promoCard->setMinimumHeight(320);
-    QFrame* devicePanel = slot(u"devicePanel"_s, 320);
+    promoPanel_ = new PromoPanel(services_.model, perform);
+    (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
+    QFrame* devicePanel = card(u"devicePanel"_s);
+    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), perform);
+    (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
     auto* servicePage = new QWidget;
     servicePage->setObjectName(u"servicePage"_s);
     fixedPages_ = {
         {Detail::Home, home_},
-        {Detail::SignIn, signInPage()},
+        {Detail::SignIn, signInPage(signInPanels_[1])},
         {Detail::Progress, progressPage()},
         {Detail::Devices, column(u"devices"_s, devicePanel, VelmoraTheme::deviceColumn)},
         {Detail::Promo, column(u"promo"_s, promoCard, VelmoraTheme::promoColumn)},
@@ -243,6 +269,12 @@ void VelmoraContent::present() {
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
     home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
                    FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    for (SignInPanel* panel : std::as_const(signInPanels_))
+        panel->present();
+    // In the mail group the buttons follow the group's own rule.
+    homeRecovery_->present(recoveryButtonsState(signedIn, true));
+    devicePanel_->present();
+    promoPanel_->present();
     capsule_->present(services_.cloud.uploading());
     FramePieces::setVisible(*dropHint_, services_.cloud.dropping());
     if (services_.cloud.dropping())

@@ -12,7 +12,11 @@ class CloudSummary;
 class DropHint;
 class ExpiryNotice;
 class FeatureViews;
+class DevicePanel;
 class HomeView;
+class PromoPanel;
+class RecoveryButtons;
+class SignInPanel;
 class NativeFeatureCache;
 class QStackedWidget;
 class QVBoxLayout;
@@ -79,6 +83,10 @@ private:
     QVBoxLayout* bannerSlot_;
     QStackedWidget* pages_;
     HomeView* home_;
+    QList<SignInPanel*> signInPanels_; // on the home page and on the sign-in page
+    RecoveryButtons* homeRecovery_;
+    DevicePanel* devicePanel_;
+    PromoPanel* promoPanel_;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
     QMap<FrameRoutes::Detail, QPointer<QWidget>> nativePages_;
     qint64 nativeGeneration_ = -1; // the generation the native pages were made for

@@ -19,6 +19,9 @@ inline const QColor surface = srgb(0.965, 0.967, 0.986);
 inline const QColor sidebar = srgb(0.94, 0.94, 0.97);
 inline const QColor card = Qt::white;
 inline const QColor secondaryText = srgb(0.12, 0.13, 0.23, 0.6);
+// Failure and success lines of the panels.
+inline const QColor failure = srgb(0.85, 0.18, 0.15);
+inline const QColor success = srgb(0.13, 0.55, 0.25);
 
 inline constexpr int cardRadius = 22;
 inline constexpr int noticeRadius = 12;

@@ -153,6 +153,44 @@ TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
     h.model.accountBusy.set(false);
 }
 
+TEST_F(FrameWindow, ThePanelsFitAt900By600) {
+    const struct {
+        const char* name;
+        bool signedIn;
+        qint64 tab;
+    } cases[] = {
+        {"panel-signin-page", false, 1},
+        {"panel-devices-signed-out", false, 4},
+        {"panel-promo-signed-out", false, 5},
+        {"panel-devices", true, 4},
+        {"panel-promo", true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signedIn && !h.model.isAuthenticated()) {
+            signIn();
+            ASSERT_TRUE(settle(h.model));
+            VPNSubscription home;
+            home.id = 7;
+            home.email = u"home@example.com"_s;
+            home.active = home.hasConnectionLink = true;
+            h.model.subscriptions.set({home});
+            h.model.selectedSubscriptionID.set(7);
+            h.model.deviceStatus.set(VPNDeviceStatus{true, 3, 1, 2});
+            h.model.devices.set(
+                {VPNDevice{1, u"MacBook Air"_s, u"macOS"_s, u"14.5"_s, 1700000000, 0, u"ab12"_s}});
+            h.model.promoChoices.set({{u"new"_s, std::nullopt, u"Новая подписка на 30 дней"_s}});
+            h.model.promoStatus.set(u"Код подходит: выберите, как его использовать."_s);
+        }
+        h.model.selectedTab.set(c.tab);
+        redraw();
+        window.resize(QSize(900, 600) + QSize(0, window.height() - content->height()));
+        ASSERT_FALSE(ScreenshotCheck::save(window, QString::fromLatin1(c.name)).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+        EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
+    }
+}
+
 TEST_F(FrameWindow, NativeTabsFollowTheCachesGeneration) {
     window.show();
     redraw();

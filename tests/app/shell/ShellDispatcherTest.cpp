@@ -65,3 +65,21 @@ TEST(ShellDispatcher, EachActionReachesItsTarget) {
     perform(K::ToggleSyncPause);
     EXPECT_FALSE(sync.paused());
 }
+
+TEST(ShellDispatcher, PanelActionsChangeOnlyWhatTheyName) {
+    ModelHarness h;
+    const auto perform = [&](ShellAction action) { ShellDispatcher::performPanelAction(h.model, action); };
+    perform({ShellAction::SelectTab, {}, 5});
+    EXPECT_EQ(h.model.selectedTab(), 5);
+
+    const VPNDevice phone{2, u"iPhone"_s, u"iOS"_s, u"17"_s, 0, 0, u"cd34"_s};
+    h.model.devices.set({VPNDevice{1, u"Mac"_s, u"macOS"_s, u"14"_s, 0, 0, {}}, phone});
+    for (qint64 outside : {-1, 2})
+        perform({ShellAction::AskDeviceRemoval, {}, outside});
+    EXPECT_FALSE(h.model.pendingDeviceRemoval()) << "an index outside the list asks nothing";
+    perform({ShellAction::AskDeviceRemoval, {}, 1});
+    EXPECT_EQ(h.model.pendingDeviceRemoval(), phone);
+    EXPECT_EQ(h.model.devices().size(), 2);
+    perform({ShellAction::CancelDeviceRemoval, {}});
+    EXPECT_FALSE(h.model.pendingDeviceRemoval());
+}

@@ -1,0 +1,219 @@
+#include "DevicePanel.h"
+
+#include "Dialogs.h"
+#include "FramePieces.h"
+#include "PanelPieces.h"
+#include "Translation.h"
+#include "VelmoraModel.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace PanelPieces;
+
+DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
+                         std::function<void(const ShellAction&)> perform, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , dialogs_(dialogs)
+    , perform_(std::move(perform)) {
+    setObjectName(u"devicePanelContent"_s);
+    const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(25, 25, 25, 25);
+    rows->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* headings = new QVBoxLayout;
+    headings->setSpacing(5);
+    headings->addWidget(title(u"devicesTitle"_s, L(u"Мои устройства"_s), 25));
+    headings->addWidget(
+        note(u"devicesSubtitle"_s,
+             L(u"Устройства регистрирует и учитывает 3x-ui. Отдельного счётчика VelmoraHub нет."_s)));
+    header->addLayout(headings, 1);
+    refresh_ = button(u"refreshDevices"_s, L(u"Обновить"_s));
+    connect(refresh_, &QPushButton::clicked, this, act(DevicePanelActions::refresh));
+    header->addWidget(refresh_, 0, Qt::AlignTop);
+    rows->addLayout(header);
+
+    signedOut_ =
+        note(u"devicesSignInHint"_s, L(u"Сначала войдите по почте или через Telegram."_s), TextSize::Body);
+    noSubscription_ = note(u"devicesNoSubscription"_s, L(u"Нет подписки для этого Mac."_s), TextSize::Body);
+    rows->addWidget(signedOut_);
+    rows->addWidget(noSubscription_);
+
+    devices_ = new QWidget;
+    devices_->setObjectName(u"deviceList"_s);
+    auto* list = new QVBoxLayout(devices_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+    auto* pickerRow = new QHBoxLayout;
+    QLabel* pickerTitle = FramePieces::plainLabel(u"subscriptionPickerTitle"_s);
+    pickerTitle->setText(L(u"Подписка"_s));
+    pickerTitle->setWordWrap(false);
+    picker_ = new QComboBox;
+    picker_->setObjectName(u"subscriptionPicker"_s);
+    pickerTitle->setBuddy(picker_);
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= shownOptions_.size())
+            return;
+        perform_(DevicePanelActions::choose(shownOptions_.at(index).id));
+        present(); // a refused choice snaps back to the model's selection
+    });
+    pickerRow->addWidget(pickerTitle);
+    pickerRow->addWidget(picker_, 1);
+    list->addLayout(pickerRow);
+    slotLine_ = modelText(u"slotLine"_s, TextSize::Subheadline);
+    slotLine_->setProperty("secondary", true);
+    list->addWidget(slotLine_);
+
+    progress_ = new QWidget;
+    progress_->setObjectName(u"devicesProgress"_s);
+    auto* progressRow = new QHBoxLayout(progress_);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->addWidget(spinner(u"devicesSpinner"_s));
+    progressRow->addWidget(note(u"devicesProgressLabel"_s, L(u"Получаем устройства из 3x-ui…"_s)), 1);
+    list->addWidget(progress_);
+    error_ = modelText(u"deviceError"_s, TextSize::Subheadline, true);
+    error_->setProperty("failure", true);
+    list->addWidget(error_);
+    notice_ = modelText(u"deviceNotice"_s, TextSize::Caption);
+    notice_->setProperty("secondary", true);
+    list->addWidget(notice_);
+    emptyNote_ =
+        note(u"devicesEmpty"_s, L(u"Пока нет зарегистрированных устройств. При загрузке серверов для этой "
+                                  u"подписки 3x-ui зарегистрирует текущий Mac с его постоянным HWID."_s));
+    list->addWidget(emptyNote_);
+    rowList_ = new QVBoxLayout;
+    rowList_->setSpacing(8);
+    list->addLayout(rowList_);
+
+    activation_ = new QWidget;
+    activation_->setObjectName(u"activation"_s);
+    auto* activation = new QVBoxLayout(activation_);
+    activation->setContentsMargins(0, 0, 0, 0);
+    activate_ = button(u"activateThisMac"_s, L(u"Активировать этот Mac в подписке"_s), true);
+    connect(activate_, &QPushButton::clicked, this, act(DevicePanelActions::activate));
+    activation->addWidget(activate_, 0, Qt::AlignLeft);
+    activation->addWidget(
+        note(u"activationNote"_s,
+             L(u"3x-ui учитывает активацию по X-HWID. Перед каждым подключением приложение снова "
+               u"проверяет регистрацию. Удаление слота не отзывает ранее выданный VLESS-ключ на "
+               u"уровне Xray."_s),
+             TextSize::Caption));
+    list->addWidget(activation_);
+    rows->addWidget(devices_);
+    rows->addStretch(1);
+    present();
+}
+
+void DevicePanel::present() {
+    using Body = DevicePanelState::Body;
+    const DevicePanelState state = devicePanelState(model_);
+    FramePieces::setVisible(*refresh_, state.refreshShown);
+    FramePieces::setEnabled(*refresh_, state.refreshEnabled);
+    FramePieces::setVisible(*signedOut_, state.body == Body::SignedOut);
+    FramePieces::setVisible(*noSubscription_, state.body == Body::NoSubscription);
+    FramePieces::setVisible(*devices_, state.body == Body::Devices);
+
+    if (state.subscriptions != shownOptions_) {
+        shownOptions_ = state.subscriptions;
+        picker_->clear();
+        for (const DevicePanelState::Option& option : state.subscriptions)
+            picker_->addItem(option.name, option.id);
+    }
+    // The picker shows the model's selection, also after a refused choice.
+    const int selected = picker_->findData(state.selectedID);
+    if (picker_->currentIndex() != selected)
+        picker_->setCurrentIndex(selected);
+
+    FramePieces::setText(*slotLine_, state.slotLine);
+    if (slotLine_->property("secondary").toBool() == state.slotCounted) {
+        slotLine_->setProperty("secondary", !state.slotCounted);
+        slotLine_->style()->polish(slotLine_);
+        setSize(*slotLine_, state.slotCounted ? TextSize::Headline : TextSize::Subheadline);
+    }
+    FramePieces::setVisible(*progress_, state.progress);
+    FramePieces::setText(*error_, state.error.value_or(QString()));
+    FramePieces::setVisible(*error_, state.error.has_value());
+    FramePieces::setText(*notice_, state.notice);
+    FramePieces::setVisible(*notice_, !state.notice.isEmpty());
+    FramePieces::setVisible(*emptyNote_, state.emptyNote);
+    showRows(state.rows);
+    for (QPushButton* remove : std::as_const(removeButtons_))
+        FramePieces::setEnabled(*remove, state.removeEnabled);
+    FramePieces::setVisible(*activation_, state.activateShown);
+    FramePieces::setEnabled(*activate_, state.activateEnabled);
+
+    // Never from inside a redraw: the dialog's own event loop would redraw again.
+    if (state.confirmRemoval && !std::exchange(confirming_, true))
+        QMetaObject::invokeMethod(this, &DevicePanel::confirmRemoval, Qt::QueuedConnection);
+}
+
+void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
+    if (rows == shownRows_)
+        return;
+    shownRows_ = rows;
+    removeButtons_.clear();
+    while (QLayoutItem* item = rowList_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const DevicePanelState::Row& row = rows.at(index);
+        auto* frame = new QFrame;
+        frame->setObjectName(u"deviceRow%1"_s.arg(index));
+        frame->setProperty("deviceRow", true);
+        auto* line = new QHBoxLayout(frame);
+        line->setContentsMargins(13, 13, 13, 13);
+        line->setSpacing(12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        QLabel* name = modelText(u"deviceName"_s, TextSize::Headline);
+        name->setText(row.name);
+        QLabel* detail = modelText(u"deviceDetail"_s, TextSize::Caption);
+        detail->setProperty("secondary", true);
+        detail->setText(row.detail);
+        QLabel* id = modelText(u"deviceID"_s, TextSize::Caption);
+        id->setProperty("secondary", true);
+        id->setText(row.idLine);
+        texts->addWidget(name);
+        texts->addWidget(detail);
+        texts->addWidget(id);
+        line->addLayout(texts, 1);
+        QPushButton* remove = button(u"removeDevice"_s, L(u"Удалить"_s));
+        connect(remove, &QPushButton::clicked, this,
+                [this, index] { perform_(DevicePanelActions::askRemoval(index)); });
+        line->addWidget(remove, 0, Qt::AlignVCenter);
+        removeButtons_.append(remove);
+        rowList_->addWidget(frame);
+    }
+}
+
+void DevicePanel::confirmRemoval() {
+    if (!model_.pendingDeviceRemoval()) {
+        confirming_ = false;
+        return;
+    }
+    DialogRequest request;
+    request.message = L(u"Удалить регистрацию устройства из 3x-ui?"_s);
+    request.informativeText =
+        L(u"Слот освободится. Уже скачанный VPN-профиль не отзывается; при новой загрузке "
+          u"профиля устройство может зарегистрироваться повторно."_s);
+    // Return keeps the device: the removal takes a deliberate click.
+    request.buttons = {L(u"Отмена"_s), L(u"Удалить устройство"_s)};
+    QPointer<DevicePanel> alive(this);
+    const DialogAnswer answer = dialogs_.run(request);
+    if (!alive)
+        return;
+    confirming_ = false;
+    perform_(answer.button == 1 ? DevicePanelActions::confirm : DevicePanelActions::cancel);
+}

@@ -1,0 +1,99 @@
+#include "PanelPieces.h"
+
+#include "FramePieces.h"
+#include "VelmoraTheme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace PanelPieces {
+
+namespace {
+
+double factor(TextSize size) {
+    switch (size) {
+    case TextSize::Title:
+        return 1.4;
+    case TextSize::Headline:
+        return 1.05;
+    case TextSize::Body:
+        return 1.0;
+    case TextSize::Subheadline:
+        return 0.93;
+    case TextSize::Footnote:
+        return 0.87;
+    case TextSize::Caption:
+        return 0.8;
+    }
+    return 1.0;
+}
+
+} // namespace
+
+void setSize(QWidget& widget, TextSize size) {
+    QFont font = QApplication::font(&widget);
+    font.setPointSizeF(font.pointSizeF() * factor(size));
+    if (size == TextSize::Headline)
+        font.setWeight(QFont::DemiBold);
+    widget.setFont(font);
+}
+
+QLabel* title(const QString& name, const QString& text, int pointSize) {
+    QLabel* label = FramePieces::plainLabel(name);
+    label->setText(text);
+    label->setProperty("ink", true);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* note(const QString& name, const QString& text, TextSize size) {
+    QLabel* label = FramePieces::plainLabel(name);
+    label->setText(text);
+    label->setProperty("secondary", true);
+    setSize(*label, size);
+    return label;
+}
+
+QLabel* modelText(const QString& name, TextSize size, bool selectable) {
+    QLabel* label = FramePieces::plainLabel(name);
+    setSize(*label, size);
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+QPushButton* button(const QString& name, const QString& text, bool prominent) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    if (prominent)
+        button->setProperty("prominent", true);
+    return button;
+}
+
+QProgressBar* spinner(const QString& name) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(48, 8);
+    return bar;
+}
+
+QWidget* divider(const QString& name) {
+    auto* line = new QFrame;
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace PanelPieces

@@ -1,0 +1,147 @@
+#include "PromoPanel.h"
+
+#include "FramePieces.h"
+#include "PanelPieces.h"
+#include "PromoPanelState.h"
+#include "Translation.h"
+#include "VelmoraModel.h"
+
+#include <QButtonGroup>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace PanelPieces;
+
+PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction&)> perform, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , perform_(std::move(perform)) {
+    setObjectName(u"promoPanel"_s);
+    const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(25, 25, 25, 25);
+    rows->setSpacing(12);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(5);
+    header->addWidget(title(u"promoTitle"_s, L(u"Активировать промокод"_s), 24));
+    header->addWidget(
+        note(u"promoSubtitle"_s, L(u"Подарочный код или промокод VelmoraHub: можно создать новую "
+                                   u"подписку или продлить свою."_s)));
+    rows->addLayout(header);
+
+    signedOut_ = new QWidget;
+    signedOut_->setObjectName(u"promoSignedOut"_s);
+    auto* out = new QVBoxLayout(signedOut_);
+    out->setContentsMargins(0, 0, 0, 0);
+    out->addWidget(note(u"promoSignInHint"_s,
+                        L(u"Сначала войдите — подписка привязывается к вашему аккаунту."_s), TextSize::Body));
+    QPushButton* goSignIn = button(u"promoGoToSignIn"_s, L(u"Перейти ко входу"_s), true);
+    connect(goSignIn, &QPushButton::clicked, this, act(PromoPanelActions::signIn));
+    out->addWidget(goSignIn, 0, Qt::AlignLeft);
+    rows->addWidget(signedOut_);
+
+    signedIn_ = new QWidget;
+    signedIn_->setObjectName(u"promoSignedIn"_s);
+    auto* in = new QVBoxLayout(signedIn_);
+    in->setContentsMargins(0, 0, 0, 0);
+    in->setSpacing(12);
+    auto* codeRow = new QHBoxLayout;
+    code_ = new QLineEdit;
+    code_->setObjectName(u"promoCode"_s);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(15);
+    code_->setFont(mono);
+    code_->setPlaceholderText(u"GIFT-AB12-CD34"_s); // a sample code, the same in every language
+    connect(code_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.promoCode.set(text); });
+    // Return checks whatever the button shows: the model applies its own rules.
+    connect(code_, &QLineEdit::returnPressed, this, act(PromoPanelActions::check));
+    check_ = button(u"promoCheck"_s, L(u"Проверить"_s), true);
+    connect(check_, &QPushButton::clicked, this, act(PromoPanelActions::check));
+    codeRow->addWidget(code_, 1);
+    codeRow->addWidget(check_);
+    in->addLayout(codeRow);
+
+    choices_ = new QWidget;
+    choices_->setObjectName(u"promoChoices"_s);
+    auto* choiceBox = new QVBoxLayout(choices_);
+    choiceBox->setContentsMargins(0, 0, 0, 0);
+    auto* choiceTitle = new QLabel(L(u"Как использовать"_s));
+    choiceTitle->setObjectName(u"promoChoicesTitle"_s);
+    choiceBox->addWidget(choiceTitle);
+    choiceRows_ = new QVBoxLayout;
+    choiceBox->addLayout(choiceRows_);
+    choiceGroup_ = new QButtonGroup(this);
+    connect(choiceGroup_, &QButtonGroup::idClicked, this,
+            [this](int index) { model_.promoSelection.set(index); });
+    redeem_ = button(u"promoRedeem"_s, L(u"Активировать"_s), true);
+    connect(redeem_, &QPushButton::clicked, this, act(PromoPanelActions::redeem));
+    choiceBox->addWidget(redeem_, 0, Qt::AlignLeft);
+    in->addWidget(choices_);
+
+    progress_ = spinner(u"promoProgress"_s);
+    in->addWidget(progress_);
+    status_ = modelText(u"promoStatus"_s, TextSize::Subheadline);
+    status_->setProperty("ink", true);
+    in->addWidget(status_);
+    in->addSpacing(6);
+    in->addWidget(divider(u"promoDivider"_s));
+    in->addSpacing(6);
+
+    QLabel* inviteTitle = title(u"inviteTitle"_s, L(u"👥 Пригласить друга"_s), 18);
+    QFont semibold = inviteTitle->font();
+    semibold.setWeight(QFont::DemiBold);
+    inviteTitle->setFont(semibold);
+    in->addWidget(inviteTitle);
+    in->addWidget(
+        note(u"inviteNote"_s, L(u"Другу — скидка 20% на первую покупку, вам — подарочный код на 30 дней, "
+                                u"когда он оплатит. Подарок другу в боте тоже считается приглашением."_s)));
+    QPushButton* invite = button(u"inviteFriend"_s, L(u"Скопировать ссылку-приглашение"_s), true);
+    connect(invite, &QPushButton::clicked, this, act(PromoPanelActions::invite));
+    in->addWidget(invite, 0, Qt::AlignLeft);
+    rows->addWidget(signedIn_);
+    rows->addStretch(1);
+    present();
+}
+
+void PromoPanel::present() {
+    const PromoPanelState state = promoPanelState(model_);
+    FramePieces::setVisible(*signedOut_, !state.signedIn);
+    FramePieces::setVisible(*signedIn_, state.signedIn);
+    if (code_->text() != model_.promoCode())
+        code_->setText(model_.promoCode());
+    FramePieces::setEnabled(*check_, state.checkEnabled);
+    showChoices(state.choices, state.selection);
+    FramePieces::setVisible(*choices_, !state.choices.isEmpty());
+    FramePieces::setEnabled(*redeem_, state.redeemEnabled);
+    FramePieces::setVisible(*progress_, state.progress);
+    FramePieces::setText(*status_, state.status);
+    FramePieces::setVisible(*status_, !state.status.isEmpty());
+}
+
+void PromoPanel::showChoices(const QStringList& titles, qint64 selection) {
+    if (titles != shownChoices_) {
+        shownChoices_ = titles;
+        for (QAbstractButton* old : choiceGroup_->buttons()) {
+            choiceGroup_->removeButton(old);
+            delete old;
+        }
+        for (int index = 0; index < titles.size(); ++index) {
+            // The portal's words, never a shortcut.
+            auto* option = new QRadioButton(QString(titles.at(index)).replace(u'&', u"&&"_s));
+            option->setObjectName(u"promoChoice%1"_s.arg(index));
+            choiceGroup_->addButton(option, index);
+            choiceRows_->addWidget(option);
+        }
+    }
+    // The list shows the model's choice, also when the model changed it.
+    if (QAbstractButton* chosen = choiceGroup_->button(int(selection)); chosen && !chosen->isChecked())
+        chosen->setChecked(true);
+}
