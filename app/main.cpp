@@ -22,9 +22,9 @@
 #include "NativeFeatureCache.h"
 #include "Scheduler.h"
 #include "SecondLaunches.h"
-#include "SessionBus.h"
 #include "SelectiveSettings.h"
 #include "ServiceOrigin.h"
+#include "SessionBus.h"
 #include "ShellDispatcher.h"
 #include "SiteRoute.h"
 #include "SoftwareUpdater.h"
@@ -52,7 +52,8 @@ namespace {
 
 // The web engine and the views of portal pages: started after the first paint, which needs none of them.
 struct WebHub {
-    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices, FileChooser& files)
+    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices,
+           FileChooser& files)
         : profile(WebProfile::create(WebProfile::standardFolder()))
         , mirror(cookies, *profile->cookieStore())
         , pages(WebHubServices{*profile, route, scheduler, notices, files}) {
@@ -137,17 +138,24 @@ int main(int argc, char** argv) {
     CloudSync sync(syncServices);
     sync.followAccount(model, [&model] { return model.accountUserID(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
-    ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, bringForward,
-                                                        [] { QApplication::quit(); }});
+    DialogFileChooser files;
+    ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
+                                                        bringForward, [] { QApplication::quit(); }});
     perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
 
-    DialogFileChooser files;
     HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
                                               CloudStoreServices::standardPreviewRoot()});
     FeatureViews views;
-    auto* content = new VelmoraContent(FrameServices{model, cloud, updater, scheduler, notices, views,
-                                                     [&model] { model.diagnosticsTick(); }},
-                                       FeatureCacheServices{stores, notifications, scheduler});
+    // The web engine starts after the first paint, or earlier when a page of the portal is shown first.
+    const auto webPages = [&]() -> BrowserCache& {
+        if (!web)
+            web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
+        return web->pages;
+    };
+    auto* content =
+        new VelmoraContent(FrameServices{model, cloud, sync, updater, scheduler, notices, views,
+                                         [&model] { model.diagnosticsTick(); }, dispatcher, webPages},
+                           FeatureCacheServices{stores, notifications, scheduler});
     window->setContent(content);
 
     TrayItem trayItem(tray, perform);
@@ -161,7 +169,7 @@ int main(int argc, char** argv) {
 
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
-        web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
+        webPages();
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)

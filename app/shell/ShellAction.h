@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 // What a control of the window or the tray menu does, as a value: presenters give each control one, so
@@ -20,10 +21,40 @@ struct ShellAction {
         ClearUploading,
         CheckForUpdates, // the user asks: the check window shows the outcome
         DownloadUpdate,
+        SelectTab,       // `number` becomes the selected tab
+        OpenDevices,     // the devices tab, loading the list once per subscription
+        AccountSection,  // `text` becomes the cabinet's section
+        OpenOption,      // the model's option `text`
+        LegalDocuments,  // the documents' pop-up menu at the control
+        UpdateVPNStatus, // ask the helper whether the engine runs
+        RefreshCloud,    // the cloud figures
+        RefreshAccount,  // the account overview
+        ReloadSettings,  // the remote settings, however fresh
+        Logout,
+        CloudSection, // the cloud tab on the section `text`
+        UploadToCloud,
+        ReportProblem,
     };
 
+    ShellAction() = default;
+    ShellAction(Kind kind, QUrl url = {})
+        : kind(kind)
+        , url(std::move(url)) {}
+    static ShellAction selectTab(qint64 tab) {
+        ShellAction action(SelectTab);
+        action.number = tab;
+        return action;
+    }
+    static ShellAction withText(Kind kind, QString text) {
+        ShellAction action(kind);
+        action.text = std::move(text);
+        return action;
+    }
+
     Kind kind = None;
-    QUrl url; // OpenURL only
+    QUrl url;          // OpenURL only
+    qint64 number = 0; // SelectTab only
+    QString text;      // AccountSection, OpenOption and CloudSection
 
     friend bool operator==(const ShellAction&, const ShellAction&) = default;
 };

@@ -2,17 +2,26 @@
 
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "FileChooser.h"
+#include "LegalDocs.h"
 #include "SoftwareUpdater.h"
 #include "SyncChooser.h"
+#include "Translation.h"
 #include "UrlOpener.h"
 #include "VelmoraModel.h"
 
-void ShellDispatcher::perform(const ShellAction& action) {
+void ShellDispatcher::perform(const QList<ShellAction>& actions, QWidget* control) {
+    for (const ShellAction& action : actions)
+        perform(action, control);
+}
+
+void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
+    VelmoraModel& model = targets_.model;
     switch (action.kind) {
     case ShellAction::None:
         return;
     case ShellAction::ToggleVPN:
-        return targets_.model.toggleVPN();
+        return model.toggleVPN();
     case ShellAction::ShowWindow:
         return targets_.showWindow();
     case ShellAction::Quit:
@@ -37,12 +46,52 @@ void ShellDispatcher::perform(const ShellAction& action) {
         targets_.sync.toggle();
         return targets_.sync.markChanged();
     case ShellAction::CancelAccountLink:
-        return targets_.model.cancelAccountLink();
+        return model.cancelAccountLink();
     case ShellAction::ClearUploading:
         return targets_.cloud.uploading.set(QString());
     case ShellAction::CheckForUpdates:
         return targets_.updater.checkForUpdates();
     case ShellAction::DownloadUpdate:
-        return targets_.model.downloadUpdate();
+        return model.downloadUpdate();
+    case ShellAction::SelectTab:
+        return model.selectedTab.set(action.number);
+    case ShellAction::OpenDevices:
+        return model.openDevices();
+    case ShellAction::AccountSection:
+        return model.nativeAccountSection.set(action.text);
+    case ShellAction::OpenOption:
+        return model.openOption(action.text);
+    case ShellAction::LegalDocuments:
+        if (control)
+            LegalDocs::popUp(*control, targets_.urls);
+        return;
+    case ShellAction::UpdateVPNStatus:
+        return model.updateVPNStatus();
+    case ShellAction::RefreshCloud:
+        return targets_.cloud.refresh();
+    case ShellAction::RefreshAccount:
+        return model.refresh();
+    case ShellAction::ReloadSettings:
+        return model.loadRemoteSettings(true);
+    case ShellAction::Logout:
+        return model.logout();
+    case ShellAction::CloudSection:
+        // The cloud browser follows the section.
+        return targets_.cloud.section.set(action.text);
+    case ShellAction::UploadToCloud:
+        return upload();
+    case ShellAction::ReportProblem:
+        return model.reportProblem();
     }
+}
+
+void ShellDispatcher::upload() {
+    const std::optional<QStringList> chosen =
+        targets_.files.chooseFilesOrFolders(L(QStringLiteral("Загрузить в облако")));
+    if (!chosen || chosen->isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QString& path : *chosen)
+        urls.append(QUrl::fromLocalFile(path));
+    targets_.cloud.upload(urls);
 }

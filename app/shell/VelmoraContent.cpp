@@ -2,6 +2,7 @@
 
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
+#include "CloudSync.h"
 #include "ExpiryNotice.h"
 #include "FeatureViews.h"
 #include "FrameHooks.h"
@@ -9,6 +10,9 @@
 #include "FramePieces.h"
 #include "HomeView.h"
 #include "NativeFeatureCache.h"
+#include "ServicePageView.h"
+#include "ShellDispatcher.h"
+#include "SidebarView.h"
 #include "SoftwareUpdater.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
@@ -60,13 +64,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     setObjectName(u"velmoraContent"_s);
     setAcceptDrops(true);
 
-    sidebar_ = new QWidget;
-    sidebar_->setObjectName(u"sidebar"_s);
-    sidebar_->setAttribute(Qt::WA_StyledBackground);
-    sidebar_->setFixedWidth(VelmoraTheme::sidebarWidth);
-    auto* sidebarRows = new QVBoxLayout(sidebar_);
-    sidebarRows->setContentsMargins(VelmoraTheme::sidebarInset, 12, VelmoraTheme::sidebarInset, 12);
-    sidebarRows->addStretch(1);
+    sidebar_ = new SidebarView;
 
     auto* divider = new QFrame;
     divider->setObjectName(u"divider"_s);
@@ -91,15 +89,14 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     QFrame* promoCard = card(u"promoCard"_s);
     promoCard->setMinimumHeight(320);
     QFrame* devicePanel = slot(u"devicePanel"_s, 320);
-    auto* servicePage = new QWidget;
-    servicePage->setObjectName(u"servicePage"_s);
+    servicePage_ = new ServicePageView;
     fixedPages_ = {
         {Detail::Home, home_},
         {Detail::SignIn, signInPage()},
         {Detail::Progress, progressPage()},
         {Detail::Devices, column(u"devices"_s, devicePanel, VelmoraTheme::deviceColumn)},
         {Detail::Promo, column(u"promo"_s, promoCard, VelmoraTheme::promoColumn)},
-        {Detail::ServicePage, servicePage},
+        {Detail::ServicePage, servicePage_},
     };
     for (QWidget* page : std::as_const(fixedPages_))
         pages_->addWidget(page);
@@ -117,8 +114,13 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     dropHint_ = new DropHint(this);
     connect(this, &VelmoraContent::filesDropped, &services_.cloud, &CloudSummary::upload);
 
-    for (ObservableModel* source :
-         std::initializer_list<ObservableModel*>{&services_.model, features_.get(), &services_.cloud})
+    const auto perform = [this](const QList<ShellAction>& actions, QWidget* control) {
+        services_.dispatcher.perform(actions, control);
+    };
+    connect(sidebar_, &SidebarView::chosen, this, perform);
+    connect(home_, &HomeView::chosen, this, perform);
+    for (ObservableModel* source : std::initializer_list<ObservableModel*>{&services_.model, features_.get(),
+                                                                           &services_.cloud, &services_.sync})
         connect(source, &ObservableModel::changed, this, &VelmoraContent::schedulePresent);
     connect(&services_.notices, &ExpiryNotice::vvpnOpenChat, this, &VelmoraContent::openChat);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -243,6 +245,7 @@ void VelmoraContent::present() {
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
     home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
                    FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    presentPanels();
     capsule_->present(services_.cloud.uploading());
     FramePieces::setVisible(*dropHint_, services_.cloud.dropping());
     if (services_.cloud.dropping())
