@@ -21,7 +21,7 @@ void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
     case ShellAction::None:
         return;
     case ShellAction::ToggleVPN:
-        return model.toggleVPN();
+        return targets_.model.toggleVPN();
     case ShellAction::ShowWindow:
         return targets_.showWindow();
     case ShellAction::Quit:
@@ -46,13 +46,13 @@ void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
         targets_.sync.toggle();
         return targets_.sync.markChanged();
     case ShellAction::CancelAccountLink:
-        return model.cancelAccountLink();
+        return targets_.model.cancelAccountLink();
     case ShellAction::ClearUploading:
         return targets_.cloud.uploading.set(QString());
     case ShellAction::CheckForUpdates:
         return targets_.updater.checkForUpdates();
     case ShellAction::DownloadUpdate:
-        return model.downloadUpdate();
+        return targets_.model.downloadUpdate();
     case ShellAction::SelectTab:
         return model.selectedTab.set(action.number);
     case ShellAction::OpenDevices:

@@ -286,6 +286,8 @@ TEST_F(Panels, Pictures) {
     EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
     h.model.selectedTab.set(0);
     redraw();
+    EXPECT_FALSE(ScreenshotCheck::save(window, u"home-900x600"_s, QSize(900, 600)).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
     EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(window), QStringList());
     h.seams.vpn.setRunning(false);
 }
