@@ -141,11 +141,11 @@ int main(int argc, char** argv) {
     CloudSync sync(syncServices);
     sync.followAccount(model, [&model] { return model.accountUserID(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
-    ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, bringForward,
-                                                        [] { QApplication::quit(); }});
+    DialogFileChooser files;
+    ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
+                                                        bringForward, [] { QApplication::quit(); }});
     perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
 
-    DialogFileChooser files;
     CloudSyncOfWeb cloudWebSync(sync, cloud);
     DesktopSharePicker sharePicker(urls);
     CloudWeb cloudWeb(
@@ -153,9 +153,18 @@ int main(int argc, char** argv) {
     HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
                                               CloudStoreServices::standardPreviewRoot()});
     FeatureViews views;
-    auto* content = new VelmoraContent(FrameServices{model, cloud, updater, scheduler, notices, views,
-                                                     [&model] { model.diagnosticsTick(); }},
-                                       FeatureCacheServices{stores, notifications, scheduler});
+    // The web engine starts after the first paint, or earlier when a page of the portal is shown first.
+    const auto webPages = [&]() -> BrowserCache& {
+        if (!web) {
+            web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
+            web->pages.setCloudWeb(&cloudWeb);
+        }
+        return web->pages;
+    };
+    auto* content =
+        new VelmoraContent(FrameServices{model, cloud, sync, updater, scheduler, notices, views,
+                                         [&model] { model.diagnosticsTick(); }, dispatcher, webPages},
+                           FeatureCacheServices{stores, notifications, scheduler});
     window->setContent(content);
     QObject::connect(&cloudWeb, &CloudWeb::vvpnCheckUpdates, content, &VelmoraContent::checkUpdatesRequested);
 
@@ -170,8 +179,7 @@ int main(int argc, char** argv) {
 
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
-        web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
-        web->pages.setCloudWeb(&cloudWeb);
+        webPages();
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)

@@ -7,5 +7,6 @@ class DialogFileChooser final : public FileChooser {
 public:
     QStringList choose(bool multiple) override;
     std::optional<QStringList> chooseFiles() override;
+    std::optional<QStringList> chooseFilesOrFolders(const QString& confirm) override;
     std::optional<QString> chooseSavePath(const QString& name) override;
 };

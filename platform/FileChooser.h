@@ -14,6 +14,8 @@ public:
     // Several files and no folders: nothing when the user cancelled, an empty list when the user
     // confirmed without choosing any.
     virtual std::optional<QStringList> chooseFiles() = 0;
+    // Files and folders together, several at once, confirmed with `confirm`: nothing when cancelled.
+    virtual std::optional<QStringList> chooseFilesOrFolders(const QString& confirm) = 0;
     // Where to write a file, proposing `name` in the user's download folder; nothing when cancelled.
     virtual std::optional<QString> chooseSavePath(const QString& name) = 0;
 };

@@ -64,3 +64,9 @@ void FramePieces::setEnabled(QWidget& widget, bool enabled) {
     if (widget.isEnabled() != enabled)
         widget.setEnabled(enabled);
 }
+
+QFont FramePieces::sized(QFont base, int pixels, QFont::Weight weight) {
+    base.setPixelSize(pixels);
+    base.setWeight(weight);
+    return base;
+}

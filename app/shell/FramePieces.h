@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QFrame;
@@ -24,6 +25,9 @@ QScrollArea* column(const QString& name, QWidget* content, int maxWidth, QWidget
 
 // A label for text of the model or the portal: plain text, wrapped.
 QLabel* plainLabel(const QString& name, QWidget* parent = nullptr);
+
+// `base` at `pixels` (the layout's points) and `weight`.
+QFont sized(QFont base, int pixels, QFont::Weight weight = QFont::Normal);
 
 // Sets what differs only, so redrawing never disturbs a control that already shows the value.
 void setText(QLabel& label, const QString& text);

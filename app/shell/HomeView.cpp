@@ -1,7 +1,10 @@
 #include "HomeView.h"
 
+#include "CloudCardView.h"
 #include "FramePieces.h"
+#include "ServiceCardsView.h"
 #include "Translation.h"
+#include "UpdateRowView.h"
 #include "VelmoraTheme.h"
 
 #include <QBoxLayout>
@@ -110,14 +113,19 @@ HomeView::HomeView(std::function<void()> cancelAccountLink, QWidget* parent)
         mailBody_->setVisible(open);
     });
 
-    serviceCards_ = slot(u"serviceCards"_s, 120);
-    updateRow_ = new QWidget;
-    updateRow_->setObjectName(u"updateRow"_s);
-    updateRow_->setMinimumHeight(32);
+    cloudCard_ = new CloudCardView;
+    auto* cloudFill = new QVBoxLayout(cards_->cloudCard());
+    cloudFill->setContentsMargins(0, 0, 0, 0);
+    cloudFill->addWidget(cloudCard_);
+    serviceCards_ = new ServiceCardsView;
+    updateRow_ = new UpdateRowView;
+    connect(cloudCard_, &CloudCardView::chosen, this, &HomeView::chosen);
+    connect(serviceCards_, &ServiceCardsView::chosen, this, &HomeView::chosen);
+    connect(updateRow_, &UpdateRowView::chosen, this, &HomeView::chosen);
 
     for (QWidget* row :
          {static_cast<QWidget*>(notice_), static_cast<QWidget*>(cards_), static_cast<QWidget*>(signInCard_),
-          mailGroup_, static_cast<QWidget*>(serviceCards_), updateRow_})
+          mailGroup_, static_cast<QWidget*>(serviceCards_), static_cast<QWidget*>(updateRow_)})
         rows->addWidget(row);
     rows->addStretch(1);
 
@@ -126,6 +134,13 @@ HomeView::HomeView(std::function<void()> cancelAccountLink, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(centred(content, VelmoraTheme::homeColumn));
+}
+
+void HomeView::presentPanels(const CloudCardRoutes::Card& cloud, const QList<ServiceCards::Card>& services,
+                             const UpdateRowRoutes::Row& update) {
+    cloudCard_->present(cloud);
+    serviceCards_->present(services);
+    updateRow_->present(update);
 }
 
 void HomeView::present(const FrameRoutes::HomePage& page, const FrameRoutes::MailGroup& mail) {

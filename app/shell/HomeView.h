@@ -1,15 +1,21 @@
 #pragma once
 
+#include "CloudCardRoutes.h"
 #include "FrameRoutes.h"
+#include "ServiceCards.h"
+#include "UpdateRowRoutes.h"
 
 #include <QScrollArea>
 #include <functional>
 
+class CloudCardView;
 class QBoxLayout;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class ServiceCardsView;
+class UpdateRowView;
 
 // The VPN and cloud cards: side by side when the width allows, else stacked.
 class CardPair : public QWidget {
@@ -50,6 +56,15 @@ public:
     QFrame& signInCard() const { return *signInCard_; }
     QWidget& recoveryHolder() const { return *recovery_; }
 
+    // The cloud card's content, the service cards and the update row.
+    void presentPanels(const CloudCardRoutes::Card& cloud, const QList<ServiceCards::Card>& services,
+                       const UpdateRowRoutes::Row& update);
+    ServiceCardsView& serviceCards() const { return *serviceCards_; }
+
+signals:
+    // A control of the home page was used: its actions, in order.
+    void chosen(const QList<ShellAction>& actions, QWidget* control);
+
 private:
     QLabel* notice_;
     CardPair* cards_;
@@ -60,6 +75,7 @@ private:
     QWidget* recovery_;
     QPushButton* cancelLink_;
     QLabel* accountInfo_;
-    QFrame* serviceCards_;
-    QWidget* updateRow_;
+    CloudCardView* cloudCard_;
+    ServiceCardsView* serviceCards_;
+    UpdateRowView* updateRow_;
 };

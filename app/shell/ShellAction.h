@@ -21,6 +21,19 @@ struct ShellAction {
         ClearUploading,
         CheckForUpdates, // the user asks: the check window shows the outcome
         DownloadUpdate,
+        SelectTab,       // `number` becomes the selected tab
+        OpenDevices,     // the devices tab, loading the list once per subscription
+        AccountSection,  // `text` becomes the cabinet's section
+        OpenOption,      // the model's option `text`
+        LegalDocuments,  // the documents' pop-up menu at the control
+        UpdateVPNStatus, // ask the helper whether the engine runs
+        RefreshCloud,    // the cloud figures
+        RefreshAccount,  // the account overview
+        ReloadSettings,  // the remote settings, however fresh
+        Logout,
+        CloudSection, // the cloud tab on the section `text`
+        UploadToCloud,
+        ReportProblem,
         // The sign-in, device and promo panels.
         StartOneClickLogin, // number 1: open Telegram on this computer
         CancelOneClickLogin,
@@ -28,7 +41,6 @@ struct ShellAction {
         AccountSignIn,   // number 1: register; the typed password goes along and is cleared at once
         AccountRecovery, // text: the mode
         LinkAccountTelegram,
-        SelectTab,          // number: the tab
         LoadDevices,        // of the selected subscription
         ChooseSubscription, // number: its id; then its devices load
         AskDeviceRemoval,   // number: the device's index in the list
@@ -40,10 +52,30 @@ struct ShellAction {
         InviteFriend,
     };
 
+    ShellAction() = default;
+    ShellAction(Kind kind, QUrl url = {})
+        : kind(kind)
+        , url(std::move(url)) {}
+    ShellAction(Kind kind, QUrl url, qint64 number, QString text = {})
+        : kind(kind)
+        , url(std::move(url))
+        , number(number)
+        , text(std::move(text)) {}
+    static ShellAction selectTab(qint64 tab) {
+        ShellAction action(SelectTab);
+        action.number = tab;
+        return action;
+    }
+    static ShellAction withText(Kind kind, QString text) {
+        ShellAction action(kind);
+        action.text = std::move(text);
+        return action;
+    }
+
     Kind kind = None;
-    QUrl url; // OpenURL only
-    qint64 number = 0;
-    QString text{};
+    QUrl url;          // OpenURL only
+    qint64 number = 0; // the tab, an id, an index or a flag, as the kind says
+    QString text;      // a section, an option or a mode, as the kind says
 
     friend bool operator==(const ShellAction&, const ShellAction&) = default;
 };

@@ -2,12 +2,21 @@
 
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "FileChooser.h"
+#include "LegalDocs.h"
 #include "SoftwareUpdater.h"
 #include "SyncChooser.h"
+#include "Translation.h"
 #include "UrlOpener.h"
 #include "VelmoraModel.h"
 
-void ShellDispatcher::perform(const ShellAction& action) {
+void ShellDispatcher::perform(const QList<ShellAction>& actions, QWidget* control) {
+    for (const ShellAction& action : actions)
+        perform(action, control);
+}
+
+void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
+    VelmoraModel& model = targets_.model;
     switch (action.kind) {
     case ShellAction::None:
         return;
@@ -44,6 +53,33 @@ void ShellDispatcher::perform(const ShellAction& action) {
         return targets_.updater.checkForUpdates();
     case ShellAction::DownloadUpdate:
         return targets_.model.downloadUpdate();
+    case ShellAction::OpenDevices:
+        return model.openDevices();
+    case ShellAction::AccountSection:
+        return model.nativeAccountSection.set(action.text);
+    case ShellAction::OpenOption:
+        return model.openOption(action.text);
+    case ShellAction::LegalDocuments:
+        if (control)
+            LegalDocs::popUp(*control, targets_.urls);
+        return;
+    case ShellAction::UpdateVPNStatus:
+        return model.updateVPNStatus();
+    case ShellAction::RefreshCloud:
+        return targets_.cloud.refresh();
+    case ShellAction::RefreshAccount:
+        return model.refresh();
+    case ShellAction::ReloadSettings:
+        return model.loadRemoteSettings(true);
+    case ShellAction::Logout:
+        return model.logout();
+    case ShellAction::CloudSection:
+        // The cloud browser follows the section.
+        return targets_.cloud.section.set(action.text);
+    case ShellAction::UploadToCloud:
+        return upload();
+    case ShellAction::ReportProblem:
+        return model.reportProblem();
     default:
         return performPanelAction(targets_.model, action);
     }
@@ -98,4 +134,15 @@ void ShellDispatcher::performPanelAction(VelmoraModel& model, const ShellAction&
     default:
         return;
     }
+}
+
+void ShellDispatcher::upload() {
+    const std::optional<QStringList> chosen =
+        targets_.files.chooseFilesOrFolders(L(QStringLiteral("Загрузить в облако")));
+    if (!chosen || chosen->isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QString& path : *chosen)
+        urls.append(QUrl::fromLocalFile(path));
+    targets_.cloud.upload(urls);
 }

@@ -2,10 +2,13 @@
 
 #include "ShellAction.h"
 
+#include <QList>
 #include <functional>
 
 class CloudSummary;
 class CloudSync;
+class FileChooser;
+class QWidget;
 class SoftwareUpdater;
 class UrlOpener;
 class VelmoraModel;
@@ -19,6 +22,7 @@ public:
         CloudSummary& cloud;
         SoftwareUpdater& updater;
         UrlOpener& urls;
+        FileChooser& files;
         std::function<void()> showWindow;
         std::function<void()> quit;
     };
@@ -26,11 +30,16 @@ public:
     explicit ShellDispatcher(Targets targets)
         : targets_(std::move(targets)) {}
 
-    void perform(const ShellAction& action);
+    // `control` is where a pop-up menu stands; none for actions that show nothing there.
+    void perform(const ShellAction& action, QWidget* control = nullptr);
+    void perform(const QList<ShellAction>& actions, QWidget* control = nullptr);
 
     // The actions of the sign-in, device and promo panels, which need the model only.
     static void performPanelAction(VelmoraModel& model, const ShellAction& action);
 
 private:
+    // Files and folders the user picks, in the dialog's order, for the cloud's upload queue.
+    void upload();
+
     Targets targets_;
 };

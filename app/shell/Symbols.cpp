@@ -10,7 +10,34 @@ namespace {
 
 // Symbol name to its file in the ":/icons" resources.
 const QStringList& table() {
-    static const QStringList names{u"shield"_s, u"shield.lefthalf.filled"_s, u"icloud.and.arrow.up"_s};
+    static const QStringList names{
+        u"arrow.clockwise"_s,
+        u"arrow.triangle.2.circlepath"_s,
+        u"bubble.left.and.bubble.right"_s,
+        u"chart.bar.fill"_s,
+        u"desktopcomputer"_s,
+        u"doc.text"_s,
+        u"folder"_s,
+        u"folder.badge.plus"_s,
+        u"gearshape"_s,
+        u"house"_s,
+        u"icloud"_s,
+        u"icloud.and.arrow.up"_s,
+        u"icloud.fill"_s,
+        u"pause.circle"_s,
+        u"person.crop.circle"_s,
+        u"photo.on.rectangle"_s,
+        u"play.rectangle"_s,
+        u"play.rectangle.fill"_s,
+        u"qrcode"_s,
+        u"questionmark.bubble"_s,
+        u"rectangle.stack"_s,
+        u"shield"_s,
+        u"shield.lefthalf.filled"_s,
+        u"sparkles"_s,
+        u"ticket"_s,
+        u"wifi.router"_s,
+    };
     return names;
 }
 

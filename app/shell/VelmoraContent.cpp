@@ -2,6 +2,7 @@
 
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
+#include "CloudSync.h"
 #include "DevicePanel.h"
 #include "ExpiryNotice.h"
 #include "FeatureViews.h"
@@ -12,7 +13,9 @@
 #include "NativeFeatureCache.h"
 #include "PromoPanel.h"
 #include "RecoveryButtons.h"
+#include "ServicePageView.h"
 #include "ShellDispatcher.h"
+#include "SidebarView.h"
 #include "SignInPanel.h"
 #include "SoftwareUpdater.h"
 #include "VelmoraModel.h"
@@ -78,13 +81,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     setObjectName(u"velmoraContent"_s);
     setAcceptDrops(true);
 
-    sidebar_ = new QWidget;
-    sidebar_->setObjectName(u"sidebar"_s);
-    sidebar_->setAttribute(Qt::WA_StyledBackground);
-    sidebar_->setFixedWidth(VelmoraTheme::sidebarWidth);
-    auto* sidebarRows = new QVBoxLayout(sidebar_);
-    sidebarRows->setContentsMargins(VelmoraTheme::sidebarInset, 12, VelmoraTheme::sidebarInset, 12);
-    sidebarRows->addStretch(1);
+    sidebar_ = new SidebarView;
 
     auto* divider = new QFrame;
     divider->setObjectName(u"divider"_s);
@@ -117,15 +114,14 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     QFrame* devicePanel = card(u"devicePanel"_s);
     devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), perform);
     (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
-    auto* servicePage = new QWidget;
-    servicePage->setObjectName(u"servicePage"_s);
+    servicePage_ = new ServicePageView;
     fixedPages_ = {
         {Detail::Home, home_},
         {Detail::SignIn, signInPage(signInPanels_[1])},
         {Detail::Progress, progressPage()},
         {Detail::Devices, column(u"devices"_s, devicePanel, VelmoraTheme::deviceColumn)},
         {Detail::Promo, column(u"promo"_s, promoCard, VelmoraTheme::promoColumn)},
-        {Detail::ServicePage, servicePage},
+        {Detail::ServicePage, servicePage_},
     };
     for (QWidget* page : std::as_const(fixedPages_))
         pages_->addWidget(page);
@@ -143,8 +139,13 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     dropHint_ = new DropHint(this);
     connect(this, &VelmoraContent::filesDropped, &services_.cloud, &CloudSummary::upload);
 
-    for (ObservableModel* source :
-         std::initializer_list<ObservableModel*>{&services_.model, features_.get(), &services_.cloud})
+    const auto perform = [this](const QList<ShellAction>& actions, QWidget* control) {
+        services_.dispatcher.perform(actions, control);
+    };
+    connect(sidebar_, &SidebarView::chosen, this, perform);
+    connect(home_, &HomeView::chosen, this, perform);
+    for (ObservableModel* source : std::initializer_list<ObservableModel*>{&services_.model, features_.get(),
+                                                                           &services_.cloud, &services_.sync})
         connect(source, &ObservableModel::changed, this, &VelmoraContent::schedulePresent);
     connect(&services_.notices, &ExpiryNotice::vvpnOpenChat, this, &VelmoraContent::openChat);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -269,6 +270,7 @@ void VelmoraContent::present() {
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
     home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
                    FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    presentPanels();
     for (SignInPanel* panel : std::as_const(signInPanels_))
         panel->present();
     // In the mail group the buttons follow the group's own rule.

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 
+class BrowserCache;
 class CloudSummary;
+class CloudSync;
 class DropHint;
 class ExpiryNotice;
 class FeatureViews;
@@ -21,6 +23,9 @@ class NativeFeatureCache;
 class QStackedWidget;
 class QVBoxLayout;
 class Scheduler;
+class ServicePageView;
+class ShellDispatcher;
+class SidebarView;
 class SoftwareUpdater;
 class UploadCapsule;
 class VelmoraModel;
@@ -30,12 +35,16 @@ struct FeatureCacheServices;
 struct FrameServices {
     VelmoraModel& model;
     CloudSummary& cloud;
+    CloudSync& sync;
     SoftwareUpdater& updater;
     Scheduler& scheduler;  // the two repeating timers
     ExpiryNotice& notices; // clicks on chat notifications
     FeatureViews& views;
     // Every 600 s: the model's diagnostics tick.
     std::function<void()> diagnosticsTick;
+    ShellDispatcher& dispatcher; // the actions of the sidebar's and the home page's controls
+    // The web pages, asked for only when a page is shown, so the home page never starts the web engine.
+    std::function<BrowserCache&()> webPages;
 };
 
 // The main window's content: the sidebar column, a divider and the detail pane with the banner and the
@@ -50,6 +59,8 @@ public:
     NativeFeatureCache& features() const { return *features_; }
     FrameRoutes::Detail shownDetail() const { return shown_; }
     HomeView& home() const { return *home_; }
+    SidebarView& sidebar() const { return *sidebar_; }
+    ServicePageView& servicePage() const { return *servicePage_; }
 
     // The cloud web app asks for an update check.
     void checkUpdatesRequested();
@@ -76,10 +87,13 @@ private:
     void presentDetail(FrameRoutes::Detail detail, qint64 generation);
     void presentBanner(bool shown, qint64 generation);
     FrameRoutes::CacheView cacheView() const;
+    // The sidebar, the home page's cloud card, service cards and update row, and the service page.
+    void presentPanels();
 
     FrameServices services_;
     std::unique_ptr<NativeFeatureCache> features_;
-    QWidget* sidebar_;
+    SidebarView* sidebar_;
+    ServicePageView* servicePage_;
     QVBoxLayout* bannerSlot_;
     QStackedWidget* pages_;
     HomeView* home_;

@@ -13,6 +13,7 @@ public:
     QList<std::optional<QStringList>> fileAnswers;
     QList<std::optional<QString>> saveAnswers;
     QStringList proposedNames;
+    QStringList confirmTexts;
     int asked = 0;
 
     QList<bool> multiples; // what each choose() allowed
@@ -26,6 +27,11 @@ public:
     }
     std::optional<QStringList> chooseFiles() override {
         ++asked;
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+    }
+    std::optional<QStringList> chooseFilesOrFolders(const QString& confirm) override {
+        ++asked;
+        confirmTexts.append(confirm);
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
     }
     std::optional<QString> chooseSavePath(const QString& name) override {

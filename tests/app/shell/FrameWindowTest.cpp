@@ -1,94 +1,10 @@
 // The main window with its frame over the real model, the feature cache with logging stores and the
 // cloud summary: pictures, card arrangement, routing to native views, hooks and overlays.
-#include "BrowserCacheState.h"
-#include "CloudSummary.h"
-#include "FeatureViews.h"
-#include "FrameOverlays.h"
-#include "HomeView.h"
-#include "Look.h"
-#include "MainWindow.h"
-#include "ModelHarness.h"
-#include "NativeFeatureCache.h"
-#include "ScreenshotCheck.h"
-#include "Settle.h"
-#include "SoftwareUpdater.h"
-#include "VelmoraContent.h"
-#include "cache/LoggedStores.h"
-
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QMimeData>
-#include <QSignalSpy>
-#include <QStackedWidget>
-#include <QTest>
-#include <QToolButton>
-#include <gtest/gtest.h>
+#include "FrameWindowFixture.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using FrameRoutes::Detail;
-
-namespace {
-
-class CountingUpdater final : public SoftwareUpdater {
-public:
-    void start() override {}
-    void checkForUpdates() override { ++checks; }
-    int checks = 0;
-};
-
-class FrameWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { Look::apply(*qApp); }
-
-    FrameWindow() {
-        h.portal.answerOverview();
-        window.setContent(content);
-    }
-
-    void TearDown() override {
-        EXPECT_TRUE(settle(h.model));
-        journal.releaseChecks();
-    }
-
-    // As a sign-in flow ends: a session the portal confirms, a new generation, the account refreshed.
-    void signIn() {
-        h.store(ModelHarness::sessionCookie());
-        h.model.raiseAuthGeneration();
-        h.model.isAuthenticated.set(true);
-        h.model.refresh();
-    }
-
-    // Lets the coalesced redraws and the cache's rebuilds run.
-    void redraw() {
-        for (int turn = 0; turn < 4; ++turn)
-            QCoreApplication::processEvents();
-    }
-
-    QString shownPage() const {
-        return content->findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget()->objectName();
-    }
-
-    ModelHarness h;
-    CloudSummary cloud{CloudSummaryServices{h.cookies, h.transport, h.clock}};
-    Journal journal;
-    LoggedStoreFactory stores{journal};
-    CountingUpdater updater;
-    FeatureViews views;
-    int diagnostics = 0;
-    QList<ShellAction> performed;
-    MainWindow window{h.seams.urls, [this] { return trayAvailable; },
-                      [this](const ShellAction& a) { performed << a; }};
-    bool trayAvailable = true;
-    VelmoraContent* content =
-        new VelmoraContent(FrameServices{h.model, cloud, updater, h.seams.scheduler, h.seams.notices, views,
-                                         [this] { ++diagnostics; }},
-                           FeatureCacheServices{stores, h.seams.notificationCenter, h.seams.scheduler});
-};
-
-} // namespace
 
 TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
     struct Case {

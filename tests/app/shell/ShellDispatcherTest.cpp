@@ -3,11 +3,14 @@
 
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "FakeFileChooser.h"
 #include "ModelHarness.h"
 #include "SoftwareUpdater.h"
 #include "SyncKeys.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -31,8 +34,9 @@ TEST(ShellDispatcher, EachActionReachesItsTarget) {
         CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
     CloudSummary cloud(CloudSummaryServices{h.cookies, h.transport, h.clock});
     CountingUpdater updater;
+    FakeFileChooser files;
     int shown = 0, quits = 0;
-    ShellDispatcher dispatcher(ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls,
+    ShellDispatcher dispatcher(ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files,
                                                         [&] { ++shown; }, [&] { ++quits; }});
     using K = ShellAction::Kind;
     const auto perform = [&](K kind, QUrl url = {}) { dispatcher.perform(ShellAction{kind, url}); };
@@ -82,4 +86,55 @@ TEST(ShellDispatcher, PanelActionsChangeOnlyWhatTheyName) {
     EXPECT_EQ(h.model.devices().size(), 2);
     perform({ShellAction::CancelDeviceRemoval, {}});
     EXPECT_FALSE(h.model.pendingDeviceRemoval());
+}
+
+TEST(ShellDispatcher, UploadAsksForFilesAndFoldersAndPassesTheChoiceOn) {
+    ModelHarness h;
+    QTemporaryDir folder;
+    h.defaults.setString(SyncKeys::folder, folder.path());
+    CloudSync sync(
+        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
+    CloudSummary cloud(CloudSummaryServices{h.cookies, h.transport, h.clock});
+    CountingUpdater updater;
+    FakeFileChooser files;
+    ShellDispatcher dispatcher(
+        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {}});
+
+    // Cancelled: nothing queued.
+    dispatcher.perform(ShellAction(ShellAction::UploadToCloud));
+    EXPECT_EQ(files.confirmTexts, QStringList{u"Загрузить в облако"_s});
+    EXPECT_FALSE(cloud.busy());
+
+    QTemporaryDir chosen;
+    files.fileAnswers = {QStringList{chosen.path()}};
+    dispatcher.perform(ShellAction(ShellAction::UploadToCloud));
+    EXPECT_TRUE(cloud.busy()) << "the chosen folder is queued";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cloud.busy(); }, 5000));
+}
+
+TEST(ShellDispatcher, TabsSectionsAndTheCabinetSectionFirst) {
+    ModelHarness h;
+    QTemporaryDir folder;
+    h.defaults.setString(SyncKeys::folder, folder.path());
+    CloudSync sync(
+        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
+    CloudSummary cloud(CloudSummaryServices{h.cookies, h.transport, h.clock});
+    CountingUpdater updater;
+    FakeFileChooser files;
+    ShellDispatcher dispatcher(
+        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {}});
+
+    dispatcher.perform(
+        {ShellAction::withText(ShellAction::AccountSection, u"support"_s), ShellAction::selectTab(1)});
+    EXPECT_EQ(h.model.nativeAccountSection(), u"support"_s);
+    EXPECT_EQ(h.model.selectedTab(), 1);
+
+    dispatcher.perform(
+        {ShellAction::selectTab(9), ShellAction::withText(ShellAction::CloudSection, u"albums"_s)});
+    EXPECT_EQ(h.model.selectedTab(), 9);
+    EXPECT_EQ(cloud.section(), u"albums"_s);
+
+    // Without a control to stand at, the documents' menu is not shown.
+    dispatcher.perform(ShellAction(ShellAction::LegalDocuments));
+    EXPECT_EQ(h.model.selectedTab(), 9);
 }

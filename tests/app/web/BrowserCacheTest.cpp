@@ -33,6 +33,7 @@ public:
         return {};
     }
     std::optional<QStringList> chooseFiles() override { return std::nullopt; }
+    std::optional<QStringList> chooseFilesOrFolders(const QString&) override { return std::nullopt; }
     std::optional<QString> chooseSavePath(const QString&) override { return std::nullopt; }
     QList<bool> asked;
 };

@@ -1,0 +1,123 @@
+#include "CloudCardView.h"
+
+#include "FramePieces.h"
+#include "Symbols.h"
+#include "Translation.h"
+#include "VelmoraTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel* secondary(const QString& name, int points, QWidget* parent) {
+    QLabel* label = FramePieces::plainLabel(name, parent);
+    label->setProperty("secondary", true);
+    label->setFont(FramePieces::sized(label->font(), points));
+    return label;
+}
+
+} // namespace
+
+CloudCardView::CloudCardView(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"cloudCardContent"_s);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(22, 22, 22, 22);
+    rows->setSpacing(14);
+
+    auto* title = new QHBoxLayout;
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(u"cloudSymbol"_s);
+    symbol->setPixmap(Symbols::icon(u"icloud.fill"_s, VelmoraTheme::tint).pixmap(28, 28));
+    QLabel* name = FramePieces::plainLabel(u"cloudTitle"_s, this);
+    name->setText(u"Velmora Cloud"_s);
+    name->setFont(FramePieces::sized(name->font(), 20, QFont::Bold));
+    title->addWidget(symbol);
+    title->addWidget(name, 1);
+    rows->addLayout(title);
+
+    teaser_ = secondary(u"cloudTeaser"_s, 13, this);
+    rows->addWidget(teaser_);
+    figures_ = new QWidget(this);
+    figures_->setObjectName(u"cloudFigures"_s);
+    auto* figures = new QVBoxLayout(figures_);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(6);
+    usage_ = FramePieces::plainLabel(u"cloudUsage"_s, figures_);
+    usage_->setFont(FramePieces::sized(usage_->font(), 13, QFont::DemiBold));
+    bar_ = new QProgressBar(figures_);
+    bar_->setObjectName(u"cloudBar"_s);
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(6);
+    QPalette barColours = bar_->palette();
+    barColours.setColor(QPalette::Highlight, VelmoraTheme::tint);
+    bar_->setPalette(barColours);
+    files_ = secondary(u"cloudFiles"_s, 11, figures_);
+    figures->addWidget(usage_);
+    figures->addWidget(bar_);
+    figures->addWidget(files_);
+    rows->addWidget(figures_);
+
+    auto* folder = new QHBoxLayout;
+    folder->setSpacing(8);
+    folderSymbol_ = new QLabel(this);
+    folderSymbol_->setObjectName(u"folderSymbol"_s);
+    folderText_ = secondary(u"folderState"_s, 11, this);
+    folder->addWidget(folderSymbol_, 0, Qt::AlignTop);
+    folder->addWidget(folderText_, 1);
+    rows->addLayout(folder);
+
+    open_ = new QPushButton(Symbols::icon(u"photo.on.rectangle"_s, Qt::white), L(u"Открыть облако"_s), this);
+    open_->setObjectName(u"openCloud"_s);
+    open_->setProperty("prominent", true);
+    open_->setMinimumHeight(32);
+    open_->setStyleSheet(
+        u"QPushButton#openCloud { background: %1; color: white; border: none;"
+        u" border-radius: 8px; padding: 6px 12px; font-weight: 600; }"_s.arg(VelmoraTheme::tint.name()));
+    connect(open_, &QPushButton::clicked, this, [this] { emit chosen({ShellAction::selectTab(9)}, open_); });
+    rows->addWidget(open_);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(8);
+    upload_ =
+        new QPushButton(Symbols::icon(u"icloud.and.arrow.up"_s, VelmoraTheme::ink), L(u"Загрузить"_s), this);
+    upload_->setObjectName(u"uploadToCloud"_s);
+    upload_->setMinimumHeight(30);
+    connect(upload_, &QPushButton::clicked, this,
+            [this] { emit chosen({ShellAction{ShellAction::UploadToCloud}}, upload_); });
+    folder_ = new QPushButton(this);
+    folder_->setObjectName(u"syncFolder"_s);
+    folder_->setMinimumHeight(30);
+    connect(folder_, &QPushButton::clicked, this, [this] { emit chosen({shown_.folderAction}, folder_); });
+    pair->addWidget(upload_, 1);
+    pair->addWidget(folder_, 1);
+    rows->addLayout(pair);
+
+    QLabel* hint = secondary(u"dropHintText"_s, 10, this);
+    hint->setText(L(u"Перетащите файлы или папки в окно — они загрузятся в облако."_s));
+    rows->addWidget(hint);
+    present(CloudCardRoutes::Card{});
+}
+
+void CloudCardView::present(const CloudCardRoutes::Card& card) {
+    shown_ = card;
+    FramePieces::setText(*teaser_, card.teaser);
+    FramePieces::setVisible(*teaser_, !card.figures);
+    FramePieces::setVisible(*figures_, card.figures.has_value());
+    if (card.figures) {
+        FramePieces::setText(*usage_, card.figures->usage);
+        FramePieces::setVisible(*bar_, card.figures->bar.has_value());
+        bar_->setValue(int(card.figures->bar.value_or(0) * 1000));
+        FramePieces::setText(*files_, card.figures->files);
+    }
+    folderSymbol_->setPixmap(Symbols::icon(card.folderSymbol, VelmoraTheme::tint).pixmap(16, 16));
+    FramePieces::setText(*folderText_, card.folderText);
+    folder_->setText(card.folderButton);
+    folder_->setIcon(Symbols::icon(card.folderButtonSymbol, VelmoraTheme::ink));
+}

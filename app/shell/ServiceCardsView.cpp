@@ -1,0 +1,155 @@
+#include "ServiceCardsView.h"
+
+#include "FramePieces.h"
+#include "Symbols.h"
+#include "VelmoraTheme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using ServiceCards::spacing;
+using ServiceCards::tileHeight;
+
+namespace {
+
+constexpr int padding = 14;
+constexpr int verticalPadding = 12;
+constexpr int titlePixels = 15;
+
+QLabel* passive(const QString& name, QWidget* parent) {
+    QLabel* label = FramePieces::plainLabel(name, parent);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+int rowsFor(qsizetype count, int columns) {
+    return columns > 0 ? int((count + columns - 1) / columns) : 0;
+}
+
+} // namespace
+
+ServiceTile::ServiceTile(QWidget* parent)
+    : QAbstractButton(parent)
+    , icon_(passive(u"serviceSymbol"_s, this))
+    , title_(passive(u"serviceTitle"_s, this))
+    , detail_(passive(u"serviceDetail"_s, this)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedHeight(tileHeight);
+    setMinimumWidth(ServiceCards::minimumTileWidth);
+    icon_->setFixedHeight(24);
+    icon_->setWordWrap(false);
+    title_->setWordWrap(false);
+    title_->setProperty("mayTruncate", true);
+    title_->setFont(FramePieces::sized(font(), titlePixels, QFont::DemiBold));
+    detail_->setProperty("secondary", true);
+    const QFont caption = FramePieces::sized(font(), 11);
+    detail_->setFont(caption);
+    detail_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2);
+    detail_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(padding, verticalPadding, padding, verticalPadding);
+    // Tighter than the rows of larger cards, so two lines of detail fit the fixed height.
+    stack->setSpacing(4);
+    stack->addWidget(icon_);
+    stack->addWidget(title_);
+    stack->addWidget(detail_);
+    stack->addStretch(1);
+}
+
+void ServiceTile::present(const ServiceCards::Card& card) {
+    card_ = card;
+    setObjectName(u"serviceCard"_s + QString::number(card.code));
+    setText(card.title);
+    setAccessibleName(card.title);
+    icon_->setPixmap(Symbols::icon(card.symbol, VelmoraTheme::tint).pixmap(24, 24));
+    FramePieces::setText(*detail_, card.detail);
+    fitTitle();
+}
+
+void ServiceTile::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    fitTitle();
+}
+
+void ServiceTile::fitTitle() {
+    const int room = width() - 2 * padding;
+    QFont font = title_->font();
+    font.setPixelSize(titlePixels);
+    if (QFontMetrics(font).horizontalAdvance(card_.title) > room)
+        font.setPixelSize(qRound(titlePixels * 0.85));
+    title_->setFont(font);
+    FramePieces::setText(*title_, QFontMetrics(font).elidedText(card_.title, Qt::ElideRight, room));
+}
+
+void ServiceTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(hasFocus() ? QPen(VelmoraTheme::tint, 1) : Qt::NoPen);
+    painter.setBrush(isDown() ? VelmoraTheme::surface : VelmoraTheme::card);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+ServiceCardsView::ServiceCardsView(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"serviceCards"_s);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ServiceCardsView::present(const QList<ServiceCards::Card>& cards) {
+    while (tiles_.size() < cards.size()) {
+        auto* tile = new ServiceTile(this);
+        connect(tile, &ServiceTile::clicked, this, [this, tile] { emit chosen(tile->card().actions, tile); });
+        tiles_ << tile;
+    }
+    bool changed = shownCount_ != cards.size();
+    shownCount_ = cards.size();
+    for (qsizetype i = 0; i < tiles_.size(); ++i) {
+        const bool used = i < cards.size();
+        if (used && tiles_[i]->card() != cards[i]) {
+            tiles_[i]->present(cards[i]);
+            changed = true;
+        }
+        FramePieces::setVisible(*tiles_[i], used);
+    }
+    if (changed) {
+        arrange();
+        updateGeometry();
+    }
+}
+
+int ServiceCardsView::heightForWidth(int width) const {
+    const int rows = rowsFor(shownCount_, ServiceCards::columns(width));
+    return rows > 0 ? rows * tileHeight + (rows - 1) * spacing : 0;
+}
+
+QSize ServiceCardsView::sizeHint() const {
+    return QSize(ServiceCards::minimumTileWidth, heightForWidth(width()));
+}
+
+QSize ServiceCardsView::minimumSizeHint() const {
+    return QSize(ServiceCards::minimumTileWidth, heightForWidth(width()));
+}
+
+void ServiceCardsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool reflow = ServiceCards::columns(event->size().width()) != columns_;
+    arrange();
+    if (reflow)
+        updateGeometry();
+}
+
+void ServiceCardsView::arrange() {
+    columns_ = ServiceCards::columns(width());
+    const int tileWidth = (width() - (columns_ - 1) * spacing) / columns_;
+    for (qsizetype i = 0; i < shownCount_; ++i) {
+        const int row = int(i) / columns_, column = int(i) % columns_;
+        tiles_[i]->setGeometry(column * (tileWidth + spacing), row * (tileHeight + spacing), tileWidth,
+                               tileHeight);
+    }
+}

@@ -1,0 +1,293 @@
+#include "SidebarView.h"
+
+#include "FramePieces.h"
+#include "Symbols.h"
+#include "Translation.h"
+#include "VelmoraTheme.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using SidebarRoutes::Row;
+
+namespace {
+
+QLabel* passiveLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void colour(QWidget& widget, const QColor& text) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    widget.setPalette(palette);
+}
+
+QString rowName(const Row& row) {
+    if (row.kind == Row::Divider)
+        return u"sideDivider"_s;
+    if (row.kind == Row::CloudSection)
+        return u"cloudSection."_s + row.actions.last().text;
+    return u"sideTab"_s + QString::number(row.shortcut);
+}
+
+} // namespace
+
+SideRow::SideRow(QWidget* parent)
+    : QAbstractButton(parent)
+    , icon_(passiveLabel(u"sideIcon"_s, this))
+    , title_(passiveLabel(u"sideTitle"_s, this))
+    , sub_(passiveLabel(u"sideSub"_s, this))
+    , badge_(passiveLabel(u"sideBadge"_s, this)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(title_);
+    texts->addWidget(sub_);
+    auto* line = new QHBoxLayout(this);
+    line->setSpacing(10);
+    line->addWidget(icon_);
+    line->addLayout(texts, 1);
+    line->addWidget(badge_);
+    badge_->setText(u"VPN"_s);
+    badge_->setFont(FramePieces::sized(font(), 9, QFont::Bold));
+    badge_->setStyleSheet(u"color: white; background: #34c759; border-radius: 7px; padding: 2px 5px;"_s);
+    sub_->setFont(FramePieces::sized(font(), 10));
+    sub_->setProperty("secondary", true);
+    sub_->setProperty("mayTruncate", true);
+}
+
+void SideRow::present(const Row& row) {
+    row_ = row;
+    setObjectName(rowName(row));
+    const bool divider = row.kind == Row::Divider;
+    const bool cloud = row.kind == Row::CloudSection;
+    setEnabled(!divider);
+    setFocusPolicy(divider ? Qt::NoFocus : Qt::TabFocus);
+    setText(row.title);
+    setAccessibleName(row.title);
+    for (QLabel* label : {icon_, title_, sub_, badge_})
+        FramePieces::setVisible(*label, !divider);
+    if (divider) {
+        setFixedHeight(9);
+        return;
+    }
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    layout()->setContentsMargins(cloud ? 30 : 10, cloud ? 6 : 8, 10, cloud ? 6 : 8);
+    layout()->setSpacing(cloud ? 9 : 10);
+    QColor text = row.selected ? VelmoraTheme::tint : VelmoraTheme::ink;
+    if (cloud && !row.selected)
+        text.setAlphaF(0.8f);
+    colour(*title_, text);
+    const int symbol = cloud ? 12 : 15;
+    icon_->setFixedWidth(cloud ? 18 : 22);
+    icon_->setPixmap(Symbols::icon(row.symbol, text).pixmap(symbol, symbol));
+    title_->setFont(FramePieces::sized(font(), cloud ? 13 : 14,
+                                       cloud && !row.selected ? QFont::Normal : QFont::DemiBold));
+    FramePieces::setText(*title_, row.title);
+    FramePieces::setText(*sub_, row.sub);
+    FramePieces::setVisible(*sub_, !row.sub.isEmpty());
+    FramePieces::setVisible(*badge_, !row.badge.isEmpty());
+    update();
+}
+
+void SideRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (row_.kind == Row::Divider) {
+        painter.setPen(QPen(VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12), 1));
+        painter.drawLine(QPointF(10, height() / 2.0), QPointF(width() - 10, height() / 2.0));
+        return;
+    }
+    const bool cloud = row_.kind == Row::CloudSection;
+    if (row_.selected) {
+        QColor back = VelmoraTheme::tint;
+        back.setAlphaF(cloud ? 0.07f : 0.12f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(back);
+        painter.drawRoundedRect(QRectF(rect()), cloud ? 8 : 9, cloud ? 8 : 9);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(VelmoraTheme::tint, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    }
+}
+
+SidebarView::SidebarView(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"sidebar"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedWidth(VelmoraTheme::sidebarWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(VelmoraTheme::sidebarInset, 0, VelmoraTheme::sidebarInset, 0);
+    column->setSpacing(2);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(8, 18, 8, 14);
+    header->setSpacing(9);
+    auto* shield = passiveLabel(u"productSymbol"_s, this);
+    shield->setPixmap(Symbols::icon(u"shield.lefthalf.filled"_s, VelmoraTheme::tint).pixmap(22, 22));
+    auto* product = passiveLabel(u"productName"_s, this);
+    product->setText(u"VelmoraHub"_s);
+    product->setFont(FramePieces::sized(font(), 17, QFont::Bold));
+    maxBadge_ = passiveLabel(u"maxBadge"_s, this);
+    maxBadge_->setText(u"MAX"_s);
+    maxBadge_->setFont(FramePieces::sized(font(), 10, QFont::Black));
+    maxBadge_->setStyleSheet(
+        u"color: rgb(59, 38, 0); padding: 2px 6px; border-radius: 5px;"
+        u"background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgb(245, 196, 82),"
+        u" stop: 1 rgb(212, 148, 43));"_s);
+    header->addWidget(shield);
+    header->addWidget(product);
+    header->addWidget(maxBadge_);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(2);
+    column->addLayout(rowsLayout_);
+    column->addStretch(1);
+
+    vpn_ = new QPushButton(this);
+    vpn_->setObjectName(u"vpnBlock"_s);
+    vpn_->setFlat(true);
+    vpn_->setStyleSheet(u"QPushButton#vpnBlock { background: white; border-radius: 10px; border: none; }"_s);
+    auto* vpnLine = new QHBoxLayout(vpn_);
+    vpnLine->setContentsMargins(10, 10, 10, 10);
+    vpnLine->setSpacing(8);
+    vpnDot_ = passiveLabel(u"vpnDot"_s, vpn_);
+    vpnDot_->setFixedSize(9, 9);
+    vpnTitle_ = passiveLabel(u"vpnBlockTitle"_s, vpn_);
+    vpnTitle_->setFont(FramePieces::sized(font(), 13, QFont::DemiBold));
+    vpnButton_ = passiveLabel(u"vpnBlockButton"_s, vpn_);
+    vpnButton_->setFont(FramePieces::sized(font(), 11, QFont::Bold));
+    colour(*vpnButton_, VelmoraTheme::tint);
+    vpnLine->addWidget(vpnDot_);
+    vpnLine->addWidget(vpnTitle_, 1);
+    vpnLine->addWidget(vpnButton_);
+    vpn_->setMinimumHeight(vpnLine->sizeHint().height());
+    connect(vpn_, &QPushButton::clicked, this,
+            [this] { emit chosen({ShellAction{ShellAction::ToggleVPN}}, vpn_); });
+    column->addWidget(vpn_);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(6, 8, 6, 14);
+    name_ = passiveLabel(u"accountName"_s, this);
+    name_->setProperty("secondary", true);
+    name_->setProperty("mayTruncate", true);
+    name_->setFont(FramePieces::sized(font(), 11));
+    name_->setMinimumWidth(0);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    refresh_ = new QToolButton(this);
+    refresh_->setObjectName(u"refresh"_s);
+    refresh_->setAutoRaise(true);
+    refresh_->setIcon(Symbols::icon(u"arrow.clockwise"_s, VelmoraTheme::ink));
+    refresh_->setToolTip(L(u"Обновить"_s));
+    refresh_->setAccessibleName(L(u"Обновить"_s));
+    connect(refresh_, &QToolButton::clicked, this, [this] { emit chosen(shown_.footer.refresh, refresh_); });
+    logout_ = new QPushButton(L(u"Выйти"_s), this);
+    logout_->setObjectName(u"logout"_s);
+    logout_->setFlat(true);
+    logout_->setFont(FramePieces::sized(font(), 11));
+    connect(logout_, &QPushButton::clicked, this,
+            [this] { emit chosen({ShellAction{ShellAction::Logout}}, logout_); });
+    footer->addWidget(name_, 1);
+    footer->addWidget(refresh_);
+    footer->addWidget(logout_);
+    column->addLayout(footer);
+
+    // Window-wide, so they work while a web page or a text field has the focus.
+    for (int digit = 1; digit <= 8; ++digit) {
+        auto* key = new QAction(this);
+        key->setObjectName(u"shortcut"_s + QString::number(digit));
+        key->setShortcut(QKeySequence(u"Ctrl+"_s + QString::number(digit)));
+        key->setShortcutContext(Qt::WindowShortcut);
+        connect(key, &QAction::triggered, this, [this, digit] { chooseShortcut(digit); });
+        addAction(key);
+        shortcuts_ << key;
+    }
+    auto* vpnKey = new QAction(this);
+    vpnKey->setObjectName(u"shortcutVPN"_s);
+    vpnKey->setShortcut(QKeySequence(QString::fromLatin1(SidebarRoutes::vpnShortcut)));
+    vpnKey->setShortcutContext(Qt::WindowShortcut);
+    connect(vpnKey, &QAction::triggered, this, [this] {
+        if (shown_.vpn && shown_.vpn->enabled)
+            emit chosen({ShellAction{ShellAction::ToggleVPN}}, vpn_);
+    });
+    addAction(vpnKey);
+    shortcuts_ << vpnKey;
+    // Every row it can show, made now, so they come first in the window's tab order.
+    SidebarRoutes::State all;
+    all.tab = 9;
+    present(SidebarRoutes::sidebar(all));
+    present(SidebarRoutes::Sidebar{});
+}
+
+void SidebarView::chooseShortcut(int digit) {
+    for (SideRow* row : std::as_const(rows_)) {
+        if (!row->isHidden() && row->row().kind == Row::Tab && row->row().shortcut == digit)
+            return emit chosen(row->row().actions, row);
+    }
+}
+
+void SidebarView::present(const SidebarRoutes::Sidebar& sidebar) {
+    shown_ = sidebar;
+    FramePieces::setVisible(*maxBadge_, sidebar.maxBadge);
+    // The rows are kept by position, so the focused one keeps the focus across redraws.
+    if (rows_.size() < sidebar.rows.size()) {
+        while (rows_.size() < sidebar.rows.size()) {
+            auto* row = new SideRow(this);
+            connect(row, &SideRow::clicked, this, [this, row] { emit chosen(row->row().actions, row); });
+            rowsLayout_->addWidget(row);
+            rows_ << row;
+        }
+        // Down the column: the rows, the VPN block, then the footer.
+        QList<QWidget*> chain(rows_.cbegin(), rows_.cend());
+        chain << vpn_ << refresh_ << logout_;
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            setTabOrder(chain[i - 1], chain[i]);
+    }
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const bool used = i < sidebar.rows.size();
+        if (used && rows_[i]->row() != sidebar.rows[i])
+            rows_[i]->present(sidebar.rows[i]);
+        FramePieces::setVisible(*rows_[i], used);
+    }
+    for (QAction* key : std::as_const(shortcuts_).first(8)) {
+        const int digit = key->objectName().back().digitValue();
+        key->setEnabled(std::any_of(sidebar.rows.cbegin(), sidebar.rows.cend(), [digit](const Row& row) {
+            return row.kind == Row::Tab && row.shortcut == digit;
+        }));
+    }
+    shortcuts_.last()->setEnabled(sidebar.vpn && sidebar.vpn->enabled);
+
+    FramePieces::setVisible(*vpn_, sidebar.vpn.has_value());
+    if (sidebar.vpn) {
+        const SidebarRoutes::VPNBlock& block = *sidebar.vpn;
+        FramePieces::setText(*vpnTitle_, block.title);
+        FramePieces::setText(*vpnButton_, block.button);
+        colour(*vpnTitle_, VelmoraTheme::ink);
+        const QColor dot = block.on ? QColor(52, 199, 89) : VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.3);
+        vpnDot_->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(dot.name(QColor::HexArgb)));
+        vpn_->setToolTip(block.tooltip);
+        vpn_->setAccessibleName(block.title);
+        FramePieces::setEnabled(*vpn_, block.enabled);
+    }
+    FramePieces::setText(*name_, sidebar.footer.name);
+    FramePieces::setEnabled(*refresh_, sidebar.footer.refreshEnabled);
+    FramePieces::setVisible(*logout_, sidebar.footer.logoutShown);
+    FramePieces::setEnabled(*logout_, sidebar.footer.logoutEnabled);
+}

@@ -1,0 +1,63 @@
+#include "UpdateRowView.h"
+
+#include "FramePieces.h"
+#include "Translation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont caption(const QWidget* widget) {
+    return FramePieces::sized(widget->font(), 11);
+}
+
+QPushButton* borderless(const QString& name, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setFont(caption(button));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+UpdateRowView::UpdateRowView(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"updateRow"_s);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    version_ = FramePieces::plainLabel(u"version"_s, this);
+    version_->setWordWrap(false);
+    version_->setProperty("secondary", true);
+    version_->setFont(caption(version_));
+    report_ = borderless(u"reportProblem"_s, L(u"🆘 Не работает"_s), this);
+    connect(report_, &QPushButton::clicked, this,
+            [this] { emit chosen({ShellAction{ShellAction::ReportProblem}}, report_); });
+    QLabel* note = FramePieces::plainLabel(u"updateNote"_s, this);
+    note->setText(L(u"Обновления проверяются автоматически"_s));
+    note->setProperty("secondary", true);
+    note->setFont(caption(note));
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPushButton* check = borderless(u"checkUpdates"_s, L(u"Проверить обновления"_s), this);
+    connect(check, &QPushButton::clicked, this,
+            [this, check] { emit chosen({ShellAction{ShellAction::CheckForUpdates}}, check); });
+    row->addWidget(version_);
+    row->addWidget(report_);
+    row->addStretch(1);
+    row->addWidget(note, 1);
+    row->addWidget(check);
+}
+
+void UpdateRowView::present(const UpdateRowRoutes::Row& row) {
+    FramePieces::setText(*version_, row.version);
+    FramePieces::setVisible(*report_, row.reportShown);
+    if (report_->text() != row.report)
+        report_->setText(row.report);
+    FramePieces::setEnabled(*report_, row.reportEnabled);
+}
