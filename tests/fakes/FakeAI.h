@@ -8,7 +8,8 @@
 
 // The portal's AI routes on a fake portal, answering with realistic data and checked against their
 // rules (the query too): the AI chat's account line, chats by model, messages, a new chat, a question
-// and a deletion. Holding a reply is the fake server's gate (portal.server.hold).
+// and a deletion; image and video generation with their recent results, packs, durations and balance,
+// generation requests and pack orders. Holding a reply is the fake server's gate (portal.server.hold).
 class FakeAI : public FakePortalRoutes {
 public:
     static inline const QString mePath = QStringLiteral("/api/miniapp/me");
@@ -19,6 +20,32 @@ public:
     static QString chatPath(qint64 id) { return chatsPath + u'/' + QString::number(id); }
     static QString messagesPath(qint64 id) { return chatPath(id) + QStringLiteral("/messages"); }
     static QString questionPath(qint64 id) { return chatPath(id) + QStringLiteral("/message"); }
+
+    static QString mediaPath(const QString& kind) { return QStringLiteral("/api/miniapp/ai/") + kind; }
+    static QString generatePath(const QString& kind) { return mediaPath(kind) + QStringLiteral("/generate"); }
+    static QString buyPath(const QString& kind) { return mediaPath(kind) + QStringLiteral("/buy"); }
+    static QString resultPath(const QString& kind, qint64 id) {
+        return mediaPath(kind) + u'/' + QString::number(id);
+    }
+
+    // A section as the portal sends it: a finished, a running and a failed result, two packs, the
+    // balance, and for videos the durations on offer.
+    static QJsonObject section(const QString& kind) {
+        QJsonObject reply{
+            {"ok", true},
+            {"recent", QJsonArray{QJsonObject{{"id", 301}, {"status", "done"}, {"prompt", "Кот в шляпе"}},
+                                  QJsonObject{{"id", 302}, {"status", "processing"}, {"prompt", "Закат"}},
+                                  QJsonObject{{"id", 303},
+                                              {"status", "failed"},
+                                              {"prompt", "Море"},
+                                              {"error", "Запрос отклонён модерацией"}}}},
+            {"packs", QJsonArray{QJsonObject{{"count", 10}, {"amount", 149}},
+                                 QJsonObject{{"count", 50}, {"amount", 590}}}},
+            {"balance", 7}};
+        if (kind == u"videos")
+            reply.insert("durations", QJsonArray{QJsonObject{{"seconds", 5}}, QJsonObject{{"seconds", 10}}});
+        return reply;
+    }
 
     static QJsonObject chatRow(const QJsonValue& id, const QString& title = QStringLiteral("Про погоду")) {
         return {{"id", id}, {"title", title}, {"updated_at", "2026-12-01T10:00:00Z"}};
@@ -80,5 +107,32 @@ public:
                 return FakeResponse::json({{"ok", true}});
             });
         });
+        for (const QString& kind : {QStringLiteral("images"), QStringLiteral("videos")})
+            mediaRoutes(kind);
+    }
+
+private:
+    void mediaRoutes(const QString& kind) {
+        server_.route(mediaPath(kind), handler("GET", std::nullopt, [kind](const FakeRequest&) {
+                          return FakeResponse::json(section(kind));
+                      }));
+        // Images are asked for with a format, videos with a length and maybe a photo.
+        server_.route(generatePath(kind), [state = state_, kind](const FakeRequest& r) {
+            Shape shape{{"prompt", Kind::Text}};
+            if (kind == u"images")
+                shape.insert({"fmt", Kind::Text});
+            else
+                shape.insert({"seconds", Kind::Integer});
+            if (kind == u"videos" && QJsonDocument::fromJson(r.body).object().contains("image"))
+                shape.insert({"image", Kind::Text});
+            return check(*state, r, "POST", shape, [] {
+                return FakeResponse::json({{"ok", true}, {"id", 304}, {"status", "processing"}});
+            });
+        });
+        server_.route(buyPath(kind), handler("POST", Shape{{"count", Kind::Integer}}, [](const FakeRequest&) {
+                          return FakeResponse::json({{"ok", true},
+                                                     {"payment_id", 8100},
+                                                     {"pay_url", "https://pay.example.com/ai/8100"}});
+                      }));
     }
 };
