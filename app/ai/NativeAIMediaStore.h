@@ -64,7 +64,16 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> generate();
     QCoro::Task<> buy(Pack pack);
+    // The thumbnail of an image result; reports nothing.
+    QCoro::Task<> thumbnail(Item item);
+    // Downloads the result and makes it the preview.
+    QCoro::Task<> open(Item item);
+    // Asks where to, then writes the result there (an image as PNG when it decodes).
+    QCoro::Task<> save(Item item);
     void clearPreview() override;
+
+    // "jpg" or "webp" by the file's first bytes, else "png".
+    static QString extensionForImage(const QString& file);
 
 private:
     using Action = std::function<QCoro::Task<>()>;
@@ -73,6 +82,9 @@ private:
     // The section's data; throws NativeHubClient::Failure.
     QCoro::Task<> reload();
     QString sectionPath() const;
+    QString resultPath(const Item& item) const;
+    QCoro::Task<> openSteps(Item item);
+    QCoro::Task<> saveSteps(Item item, QString destination);
 
     NativeHubClient client_;
     AIServices services_;

@@ -3,6 +3,8 @@
 #include "FakePortal.h"
 #include "FakePortalRoutes.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -26,6 +28,26 @@ public:
     static QString buyPath(const QString& kind) { return mediaPath(kind) + QStringLiteral("/buy"); }
     static QString resultPath(const QString& kind, qint64 id) {
         return mediaPath(kind) + u'/' + QString::number(id);
+    }
+
+    // An image of `size` in `format` ("PNG", "JPEG", "WEBP"), filled with a gradient so it compresses
+    // like a picture.
+    static QByteArray picture(const char* format, QSize size = {800, 600}) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    }
+    // A result file as the portal sends it.
+    static FakeResponse file(const QByteArray& bytes, const QByteArray& type = "image/png") {
+        FakeResponse r = FakeResponse::text(bytes);
+        r.headers = {{"Content-Type", type}};
+        return r;
     }
 
     // A section as the portal sends it: a finished, a running and a failed result, two packs, the
@@ -113,6 +135,20 @@ public:
 
 private:
     void mediaRoutes(const QString& kind) {
+        // Result files: a PNG for images, a few bytes of MP4 for videos.
+        const FakeResponse result = kind == u"images" ? file(picture("PNG"))
+                                                      : file(QByteArray("\0\0\0\x18"
+                                                                        "ftypmp42",
+                                                                        12) +
+                                                                 QByteArray(500, 'v'),
+                                                             "video/mp4");
+        server_.routePrefix(mediaPath(kind) + u'/', [state = state_, result](const FakeRequest& r) {
+            static const QRegularExpression id(QStringLiteral("^[1-9][0-9]*$"));
+            const QString rest = r.path().section(u'/', -1);
+            if (!id.match(rest).hasMatch() || !r.url.query().isEmpty())
+                return refuse(*state, r, "not a result file");
+            return check(*state, r, "GET", std::nullopt, [result] { return result; });
+        });
         server_.route(mediaPath(kind), handler("GET", std::nullopt, [kind](const FakeRequest&) {
                           return FakeResponse::json(section(kind));
                       }));

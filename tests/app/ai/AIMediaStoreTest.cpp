@@ -1,44 +1,12 @@
 // The AI media store over the real model and hub client: the action guard, the values read from the
 // section's data, generating and buying.
-#include "AIStoreFixture.h"
-#include "FakeFileChooser.h"
-#include "NativeAIMediaStore.h"
+#include "AIMediaStoreFixture.h"
 #include "TextRules.h"
 
 #include <QJsonArray>
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString images = u"images"_s;
-const QString videos = u"videos"_s;
-
-} // namespace
-
-class AIMediaStoreTest : public AIStoreTest {
-protected:
-    using Pack = NativeAIMediaStore::Pack;
-
-    void TearDown() override {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (!media || !media->busy()); }, 5000));
-        AIStoreTest::TearDown();
-    }
-    NativeAIMediaStore& fresh(const QString& kind) {
-        media = std::make_unique<NativeAIMediaStore>(model, kind, AIServices{seams.urls, files});
-        return *media;
-    }
-    // The section with `key` replaced.
-    void answerSection(const QString& kind, const QString& key, const QJsonValue& value) {
-        QJsonObject reply = FakeAI::section(kind);
-        reply.insert(key, value);
-        ai.answer(FakeAI::mediaPath(kind), reply);
-    }
-
-    FakeFileChooser files;
-    std::unique_ptr<NativeAIMediaStore> media;
-};
 
 TEST_F(AIMediaStoreTest, ValuesReadFromTheSection) {
     NativeAIMediaStore& store = fresh(images);
