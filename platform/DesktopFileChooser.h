@@ -8,4 +8,5 @@ public:
     QStringList choose(bool multiple) override;
     std::optional<QStringList> chooseFiles() override;
     std::optional<QString> chooseSavePath(const QString& name) override;
+    std::optional<QString> chooseImage() override;
 };

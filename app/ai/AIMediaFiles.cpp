@@ -19,6 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int thumbnailSide = 420;
+constexpr int photoSide = 2048;
+constexpr int photoQuality = 85;
 
 // The download's name without its extension, plus `extension`. A download is named ".download-" and a
 // unique part, which counts as the name here, so two previews never share a name.
@@ -46,6 +48,27 @@ QString NativeAIMediaStore::extensionForImage(const QString& file) {
     if (head.startsWith("RIFF"))
         return u"webp"_s;
     return u"png"_s;
+}
+
+void NativeAIMediaStore::choosePhoto() {
+    const std::optional<QString> chosen = services_.files.chooseImage();
+    if (!chosen || chosen->isEmpty())
+        return;
+    // A size the file system does not tell passes; the decoder's own limit still holds.
+    const QFileInfo info(*chosen);
+    if (info.exists() && info.size() > photoLimit) {
+        note.set(L(u"Фото больше 10 МБ."_s));
+        return;
+    }
+    const std::optional<QImage> image = AIImages::decodeFile(*chosen, photoSide);
+    const std::optional<QByteArray> jpeg =
+        image ? AIImages::encode(*image, "jpeg", photoQuality) : std::optional<QByteArray>();
+    if (!jpeg) {
+        note.set(L(u"Не удалось открыть фотографию."_s));
+        return;
+    }
+    photo.set(u"data:image/jpeg;base64,"_s + QString::fromLatin1(jpeg->toBase64()));
+    note.set(L(u"Фотография добавлена. Она отправится вместе с запросом."_s));
 }
 
 QCoro::Task<> NativeAIMediaStore::thumbnail(Item item) {

@@ -35,6 +35,8 @@ public:
         bool operator==(const Pack&) const = default;
     };
 
+    // The largest photo file taken.
+    static constexpr qint64 photoLimit = 10 * 1024 * 1024;
     // Thumbnails held at most after an insertion.
     static constexpr std::size_t thumbnailLimit = 32;
 
@@ -64,6 +66,8 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> generate();
     QCoro::Task<> buy(Pack pack);
+    // Lets the user pick the photo for the next video: made a JPEG of at most 2048 pixels a side.
+    void choosePhoto();
     // The thumbnail of an image result; reports nothing.
     QCoro::Task<> thumbnail(Item item);
     // Downloads the result and makes it the preview.

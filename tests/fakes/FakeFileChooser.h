@@ -12,6 +12,7 @@ class FakeFileChooser final : public FileChooser {
 public:
     QList<std::optional<QStringList>> fileAnswers;
     QList<std::optional<QString>> saveAnswers;
+    QList<std::optional<QString>> imageAnswers;
     QStringList proposedNames;
     int asked = 0;
 
@@ -29,5 +30,9 @@ public:
         ++asked;
         proposedNames.append(name);
         return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    std::optional<QString> chooseImage() override {
+        ++asked;
+        return imageAnswers.isEmpty() ? std::nullopt : imageAnswers.takeFirst();
     }
 };

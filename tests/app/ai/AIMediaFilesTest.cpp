@@ -236,3 +236,69 @@ TEST_F(AIMediaStoreTest, SaveAsksFirstAndIsDroppedWhileBusy) {
     EXPECT_EQ(sent(FakeAI::resultPath(images, 301)), 0);
     EXPECT_FALSE(QFile::exists(target));
 }
+
+TEST_F(AIMediaStoreTest, ChoosePhotoMakesAJpegOfAtMost2048Pixels) {
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = temporary.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    // A JPEG decoder stops at the image's end, so padding makes a photo of any size.
+    const QByteArray jpeg = FakeAI::picture("JPEG", {640, 480});
+    const qint64 limit = 10'485'760;
+    const QByteArray webp = FakeAI::picture("WEBP", {3000, 1000});
+    ASSERT_TRUE(webp.startsWith("RIFF")) << "WebP needs the image-format plugins";
+    const QString refusedSize = u"Фото больше 10 МБ."_s;
+    const QString undecodable = u"Не удалось открыть фотографию."_s;
+    const QString added = u"Фотография добавлена. Она отправится вместе с запросом."_s;
+    struct Case {
+        const char* what;
+        std::optional<QString> file; // none: the panel was cancelled
+        QString note;                // empty: unchanged
+        QSize size;                  // of the photo sent; empty: the photo stays as it was
+    };
+    const Case cases[] = {
+        {"exactly 10 MiB",
+         write(u"max.jpg"_s, jpeg + QByteArray(limit - jpeg.size(), '\0')),
+         added,
+         {640, 480}},
+        {"one byte more",
+         write(u"over.jpg"_s, jpeg + QByteArray(limit + 1 - jpeg.size(), '\0')),
+         refusedSize,
+         {}},
+        {"a WebP, reduced", write(u"wide.webp"_s, webp), added, {2048, 683}},
+        {"a small PNG, not enlarged",
+         write(u"small.png"_s, FakeAI::picture("PNG", {100, 80})),
+         added,
+         {100, 80}},
+        {"not an image", write(u"text.png"_s, "hello"), undecodable, {}},
+        {"enormous declared dimensions", write(u"huge.png"_s, enormousPng()), undecodable, {}},
+        {"cancelled", std::nullopt, {}, {}},
+    };
+    const QString earlier = u"data:image/jpeg;base64,earlier"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NativeAIMediaStore& store = fresh(videos);
+        store.photo.set(earlier);
+        store.note.set(before);
+        files.imageAnswers = {c.file};
+        store.choosePhoto();
+        EXPECT_EQ(store.note(), c.note.isEmpty() ? before : c.note);
+        if (c.size.isEmpty()) {
+            EXPECT_EQ(store.photo(), earlier);
+            continue;
+        }
+        ASSERT_TRUE(store.photo());
+        const QString prefix = u"data:image/jpeg;base64,"_s;
+        ASSERT_TRUE(store.photo()->startsWith(prefix));
+        const QByteArray sent = QByteArray::fromBase64(store.photo()->mid(prefix.size()).toLatin1());
+        EXPECT_TRUE(sent.startsWith("\xFF\xD8"));
+        EXPECT_EQ(QImage::fromData(sent).size(), c.size);
+    }
+    EXPECT_TRUE(portal.server.requests().isEmpty());
+    for (const QString& name :
+         temporary.path().isEmpty() ? QStringList() : QDir(temporary.path()).entryList(QDir::Files))
+        QFile::remove(temporary.filePath(name));
+}
