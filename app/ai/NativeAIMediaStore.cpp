@@ -2,9 +2,8 @@
 // operations: reload, generate and buy.
 #include "NativeAIMediaStore.h"
 
-#include "FileFailure.h"
+#include "AIGuard.h"
 #include "JsonFieldReader.h"
-#include "NetErrorText.h"
 #include "PaymentLink.h"
 #include "TextRules.h"
 #include "Translation.h"
@@ -101,26 +100,7 @@ QString NativeAIMediaStore::sectionPath() const {
 }
 
 QCoro::Task<> NativeAIMediaStore::run(Action action) {
-    if (busy())
-        co_return;
-    busy.set(true);
-    const QPointer<NativeAIMediaStore> self(this);
-    std::optional<QString> failure;
-    try {
-        co_await action();
-    } catch (const Failure& error) {
-        failure = error.text;
-    } catch (const NetFailure& error) {
-        failure = netErrorText(error.error);
-    } catch (const FileFailure& error) {
-        failure = error.text;
-    }
-    if (!self)
-        co_return;
-    // A failure of a changed account's work leaves the note as it was.
-    if (failure && client_.valid())
-        note.set(*failure);
-    busy.set(false);
+    return guardedRun(*this, busy, note, client_, std::move(action));
 }
 
 QCoro::Task<> NativeAIMediaStore::reload() {

@@ -11,7 +11,8 @@
 // The portal's AI routes on a fake portal, answering with realistic data and checked against their
 // rules (the query too): the AI chat's account line, chats by model, messages, a new chat, a question
 // and a deletion; image and video generation with their recent results, packs, durations and balance,
-// generation requests and pack orders. Holding a reply is the fake server's gate (portal.server.hold).
+// generation requests and pack orders; memories by model, the prices of the two offers, payments and
+// their status. Holding a reply is the fake server's gate (portal.server.hold).
 class FakeAI : public FakePortalRoutes {
 public:
     static inline const QString mePath = QStringLiteral("/api/miniapp/me");
@@ -29,6 +30,14 @@ public:
     static QString resultPath(const QString& kind, qint64 id) {
         return mediaPath(kind) + u'/' + QString::number(id);
     }
+
+    static inline const QString memoriesPath = QStringLiteral("/api/miniapp/memories");
+    static QString memoryPath(qint64 id) { return memoriesPath + u'/' + QString::number(id); }
+    static QString pricePath(const QString& kind) {
+        return QStringLiteral("/api/miniapp/ai/payment-info/") + kind;
+    }
+    static inline const QString paymentsPath = QStringLiteral("/api/miniapp/ai/payments");
+    static QString paymentPath(const QString& kindOrId) { return paymentsPath + u'/' + kindOrId; }
 
     // An image of `size` in `format` ("PNG", "JPEG", "WEBP"), filled with a gradient so it compresses
     // like a picture.
@@ -131,6 +140,7 @@ public:
         });
         for (const QString& kind : {QStringLiteral("images"), QStringLiteral("videos")})
             mediaRoutes(kind);
+        extrasRoutes();
     }
 
 private:
@@ -170,5 +180,68 @@ private:
                                                      {"payment_id", 8100},
                                                      {"pay_url", "https://pay.example.com/ai/8100"}});
                       }));
+    }
+
+    void extrasRoutes() {
+        static const QRegularExpression modelQuery(QStringLiteral("^model_key=[A-Za-z0-9_]+$"));
+        server_.route(memoriesPath, [state = state_](const FakeRequest& r) {
+            if (!modelQuery.match(r.url.query()).hasMatch())
+                return refuse(*state, r, "memories are asked for by model");
+            if (r.method == "POST")
+                return check(*state, r, "POST", Shape{{"content", Kind::Text}}, [] {
+                    return FakeResponse::json({{"ok", true}, {"id", 3}});
+                });
+            return check(*state, r, "GET", std::nullopt, [] {
+                return FakeResponse::json(
+                    {{"ok", true},
+                     {"memories",
+                      QJsonArray{QJsonObject{{"id", 1}, {"content", "Меня зовут Аня"}, {"enabled", true}},
+                                 QJsonObject{{"id", 2}, {"content", "Пишу на C++"}, {"enabled", false}}}}});
+            });
+        });
+        // One memory: switched, edited or deleted.
+        server_.routePrefix(memoriesPath + u'/', [state = state_](const FakeRequest& r) {
+            static const QRegularExpression id(QStringLiteral("^[1-9][0-9]*$"));
+            if (!id.match(r.path().mid(memoriesPath.size() + 1)).hasMatch() ||
+                !modelQuery.match(r.url.query()).hasMatch())
+                return refuse(*state, r, "not a memory path");
+            const auto done = [] { return FakeResponse::json({{"ok", true}}); };
+            if (r.method == "DELETE")
+                return check(*state, r, "DELETE", std::nullopt, done);
+            const bool switching = QJsonDocument::fromJson(r.body).object().contains("enabled");
+            return check(*state, r, "PATCH",
+                         switching ? Shape{{"enabled", Kind::Boolean}} : Shape{{"content", Kind::Text}},
+                         done);
+        });
+        server_.routePrefix(QStringLiteral("/api/miniapp/ai/payment-info/"), [state = state_](
+                                                                                 const FakeRequest& r) {
+            const QString kind = r.path().section(u'/', -1);
+            if ((kind != u"subscription" && kind != u"topup") || !modelQuery.match(r.url.query()).hasMatch())
+                return refuse(*state, r, "a price is asked for by offer and model");
+            return check(*state, r, "GET", std::nullopt, [kind] {
+                return kind == u"subscription"
+                           ? FakeResponse::json({{"ok", true},
+                                                 {"amount", 299},
+                                                 {"title", "Подписка на 30 дней"},
+                                                 {"payment_details", "Оплата картой, чек придёт на почту"}})
+                           : FakeResponse::json({{"ok", true}, {"amount", 99}, {"title", "100 запросов"}});
+            });
+        });
+        // A new payment by offer and model, or one payment's status.
+        server_.routePrefix(paymentsPath + u'/', [state = state_](const FakeRequest& r) {
+            static const QRegularExpression id(QStringLiteral("^[1-9][0-9]*$"));
+            const QString rest = r.path().mid(paymentsPath.size() + 1);
+            if (id.match(rest).hasMatch() && r.url.query().isEmpty())
+                return check(*state, r, "GET", std::nullopt, [] {
+                    return FakeResponse::json(
+                        {{"ok", true}, {"payment", QJsonObject{{"id", 9300}, {"status", "processing"}}}});
+                });
+            if ((rest != u"subscription" && rest != u"topup") || !modelQuery.match(r.url.query()).hasMatch())
+                return refuse(*state, r, "not a payment path");
+            return check(*state, r, "POST", Shape{}, [] {
+                return FakeResponse::json(
+                    {{"ok", true}, {"payment_id", 9300}, {"pay_url", "https://pay.example.com/ai/9300"}});
+            });
+        });
     }
 };

@@ -29,7 +29,8 @@ protected:
         EXPECT_EQ(downloads(), QStringList()) << "every download is removed";
     }
     NativeAIMediaStore& fresh(const QString& kind) {
-        media = std::make_unique<NativeAIMediaStore>(model, kind, AIServices{seams.urls, files});
+        media =
+            std::make_unique<NativeAIMediaStore>(model, kind, AIServices{seams.urls, files, seams.dialogs});
         return *media;
     }
     // The section with `key` replaced.
