@@ -178,7 +178,7 @@ QCoro::Task<> NativeAIExtrasStore::edit(Memory memory) {
     DialogRequest request;
     request.message = L(u"Изменить память"_s);
     request.buttons = {L(u"Сохранить"_s), L(u"Отмена"_s)};
-    request.fields = {DialogRequest::Field{{}, memory.content, {}, false, QSize(400, 90)}};
+    request.fields = {DialogRequest::Field{{}, memory.content, {}, false, QSize(400, 90), true}};
     const DialogAnswer answer = services_.dialogs.run(request);
     if (answer.button != 0 || answer.texts.isEmpty())
         co_return;

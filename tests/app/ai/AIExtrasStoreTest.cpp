@@ -116,6 +116,7 @@ TEST_F(AIExtrasStoreTest, AddAndEditLengths) {
     ASSERT_EQ(asked.fields.size(), 1);
     EXPECT_EQ(asked.fields[0].text, u"было"_s);
     EXPECT_EQ(asked.fields[0].size, QSize(400, 90));
+    EXPECT_TRUE(asked.fields[0].multiline);
 }
 
 TEST_F(AIExtrasStoreTest, EditCancelledOrWhileBusySendsNothing) {
