@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,12 +76,21 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
                 label->setMinimumWidth(std::min(textWidth, request.accessorySize.width()));
             rows->addWidget(label);
         }
-        auto* field = new QLineEdit(wanted.text, rowsParent);
+        QWidget* field = nullptr;
+        if (wanted.multiline) {
+            auto* lines = new QPlainTextEdit(wanted.text, rowsParent);
+            lines->setPlaceholderText(wanted.placeholder);
+            lines->setTabChangesFocus(true);
+            field = lines;
+        } else {
+            auto* line = new QLineEdit(wanted.text, rowsParent);
+            line->setPlaceholderText(wanted.placeholder);
+            if (wanted.masked)
+                line->setEchoMode(QLineEdit::Password);
+            field = line;
+        }
         field->setObjectName(u"dialogField%1"_s.arg(i));
-        field->setPlaceholderText(wanted.placeholder);
         field->setAccessibleName(wanted.label.isEmpty() ? wanted.placeholder : wanted.label);
-        if (wanted.masked)
-            field->setEchoMode(QLineEdit::Password);
         if (wanted.size.width() >= 0)
             field->setFixedWidth(wanted.size.width());
         // The asked height is a floor: a taller font must not clip the text.
@@ -117,8 +127,12 @@ DialogAnswer DesktopDialog::answer() const {
     answer.button = result() - 1; // done(index + 1) per button; 0 (Rejected) when closed
     for (const QCheckBox* box : checkBoxes_)
         answer.checked.append(box->isChecked());
-    for (const QLineEdit* field : fields_)
-        answer.texts.append(field->text());
+    for (const QWidget* field : fields_) {
+        if (const auto* lines = qobject_cast<const QPlainTextEdit*>(field))
+            answer.texts.append(lines->toPlainText());
+        else
+            answer.texts.append(static_cast<const QLineEdit*>(field)->text());
+    }
     return answer;
 }
 

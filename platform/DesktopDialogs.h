@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 // The dialog of one request: the message, the informative text, the fields, the check boxes and a row
 // of buttons with the first one the default. Choosing a button closes it; so does Escape, with no button.
@@ -21,7 +22,7 @@ public:
 
 private:
     QList<QCheckBox*> checkBoxes_;
-    QList<QLineEdit*> fields_;
+    QList<QWidget*> fields_; // QLineEdit, or QPlainTextEdit for a multi-line field
 };
 
 // Dialogs as application-modal windows above `window` (centred on the screen without one).

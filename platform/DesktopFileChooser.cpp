@@ -64,3 +64,11 @@ std::optional<QString> DialogFileChooser::chooseSavePath(const QString& name) {
         return std::nullopt;
     return path;
 }
+
+std::optional<QString> DialogFileChooser::chooseImage() {
+    const QString path =
+        QFileDialog::getOpenFileName(nullptr, {}, {}, QStringLiteral("*.jpg *.jpeg *.png *.webp"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}

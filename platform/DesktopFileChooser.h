@@ -9,4 +9,5 @@ public:
     std::optional<QStringList> chooseFiles() override;
     std::optional<QStringList> chooseFilesOrFolders(const QString& confirm) override;
     std::optional<QString> chooseSavePath(const QString& name) override;
+    std::optional<QString> chooseImage() override;
 };

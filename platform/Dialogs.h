@@ -15,8 +15,9 @@ struct DialogRequest {
         QString label; // may be empty
         QString text;  // the initial text
         QString placeholder;
-        bool masked = false; // a secret: typed characters are not shown
-        QSize size;          // a fixed width and height; a negative one stays natural
+        bool masked = false;    // a secret: typed characters are not shown
+        QSize size;             // a fixed width and height; a negative one stays natural
+        bool multiline = false; // several lines of plain text; Return starts a new line
     };
 
     QString message;         // the first, prominent line

@@ -18,4 +18,7 @@ public:
     virtual std::optional<QStringList> chooseFilesOrFolders(const QString& confirm) = 0;
     // Where to write a file, proposing `name` in the user's download folder; nothing when cancelled.
     virtual std::optional<QString> chooseSavePath(const QString& name) = 0;
+    // One JPEG, PNG or WebP image; nothing when cancelled. Choosers of panels that never ask for an
+    // image need not answer it.
+    virtual std::optional<QString> chooseImage() { return std::nullopt; }
 };

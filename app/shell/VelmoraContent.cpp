@@ -61,11 +61,6 @@ void fill(QWidget& holder, QWidget* widget) {
     layout->addWidget(widget);
 }
 
-// What the panels' controls do needs the model only.
-std::function<void(const ShellAction&)> panelAction(VelmoraModel& model) {
-    return [&model](const ShellAction& action) { ShellDispatcher::performPanelAction(model, action); };
-}
-
 bool isNative(Detail detail) {
     return detail == Detail::Account || detail == Detail::AIHub || detail == Detail::Chat ||
            detail == Detail::Cloud;
@@ -103,16 +98,19 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     paneRows->addWidget(pages_, 1);
 
     home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
-    const auto perform = panelAction(services_.model);
-    signInPanels_ = {new SignInPanel(services_.model, perform), new SignInPanel(services_.model, perform)};
+    const std::function<void(const ShellAction&)> performPanel = [this](const ShellAction& action) {
+        services_.dispatcher.perform(action);
+    };
+    signInPanels_ = {new SignInPanel(services_.model, performPanel),
+                     new SignInPanel(services_.model, performPanel)};
     fill(home_->signInCard(), signInPanels_[0]);
-    homeRecovery_ = new RecoveryButtons(perform);
+    homeRecovery_ = new RecoveryButtons(performPanel);
     fill(home_->recoveryHolder(), homeRecovery_);
     QFrame* promoCard = card(u"promoCard"_s);
-    promoPanel_ = new PromoPanel(services_.model, perform);
+    promoPanel_ = new PromoPanel(services_.model, performPanel);
     (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
     QFrame* devicePanel = card(u"devicePanel"_s);
-    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), perform);
+    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), performPanel);
     (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
     servicePage_ = new ServicePageView;
     fixedPages_ = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakePortal.h"
+#include "FakePortalRoutes.h"
 
 #include <QCborValue>
 #include <QJsonArray>
@@ -12,16 +13,10 @@
 #include <memory>
 
 // The portal's account cabinet on a fake portal: overview, plans, quotes, orders, protection, traffic,
-// sign-in sessions, security events and support tickets, each answering as the portal does. Every request
-// is checked against its route's rules (the session, the method, the query, a JSON body of exactly the
-// route's members with their JSON types: whole numbers as integers); one that breaks them gets 400 and is
-// recorded as a violation. A test replaces any route's reply with answer(); holding a reply is the fake
-// server's gate (portal.server.hold).
-class FakeCabinet {
+// sign-in sessions, security events and support tickets, each answering as the portal does and checked
+// against its route's rules (the query too). Holding a reply is the fake server's gate (portal.server.hold).
+class FakeCabinet : public FakePortalRoutes {
 public:
-    enum class Kind { Integer, Boolean, Text };
-    using Shape = std::map<QString, Kind>;
-
     static inline const QString overviewPath = FakePortal::overviewPath;
     static inline const QString plansPath = QStringLiteral("/api/miniapp/vpn/v3/checkout/plans");
     static inline const QString orderPath = QStringLiteral("/api/miniapp/vpn/v3/checkout/order");
@@ -92,9 +87,8 @@ public:
         return list;
     }
 
-    // The routes stay on the server after the cabinet goes, answering from state they share with it.
     explicit FakeCabinet(FakePortal& portal)
-        : server_(portal.server) {
+        : FakePortalRoutes(portal.server) {
         const auto ok = [](QJsonObject reply) {
             reply.insert("ok", true);
             return FakeResponse::json(reply);
@@ -191,92 +185,6 @@ public:
         });
     }
 
-    // What requests on `key` get from now on when they pass their route's checks. `key` is a path, or a
-    // path followed by "?" and its query, which comes first.
-    void answer(const QString& key, FakeResponse reply) {
-        QMutexLocker lock(&state_->mutex);
-        state_->replies[key] = std::move(reply);
-    }
-    void answer(const QString& key, const QJsonObject& reply, int status = 200) {
-        answer(key, FakeResponse::json(reply, status));
-    }
-
-    // The requests that broke their route's rules.
-    QStringList violations() const {
-        QMutexLocker lock(&state_->mutex);
-        return state_->violations;
-    }
-    // The JSON bodies sent to `path`, in order.
-    QList<QJsonObject> bodies(const QString& path) const {
-        QList<QJsonObject> list;
-        for (const FakeRequest& r : server_.requests(path))
-            list.append(QJsonDocument::fromJson(r.body).object());
-        return list;
-    }
-    qsizetype count(const QString& path) const { return server_.requests(path).size(); }
-
 private:
     static inline const QString extendBase = QStringLiteral("/api/miniapp/vpn/v5/subscriptions/");
-
-    // A route of `method` checked against `shape` (none: no body); `fallback` answers what no test set.
-    FakeHttpServer::Handler handler(const QByteArray& method, std::optional<Shape> shape,
-                                    std::function<FakeResponse(const FakeRequest&)> fallback = {}) {
-        return [state = state_, method, shape, fallback](const FakeRequest& r) {
-            return check(*state, r, method, shape,
-                         fallback ? std::function<FakeResponse()>([&] { return fallback(r); })
-                                  : std::function<FakeResponse()>());
-        };
-    }
-
-    // What the routes share with the cabinet.
-    struct State {
-        QMutex mutex;
-        std::map<QString, FakeResponse> replies;
-        QStringList violations;
-    };
-
-    // The route's reply when the request keeps the rules: the test's answer, else `fallback`.
-    static FakeResponse check(State& state, const FakeRequest& r, const QByteArray& method,
-                              const std::optional<Shape>& shape,
-                              const std::function<FakeResponse()>& fallback) {
-        if (!r.header("Cookie").contains("velmoravpn_session="))
-            return refuse(state, r, "no session");
-        if (r.method != method)
-            return refuse(state, r, "method " + r.method);
-        if (shape) {
-            const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-            if (r.header("Content-Type") != "application/json" ||
-                r.header("X-Requested-With") != "VelmoraVPN-MiniApp" || !doc.isObject())
-                return refuse(state, r, "not a portal JSON post");
-            const QJsonObject body = doc.object();
-            if (body.size() != qsizetype(shape->size()))
-                return refuse(state, r, "members " + QJsonDocument(body).toJson(QJsonDocument::Compact));
-            for (const auto& [key, kind] : *shape) {
-                const QJsonValue v = body.value(key);
-                const bool typed = kind == Kind::Text      ? v.isString()
-                                   : kind == Kind::Boolean ? v.isBool()
-                                                           : QCborValue::fromJsonValue(v).isInteger();
-                if (!typed)
-                    return refuse(state, r, "member " + key.toUtf8());
-            }
-        } else if (!r.body.isEmpty()) {
-            return refuse(state, r, "a GET carries no body");
-        }
-        QMutexLocker lock(&state.mutex);
-        if (const auto it = state.replies.find(r.path() + u'?' + r.url.query()); it != state.replies.end())
-            return it->second;
-        if (const auto it = state.replies.find(r.path()); it != state.replies.end())
-            return it->second;
-        lock.unlock();
-        return fallback ? fallback() : FakeResponse::text("no reply", 404);
-    }
-
-    static FakeResponse refuse(State& state, const FakeRequest& r, const QByteArray& why) {
-        QMutexLocker lock(&state.mutex);
-        state.violations.append(QString::fromUtf8(r.method + ' ' + r.url.toEncoded() + ": " + why));
-        return FakeResponse::text("fake portal refused the request: " + why, 400);
-    }
-
-    FakeHttpServer& server_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -12,6 +12,7 @@ class FakeFileChooser final : public FileChooser {
 public:
     QList<std::optional<QStringList>> fileAnswers;
     QList<std::optional<QString>> saveAnswers;
+    QList<std::optional<QString>> imageAnswers;
     QStringList proposedNames;
     QStringList confirmTexts;
     int asked = 0;
@@ -38,5 +39,9 @@ public:
         ++asked;
         proposedNames.append(name);
         return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    std::optional<QString> chooseImage() override {
+        ++asked;
+        return imageAnswers.isEmpty() ? std::nullopt : imageAnswers.takeFirst();
     }
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -153,4 +154,31 @@ TEST(DesktopDialogTest, FieldsInAStackOfAFixedSize) {
         EXPECT_EQ(field->width(), 350);
         EXPECT_EQ(field->height(), field->sizeHint().height());
     }
+}
+
+// A multi-line field keeps its line breaks: Return starts a new line instead of choosing the default.
+TEST(DesktopDialogTest, AMultiLineFieldKeepsItsLines) {
+    DialogRequest request;
+    request.message = u"Изменить память"_s;
+    request.buttons = {u"Сохранить"_s, u"Отмена"_s};
+    request.fields = {{{}, u"Меня зовут Аня"_s, {}, false, QSize(400, 90), true}};
+    DesktopDialog dialog(request);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString shot = QCoreApplication::applicationDirPath() + u"/DesktopDialogMultiLine.png"_s;
+    ASSERT_TRUE(dialog.grab().save(shot)) << shot.toStdString();
+
+    auto* field = child<QPlainTextEdit>(dialog, u"dialogField0"_s);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->size(), QSize(400, 90));
+    EXPECT_EQ(dialog.focusWidget(), field);
+    EXPECT_TRUE(dialog.rect().contains(QRect(field->mapTo(&dialog, QPoint(0, 0)), field->size())));
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, u"C++"_s);
+    EXPECT_TRUE(dialog.isVisible());
+    child<QPushButton>(dialog, u"dialogButton0"_s)->click();
+    const DialogAnswer answer = dialog.answer();
+    EXPECT_EQ(answer.button, 0);
+    EXPECT_EQ(answer.texts, QStringList{u"Меня зовут Аня\nC++"_s});
 }

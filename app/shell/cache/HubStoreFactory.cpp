@@ -1,11 +1,16 @@
 #include "HubStoreFactory.h"
 
+#include "NativeAIHubState.h"
 #include "NativeAccountStore.h"
 #include "PlaceholderStores.h"
 #include "VelmoraModel.h"
 
 HubStoreFactory::HubStoreFactory(CloudStoreServices cloud)
     : cloud_(std::move(cloud)) {}
+
+std::unique_ptr<AIFeature> HubStoreFactory::makeAI(PortalAccount& account) {
+    return std::make_unique<NativeAIHubState>(account, AIServices{cloud_.urls, cloud_.files, cloud_.dialogs});
+}
 
 std::unique_ptr<CloudFeature> HubStoreFactory::makeCloud(PortalAccount& account) {
     return std::make_unique<NativeCloudStore>(account, cloud_);

@@ -9,6 +9,7 @@ class HubStoreFactory : public FeatureStoreFactory {
 public:
     explicit HubStoreFactory(CloudStoreServices cloud);
 
+    std::unique_ptr<AIFeature> makeAI(PortalAccount& account) override;
     std::unique_ptr<CloudFeature> makeCloud(PortalAccount& account) override;
     std::unique_ptr<AccountFeature> makeAccount(PortalAccount& account) override;
 

@@ -1,10 +1,13 @@
 // The cache with the application's stores over the real model: the window's cloud tab holds the real
-// cloud store of the current account, and a sign-out deletes what the old one downloaded.
+// cloud store of the current account, the AI tab the real hub, and a sign-out deletes what the old
+// stores downloaded.
+#include "FakeAI.h"
 #include "FakeCloudBrowser.h"
 #include "FakeFileChooser.h"
 #include "HubStoreFactory.h"
 #include "LoggedStores.h"
 #include "ModelHarness.h"
+#include "NativeAIHubState.h"
 #include "NativeFeatureCache.h"
 
 #include <QDir>
