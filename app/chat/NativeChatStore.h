@@ -21,6 +21,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class ChatKey;
 class PortalAccount;
 class QUrl;
 
@@ -89,6 +90,24 @@ public:
     // The user text of a failure as `perform` shows it.
     static QString failureText(std::exception_ptr error);
 
+    // ---- chats and messages
+    // The chat list of the messages tab, then the open chat's messages; a reply that arrives after the
+    // revision moved is dropped.
+    QCoro::Task<> loadChats();
+    // The latest messages of the selected chat, decrypted for this device or taken from the payload
+    // cache; a reply for a chat no longer selected (or a moved revision) changes nothing.
+    QCoro::Task<> loadMessages();
+    // Selects a chat, keeping the composer draft per chat, and loads it (the load only when not busy).
+    QCoro::Task<> openChat(qint64 chat);
+    // Opens the direct chat with a chat user and shows the messages tab.
+    QCoro::Task<> direct(qint64 user);
+    // Sends the composer text to the chat selected when the send began.
+    QCoro::Task<> send();
+    // What a message payload shows: its "text", else its "emoji".
+    static QString payloadText(const QJsonObject& payload);
+    // The draft saved for a chat that is not the selected one.
+    QString savedDraft(qint64 chat) const { return drafts_.value(chat); }
+
 private:
     struct Reply {
         int status = 0;
@@ -114,6 +133,14 @@ private:
     QCoro::Task<> persist();
     QCoro::Task<> signInWithPortal(AccountGuard guard);
     void prune(double now);
+
+    QCoro::Task<> openDirect(qint64 user);
+    QCoro::Task<> sendText();
+    // Encrypts (or, in a plain chat, wraps) the payload for every device of `chat` and posts it; the
+    // chat must still be in the list. Caches what it sent under the new message's id.
+    QCoro::Task<> sendPayload(qint64 chat, QJsonObject payload);
+    // The shown form of one message row, or nothing for a reaction; fills the payload cache.
+    std::optional<Row> shownMessage(qint64 chat, const QJsonObject& row, const ChatKey& identity);
 
     ChatDeviceState state_;
     QString owner_;

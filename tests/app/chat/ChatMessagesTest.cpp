@@ -1,0 +1,258 @@
+#include "ChatPeer.h"
+#include "ChatStoreFixture.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject textPayload(const QString& text) {
+    return {{"type", "text"}, {"text", text}};
+}
+
+// A signed-in store whose user 501 shares chat 5 with user 502 and chat 6 with user 503; each of them
+// writes from a device of their own. The chat list is loaded.
+class ChatMessages : public ChatStoreFixture {
+protected:
+    void SetUp() override {
+        anna = chat.addChat({chatUser, 502}, u"Anna"_s);
+        boris = chat.addChat({chatUser, 503}, u"Boris"_s);
+        chatStore = makeStore();
+        ASSERT_EQ(ensure(*chatStore), std::nullopt);
+        ASSERT_EQ(failureOf(chatStore->loadChats()), std::nullopt);
+        ASSERT_EQ(chatStore->chats().size(), 2);
+    }
+    void TearDown() override {
+        chatStore.reset();
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chat.violations(), QStringList());
+    }
+
+    void open(qint64 id) { QCoro::waitFor(chatStore->openChat(id)); }
+    // What each shown message says, "🔒" for one without a payload.
+    QStringList shown() const {
+        QStringList said;
+        for (const NativeChatStore::Row& row : chatStore->messages()) {
+            const QJsonObject payload = row.value.value("payload").toObject();
+            said.append(payload.isEmpty() ? u"🔒"_s : NativeChatStore::payloadText(payload));
+        }
+        return said;
+    }
+    QString ownDevice() { return saved().device; }
+    // Starts `task` with replies on `path` held; returns once the request arrived.
+    template <typename Start>
+    QCoro::Task<> held(const QString& path, Start start) {
+        chat.http.hold(path);
+        QCoro::Task<> task = start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chat.http.held(path) == 1; }, 5000)) << path.toStdString();
+        return task;
+    }
+    void release(const QString& path, QCoro::Task<> task) {
+        chat.http.release(path);
+        QCoro::waitFor(std::move(task));
+    }
+
+    qint64 anna = 0;
+    qint64 boris = 0;
+    ChatPeer annaPhone{chat, u"anna-phone"_s, 502};
+    ChatPeer borisPhone{chat, u"boris-phone"_s, 503};
+    std::unique_ptr<NativeChatStore> chatStore;
+};
+
+TEST_F(ChatMessages, EachRowShowsItsPayloadAndTheCacheSparesOldOnes) {
+    const qint64 first = annaPhone.say(anna, textPayload(u"первое"_s));
+    annaPhone.say(anna, {{"type", "reaction"}, {"emoji", "👍"}});
+    annaPhone.say(anna, {{"type", "sticker"}, {"emoji", "🐱"}});
+    annaPhone.say(anna, {{"type", "poll"}});
+    FakeChatServer::Message unwrapped = annaPhone.message(anna, R"({"type":"text","text":"x"})");
+    unwrapped.keys.remove(ownDevice());
+    chat.deliver(anna, unwrapped);
+    open(anna);
+    EXPECT_EQ(shown(), (QStringList{u"первое"_s, u"🐱"_s, u""_s, u"🔒"_s}));
+    EXPECT_EQ(chatStore->messages().first().value.value("message").toObject().value("id").toInteger(), first);
+    EXPECT_EQ(saved().history.value(u"%1:%2"_s.arg(anna).arg(first)),
+              R"({"text":"первое","type":"text"})"_ba);
+
+    // Each case changes the first message on the server, then reloads.
+    struct Case {
+        const char* name;
+        std::optional<QString> newText; // nothing: a ciphertext no key opens
+        qint64 edited;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"cached, not edited: not decrypted again", std::nullopt, 0, u"первое"_s},
+        {"edited but unreadable: the cached text stays", std::nullopt, 1, u"первое"_s},
+        {"edited: decrypted again and cached", u"исправлено"_s, 1, u"исправлено"_s},
+        {"edited again, unreadable: the newer cached text", std::nullopt, 2, u"исправлено"_s},
+    };
+    for (const Case& c : cases) {
+        const FakeChatServer::Message sealed =
+            annaPhone.message(anna, QJsonDocument(textPayload(c.newText.value_or(u"?"_s))).toJson());
+        chat.edit(anna, first, [&](FakeChatServer::Message& m) {
+            m.iv = sealed.iv;
+            m.keys = sealed.keys;
+            m.ct = c.newText ? sealed.ct : u"AAAA"_s;
+            m.edited = c.edited;
+        });
+        ASSERT_EQ(failureOf(chatStore->loadMessages()), std::nullopt) << c.name;
+        EXPECT_EQ(shown().first(), c.expected) << c.name;
+    }
+}
+
+TEST_F(ChatMessages, AReplyForAnotherSelectionOrRevisionIsDropped) {
+    annaPhone.say(anna, textPayload(u"a"_s));
+    borisPhone.say(boris, textPayload(u"b"_s));
+    const QString path = u"/api/chats/%1/messages"_s.arg(boris);
+    struct Case {
+        const char* name;
+        qint64 reopen; // opened while the load waits, with the store busy so nothing else loads
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"another chat selected", anna, {u"b"_s}},
+        {"the same chat opened again", boris, {u"b"_s}},
+    };
+    for (const Case& c : cases) {
+        open(boris);
+        chatStore->messages.set({});
+        QCoro::Task<> load = held(path, [&] { return chatStore->loadMessages(); });
+        chatStore->busy.set(true);
+        open(c.reopen);
+        chatStore->busy.set(false);
+        release(path, std::move(load));
+        EXPECT_TRUE(chatStore->messages().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(ChatMessages, SendingKeepsDraftsPerChatAndReachesEveryDevice) {
+    open(anna);
+    chatStore->messageDraft.set(u"  привет\n"_s);
+    open(boris);
+    EXPECT_EQ(chatStore->messageDraft(), u""_s);
+    chatStore->messageDraft.set(u"для Бориса"_s);
+    open(anna);
+    EXPECT_EQ(chatStore->messageDraft(), u"  привет\n"_s);
+
+    QCoro::waitFor(chatStore->send());
+    EXPECT_EQ(chatStore->note(), u""_s);
+    EXPECT_EQ(chatStore->messageDraft(), u""_s);
+    const QList<FakeChatServer::Message> stored = chat.messages(anna);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0].ct.contains(u"привет"_s));
+    EXPECT_FALSE(QByteArray::fromBase64(stored[0].ct.toLatin1()).contains("привет"));
+    EXPECT_EQ(annaPhone.read(stored[0]), R"({"text":"привет","type":"text"})"_ba);
+    EXPECT_EQ(shown(), QStringList{u"привет"_s});
+    open(boris);
+    EXPECT_EQ(chatStore->messageDraft(), u"для Бориса"_s);
+    open(anna);
+    EXPECT_EQ(chatStore->messageDraft(), u""_s);
+
+    // Blanks only: nothing is sent and the draft stays.
+    chatStore->messageDraft.set(u" \n\t "_s);
+    QCoro::waitFor(chatStore->send());
+    EXPECT_EQ(chat.messages(anna).size(), 1);
+    EXPECT_EQ(chatStore->messageDraft(), u" \n\t "_s);
+}
+
+TEST_F(ChatMessages, SendFailuresAndRepliesWithoutAnId) {
+    struct Case {
+        const char* name;
+        QString scripted; // path answered once with `reply`
+        QJsonObject reply;
+        QString note;
+        bool draftKept;
+        int stored;
+    };
+    const Case cases[] = {
+        {"no devices",
+         u"/api/chats/5/devices"_s,
+         {{"devices", QJsonArray{}}},
+         u"The chat has no devices to send to."_s,
+         true,
+         0},
+        {"a reply without an id", u"/api/chats/5/messages"_s, {{"ok", true}}, u""_s, false, 0},
+    };
+    open(anna);
+    for (const Case& c : cases) {
+        chat.scriptOnce(c.scripted, FakeResponse::json(c.reply));
+        chatStore->note.set({});
+        chatStore->messageDraft.set(u"текст"_s);
+        const qsizetype cachedBefore = saved().history.size();
+        QCoro::waitFor(chatStore->send());
+        EXPECT_EQ(chatStore->note(), c.note) << c.name;
+        EXPECT_EQ(chatStore->messageDraft(), c.draftKept ? u"текст"_s : u""_s) << c.name;
+        EXPECT_EQ(chat.messages(anna).size(), c.stored) << c.name;
+        EXPECT_EQ(saved().history.size(), cachedBefore) << c.name;
+    }
+}
+
+TEST_F(ChatMessages, APlainChatPostsThePayloadAndAsksForNoDevices) {
+    const qint64 plain = chat.addChat({chatUser, 502}, u"Объявления"_s, true);
+    QCoro::waitFor(chatStore->loadChats());
+    open(plain);
+    chatStore->messageDraft.set(u"открыто"_s);
+    chat.http.clearLog();
+    QCoro::waitFor(chatStore->send());
+    EXPECT_EQ(chatStore->note(), u""_s);
+    const QList<FakeRequest> posts = chat.requests(u"/api/chats/%1/messages"_s.arg(plain));
+    ASSERT_FALSE(posts.isEmpty());
+    EXPECT_EQ(posts.first().body, R"({"plain":{"text":"открыто","type":"text"}})");
+    EXPECT_TRUE(chat.requests(u"/api/chats/%1/devices"_s.arg(plain)).isEmpty());
+    EXPECT_EQ(shown(), QStringList{u"открыто"_s});
+}
+
+TEST_F(ChatMessages, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
+    struct Case {
+        const char* name;
+        std::optional<QJsonObject> reply; // nothing: the server's own answer
+        qint64 selected;
+    };
+    const Case cases[] = {
+        {"no chat in the reply", QJsonObject{{"ok", true}}, 0},
+        {"a new chat", std::nullopt, 7},
+    };
+    for (const Case& c : cases) {
+        chatStore->tab.set(u"feed"_s);
+        if (c.reply)
+            chat.scriptOnce(u"/api/chats/direct"_s, FakeResponse::json(*c.reply));
+        QCoro::waitFor(chatStore->direct(504));
+        EXPECT_EQ(chatStore->note(), u""_s) << c.name;
+        EXPECT_EQ(chatStore->selectedChat(), c.selected) << c.name;
+        EXPECT_EQ(chatStore->tab(), u"messages"_s) << c.name;
+    }
+    EXPECT_EQ(chatStore->chats().size(), 3);
+    EXPECT_EQ(chat.requests(u"/api/chats/direct"_s).last().body, R"({"user_id":504})");
+}
+
+// A chat opened while a send waits neither receives the message nor loses its draft.
+TEST_F(ChatMessages, AChatOpenedDuringASendKeepsItsDraft) {
+    open(boris);
+    chatStore->messageDraft.set(u"для Бориса"_s);
+    open(anna);
+    chatStore->messageDraft.set(u"для Анны"_s);
+    const QString path = u"/api/chats/%1/messages"_s.arg(anna);
+    QCoro::Task<> sending = held(path, [&] { return chatStore->send(); });
+    open(boris);
+    release(path, std::move(sending));
+    EXPECT_EQ(chatStore->note(), u""_s);
+    EXPECT_EQ(chat.messages(anna).size(), 1);
+    EXPECT_TRUE(chat.messages(boris).isEmpty());
+    EXPECT_EQ(chatStore->selectedChat(), boris);
+    EXPECT_EQ(chatStore->messageDraft(), u"для Бориса"_s);
+    open(anna);
+    EXPECT_EQ(chatStore->messageDraft(), u""_s);
+}
+
+TEST_F(ChatMessages, SendingToAChatNoLongerListed) {
+    open(anna);
+    chatStore->chats.set({});
+    chatStore->messageDraft.set(u"текст"_s);
+    QCoro::waitFor(chatStore->send());
+    EXPECT_EQ(chatStore->note(), u"Choose a chat."_s);
+    EXPECT_EQ(chatStore->messageDraft(), u"текст"_s);
+}
+
+} // namespace
