@@ -4,6 +4,8 @@
 
 class ApiTunnel;
 class Clock;
+class Dialogs;
+class FileChooser;
 class Scheduler;
 class SecretStore;
 class SiteRoute;
@@ -15,5 +17,7 @@ struct ChatServices {
     SecretStore& secrets; // holds the key of the device-state file
     const Clock& clock;   // prekey ages
     Scheduler& scheduler; // pauses of the live updates
+    FileChooser& files;   // the file to attach, where to save one
+    Dialogs& dialogs;     // the recovery code prompt
     QString vaultRoot;    // the folder of the device-state files
 };

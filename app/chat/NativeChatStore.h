@@ -105,6 +105,17 @@ public:
     QCoro::Task<> send();
     // What a message payload shows: its "text", else its "emoji".
     static QString payloadText(const QJsonObject& payload);
+    // ---- attachments and media
+    // Encrypts a file the user picks (at most 20 MiB) under a key of its own, uploads it and sends its key
+    // in a file payload to the chat selected when the pick was made.
+    QCoro::Task<> attach();
+    // Downloads, decrypts and writes the file of a file payload where the user chooses.
+    QCoro::Task<> saveFile(QJsonObject payload);
+    // The name the save panel proposes for a file payload.
+    static QString proposedName(const QJsonObject& payload);
+    // One image of the social feed by its 32-hex id; readable signed out (then sent without a token).
+    QCoro::Task<QByteArray> media(QString id);
+
     // The draft saved for a chat that is not the selected one.
     QString savedDraft(qint64 chat) const { return drafts_.value(chat); }
 
@@ -135,6 +146,8 @@ private:
     void prune(double now);
 
     QCoro::Task<> openDirect(qint64 user);
+    QCoro::Task<> attachFile(QString path);
+    QCoro::Task<> saveDownload(QJsonObject payload, QString target);
     QCoro::Task<> sendText();
     // Encrypts (or, in a plain chat, wraps) the payload for every device of `chat` and posts it; the
     // chat must still be in the list. Caches what it sent under the new message's id.

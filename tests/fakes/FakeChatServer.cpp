@@ -39,6 +39,14 @@ FakeChatServer::FakeChatServer() {
     http.route(QStringLiteral("/api/prekey"), [this](const FakeRequest& r) {
         return answer(QStringLiteral("/api/prekey"), r, &FakeChatServer::prekey);
     });
+    http.route(QStringLiteral("/api/files"), [this](const FakeRequest& r) {
+        return answer(r.path(), r, &FakeChatServer::upload, "application/octet-stream");
+    });
+    http.routePrefix(QStringLiteral("/api/files/"),
+                     [this](const FakeRequest& r) { return answer(r.path(), r, &FakeChatServer::download); });
+    http.routePrefix(QStringLiteral("/api/social/media/"), [this](const FakeRequest& r) {
+        return answer(r.path(), r, &FakeChatServer::socialMedia);
+    });
     http.routePrefix(QStringLiteral("/api/chats"),
                      [this](const FakeRequest& r) { return answer(r.path(), r, &FakeChatServer::chats); });
 }
@@ -112,14 +120,15 @@ int FakeChatServer::registrations() const {
 }
 
 FakeResponse FakeChatServer::answer(const QString& path, const FakeRequest& request,
-                                    FakeResponse (FakeChatServer::*handler)(const FakeRequest&)) {
+                                    FakeResponse (FakeChatServer::*handler)(const FakeRequest&),
+                                    const QByteArray& type) {
     {
         QMutexLocker lock(&mutex_);
         QList<FakeResponse>& queue = scripted_[path];
         if (!queue.isEmpty())
             return queue.takeFirst();
     }
-    if (request.header("Content-Type") != jsonType || !request.header("Cookie").isEmpty())
+    if (request.header("Content-Type") != type || !request.header("Cookie").isEmpty())
         return refuse(request, QStringLiteral("headers"));
     return (this->*handler)(request);
 }
@@ -379,4 +388,57 @@ FakeResponse FakeChatServer::postMessage(const FakeRequest& request, qint64 chat
             }
     }
     return FakeResponse::json({{"id", deliver(chat, message)}});
+}
+
+QByteArray FakeChatServer::file(const QString& id) const {
+    QMutexLocker lock(&mutex_);
+    return files_.value(id);
+}
+
+QStringList FakeChatServer::files() const {
+    QMutexLocker lock(&mutex_);
+    return files_.keys();
+}
+
+void FakeChatServer::addMedia(const QString& id, const QByteArray& bytes) {
+    QMutexLocker lock(&mutex_);
+    media_.insert(id, bytes);
+}
+
+FakeResponse FakeChatServer::upload(const FakeRequest& request) {
+    if (request.method != "POST" || request.body.size() < 16)
+        return refuse(request, QStringLiteral("upload"));
+    if (!bearer(request))
+        return FakeResponse::json({{"detail", "Unauthorized"}}, 401);
+    QMutexLocker lock(&mutex_);
+    const QString id = QStringLiteral("file-%1-abcdef").arg(files_.size() + 1);
+    files_.insert(id, request.body);
+    return FakeResponse::json({{"file_id", id}});
+}
+
+FakeResponse FakeChatServer::download(const FakeRequest& request) {
+    if (request.method != "GET" || !request.body.isEmpty())
+        return refuse(request, QStringLiteral("download"));
+    if (!bearer(request))
+        return FakeResponse::json({{"detail", "Unauthorized"}}, 401);
+    QMutexLocker lock(&mutex_);
+    const auto found = files_.constFind(request.path().mid(QStringLiteral("/api/files/").size()));
+    if (found == files_.constEnd())
+        return FakeResponse::json({{"detail", "Not found"}}, 404);
+    FakeResponse response = FakeResponse::text(*found);
+    response.headers = {{"Content-Type", "application/octet-stream"}};
+    return response;
+}
+
+FakeResponse FakeChatServer::socialMedia(const FakeRequest& request) {
+    if (request.method != "GET" || !request.body.isEmpty())
+        return refuse(request, QStringLiteral("media"));
+    // Public: a token may come along but is not needed; a wrong one is still refused.
+    if (!request.header("Authorization").isEmpty() && !bearer(request))
+        return FakeResponse::json({{"detail", "Unauthorized"}}, 401);
+    QMutexLocker lock(&mutex_);
+    const auto found = media_.constFind(request.path().mid(QStringLiteral("/api/social/media/").size()));
+    if (found == media_.constEnd())
+        return FakeResponse::json({{"detail", "Not found"}}, 404);
+    return FakeResponse::text(*found);
 }

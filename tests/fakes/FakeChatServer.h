@@ -72,6 +72,11 @@ public:
     qint64 deliver(qint64 chat, Message message);
     void edit(qint64 chat, qint64 id, const std::function<void(Message&)>& change);
     QList<Message> messages(qint64 chat) const;
+    // Uploaded files by id, as stored (ciphertext); feed images by id.
+    QByteArray file(const QString& id) const;
+    QStringList files() const;
+    void addMedia(const QString& id, const QByteArray& bytes);
+
     // The devices a message to `chat` must carry keys for, by id.
     QList<Device> devices(qint64 chat) const;
 
@@ -91,7 +96,11 @@ private:
     std::optional<QString> bearer(const FakeRequest& request) const;
     FakeResponse refuse(const FakeRequest& request, const QString& why);
     FakeResponse answer(const QString& path, const FakeRequest& request,
-                        FakeResponse (FakeChatServer::*handler)(const FakeRequest&));
+                        FakeResponse (FakeChatServer::*handler)(const FakeRequest&),
+                        const QByteArray& type = "application/json");
+    FakeResponse upload(const FakeRequest& request);
+    FakeResponse download(const FakeRequest& request);
+    FakeResponse socialMedia(const FakeRequest& request);
 
     mutable QMutex mutex_;
     QHash<QString, qint64> oneTime_; // unused one-time token → chat user
@@ -109,6 +118,8 @@ private:
         QList<Message> messages;
     };
     QMap<qint64, Chat> chats_;
+    QMap<QString, QByteArray> files_;
+    QHash<QString, QByteArray> media_;
     qint64 nextMessage_ = 1;
 
 public:

@@ -1,5 +1,4 @@
-#include "ChatPeer.h"
-#include "ChatStoreFixture.h"
+#include "ChatRoomFixture.h"
 
 #include <QJsonArray>
 
@@ -7,61 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject textPayload(const QString& text) {
-    return {{"type", "text"}, {"text", text}};
-}
-
-// A signed-in store whose user 501 shares chat 5 with user 502 and chat 6 with user 503; each of them
-// writes from a device of their own. The chat list is loaded.
-class ChatMessages : public ChatStoreFixture {
-protected:
-    void SetUp() override {
-        anna = chat.addChat({chatUser, 502}, u"Anna"_s);
-        boris = chat.addChat({chatUser, 503}, u"Boris"_s);
-        chatStore = makeStore();
-        ASSERT_EQ(ensure(*chatStore), std::nullopt);
-        ASSERT_EQ(failureOf(chatStore->loadChats()), std::nullopt);
-        ASSERT_EQ(chatStore->chats().size(), 2);
-    }
-    void TearDown() override {
-        chatStore.reset();
-        QThreadPool::globalInstance()->waitForDone(5000);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(chat.violations(), QStringList());
-    }
-
-    void open(qint64 id) { QCoro::waitFor(chatStore->openChat(id)); }
-    // What each shown message says, "🔒" for one without a payload.
-    QStringList shown() const {
-        QStringList said;
-        for (const NativeChatStore::Row& row : chatStore->messages()) {
-            const QJsonObject payload = row.value.value("payload").toObject();
-            said.append(payload.isEmpty() ? u"🔒"_s : NativeChatStore::payloadText(payload));
-        }
-        return said;
-    }
-    QString ownDevice() { return saved().device; }
-    // Starts `task` with replies on `path` held; returns once the request arrived.
-    template <typename Start>
-    QCoro::Task<> held(const QString& path, Start start) {
-        chat.http.hold(path);
-        QCoro::Task<> task = start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return chat.http.held(path) == 1; }, 5000)) << path.toStdString();
-        return task;
-    }
-    void release(const QString& path, QCoro::Task<> task) {
-        chat.http.release(path);
-        QCoro::waitFor(std::move(task));
-    }
-
-    qint64 anna = 0;
-    qint64 boris = 0;
-    ChatPeer annaPhone{chat, u"anna-phone"_s, 502};
-    ChatPeer borisPhone{chat, u"boris-phone"_s, 503};
-    std::unique_ptr<NativeChatStore> chatStore;
-};
-
-TEST_F(ChatMessages, EachRowShowsItsPayloadAndTheCacheSparesOldOnes) {
+TEST_F(ChatRoomFixture, EachRowShowsItsPayloadAndTheCacheSparesOldOnes) {
     const qint64 first = annaPhone.say(anna, textPayload(u"первое"_s));
     annaPhone.say(anna, {{"type", "reaction"}, {"emoji", "👍"}});
     annaPhone.say(anna, {{"type", "sticker"}, {"emoji", "🐱"}});
@@ -102,7 +47,7 @@ TEST_F(ChatMessages, EachRowShowsItsPayloadAndTheCacheSparesOldOnes) {
     }
 }
 
-TEST_F(ChatMessages, AReplyForAnotherSelectionOrRevisionIsDropped) {
+TEST_F(ChatRoomFixture, AReplyForAnotherSelectionOrRevisionIsDropped) {
     annaPhone.say(anna, textPayload(u"a"_s));
     borisPhone.say(boris, textPayload(u"b"_s));
     const QString path = u"/api/chats/%1/messages"_s.arg(boris);
@@ -127,7 +72,7 @@ TEST_F(ChatMessages, AReplyForAnotherSelectionOrRevisionIsDropped) {
     }
 }
 
-TEST_F(ChatMessages, SendingKeepsDraftsPerChatAndReachesEveryDevice) {
+TEST_F(ChatRoomFixture, SendingKeepsDraftsPerChatAndReachesEveryDevice) {
     open(anna);
     chatStore->messageDraft.set(u"  привет\n"_s);
     open(boris);
@@ -157,7 +102,7 @@ TEST_F(ChatMessages, SendingKeepsDraftsPerChatAndReachesEveryDevice) {
     EXPECT_EQ(chatStore->messageDraft(), u" \n\t "_s);
 }
 
-TEST_F(ChatMessages, SendFailuresAndRepliesWithoutAnId) {
+TEST_F(ChatRoomFixture, SendFailuresAndRepliesWithoutAnId) {
     struct Case {
         const char* name;
         QString scripted; // path answered once with `reply`
@@ -189,7 +134,7 @@ TEST_F(ChatMessages, SendFailuresAndRepliesWithoutAnId) {
     }
 }
 
-TEST_F(ChatMessages, APlainChatPostsThePayloadAndAsksForNoDevices) {
+TEST_F(ChatRoomFixture, APlainChatPostsThePayloadAndAsksForNoDevices) {
     const qint64 plain = chat.addChat({chatUser, 502}, u"Объявления"_s, true);
     QCoro::waitFor(chatStore->loadChats());
     open(plain);
@@ -204,7 +149,7 @@ TEST_F(ChatMessages, APlainChatPostsThePayloadAndAsksForNoDevices) {
     EXPECT_EQ(shown(), QStringList{u"открыто"_s});
 }
 
-TEST_F(ChatMessages, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
+TEST_F(ChatRoomFixture, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
     struct Case {
         const char* name;
         std::optional<QJsonObject> reply; // nothing: the server's own answer
@@ -228,7 +173,7 @@ TEST_F(ChatMessages, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
 }
 
 // A chat opened while a send waits neither receives the message nor loses its draft.
-TEST_F(ChatMessages, AChatOpenedDuringASendKeepsItsDraft) {
+TEST_F(ChatRoomFixture, AChatOpenedDuringASendKeepsItsDraft) {
     open(boris);
     chatStore->messageDraft.set(u"для Бориса"_s);
     open(anna);
@@ -246,7 +191,7 @@ TEST_F(ChatMessages, AChatOpenedDuringASendKeepsItsDraft) {
     EXPECT_EQ(chatStore->messageDraft(), u""_s);
 }
 
-TEST_F(ChatMessages, SendingToAChatNoLongerListed) {
+TEST_F(ChatRoomFixture, SendingToAChatNoLongerListed) {
     open(anna);
     chatStore->chats.set({});
     chatStore->messageDraft.set(u"текст"_s);
