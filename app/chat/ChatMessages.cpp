@@ -48,6 +48,14 @@ QCoro::Task<> NativeChatStore::loadChats() {
     QCoro::Task<> signIn = ensure();
     co_await std::move(signIn);
     requireAccount(guard);
+    // Once per store, when a code is known and the server keeps a backup; a failure fails this load
+    // and the next one tries again.
+    if (!state_.recovery.isEmpty() && hasBackup_ && !restored_) {
+        QCoro::Task<> restoring = restoreCode(state_.recovery);
+        co_await std::move(restoring);
+        requireAccount(guard);
+        restored_ = true;
+    }
     QCoro::Task<QJsonObject> call = json(QStringLiteral("/api/chats"));
     const QJsonObject reply = co_await std::move(call);
     requireAccount(guard);

@@ -116,6 +116,10 @@ public:
     // One image of the social feed by its 32-hex id; readable signed out (then sent without a token).
     QCoro::Task<QByteArray> media(QString id);
 
+    // ---- history restore
+    // Asks for the recovery code, merges the server's history backup under it and reloads the open chat.
+    QCoro::Task<> restore();
+
     // The draft saved for a chat that is not the selected one.
     QString savedDraft(qint64 chat) const { return drafts_.value(chat); }
 
@@ -147,6 +151,10 @@ private:
 
     QCoro::Task<> openDirect(qint64 user);
     QCoro::Task<> attachFile(QString path);
+    // Downloads the history backup, opens it with `code` and adds the entries this device lacks; stores
+    // the code as typed. All or nothing.
+    QCoro::Task<> restoreCode(QString code);
+    QCoro::Task<> restoreAndReload(QString code);
     QCoro::Task<> saveDownload(QJsonObject payload, QString target);
     QCoro::Task<> sendText();
     // Encrypts (or, in a plain chat, wraps) the payload for every device of `chat` and posts it; the

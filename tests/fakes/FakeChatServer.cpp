@@ -39,6 +39,8 @@ FakeChatServer::FakeChatServer() {
     http.route(QStringLiteral("/api/prekey"), [this](const FakeRequest& r) {
         return answer(QStringLiteral("/api/prekey"), r, &FakeChatServer::prekey);
     });
+    http.route(QStringLiteral("/api/backup"),
+               [this](const FakeRequest& r) { return answer(r.path(), r, &FakeChatServer::backup); });
     http.route(QStringLiteral("/api/files"), [this](const FakeRequest& r) {
         return answer(r.path(), r, &FakeChatServer::upload, "application/octet-stream");
     });
@@ -441,4 +443,23 @@ FakeResponse FakeChatServer::socialMedia(const FakeRequest& request) {
     if (found == media_.constEnd())
         return FakeResponse::json({{"detail", "Not found"}}, 404);
     return FakeResponse::text(*found);
+}
+
+void FakeChatServer::setBackup(const QByteArray& box) {
+    QMutexLocker lock(&mutex_);
+    backup_ = box;
+    hasBackup_ = true;
+}
+
+FakeResponse FakeChatServer::backup(const FakeRequest& request) {
+    if (request.method != "GET" || !request.body.isEmpty())
+        return refuse(request, QStringLiteral("backup"));
+    if (!bearer(request))
+        return FakeResponse::json({{"detail", "Unauthorized"}}, 401);
+    QMutexLocker lock(&mutex_);
+    if (!backup_)
+        return FakeResponse::json({{"detail", "Not found"}}, 404);
+    FakeResponse response = FakeResponse::text(*backup_);
+    response.headers = {{"Content-Type", "application/octet-stream"}};
+    return response;
 }

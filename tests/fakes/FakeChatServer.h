@@ -53,6 +53,8 @@ public:
     // From now on this bearer token gets 401.
     void expire(const QString& token);
     void setHasBackup(bool hasBackup);
+    // The history backup served at "/api/backup" (sealed by the test); also reported by "/api/me".
+    void setBackup(const QByteArray& box);
 
     std::optional<Device> device(const QString& id) const;
     QStringList violations() const;
@@ -99,6 +101,7 @@ private:
                         FakeResponse (FakeChatServer::*handler)(const FakeRequest&),
                         const QByteArray& type = "application/json");
     FakeResponse upload(const FakeRequest& request);
+    FakeResponse backup(const FakeRequest& request);
     FakeResponse download(const FakeRequest& request);
     FakeResponse socialMedia(const FakeRequest& request);
 
@@ -119,6 +122,7 @@ private:
     };
     QMap<qint64, Chat> chats_;
     QMap<QString, QByteArray> files_;
+    std::optional<QByteArray> backup_;
     QHash<QString, QByteArray> media_;
     qint64 nextMessage_ = 1;
 
