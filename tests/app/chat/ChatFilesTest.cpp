@@ -1,4 +1,5 @@
 #include "ChatRoomFixture.h"
+#include "Translation.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -77,7 +78,7 @@ TEST_F(ChatFiles, TheSizeLimitHoldsBeforeSignInAndReading) {
     portal.server.clearLog();
     files.fileAnswers = {QStringList{over}};
     QCoro::waitFor(chatStore->attach());
-    EXPECT_EQ(chatStore->note(), u"The file is larger than 20 MB."_s);
+    EXPECT_EQ(chatStore->note(), L(u"Файл больше 20 МБ."_s));
     EXPECT_TRUE(chat.http.requests().isEmpty());
     EXPECT_TRUE(portal.server.requests().isEmpty());
     EXPECT_EQ(chat.files().size(), 1);
@@ -108,9 +109,9 @@ TEST_F(ChatFiles, SaveFailuresWriteNothing) {
         bool asksServer;
     };
     const Case cases[] = {
-        {"no file id", withoutId, u"Invalid chat request."_s, false},
-        {"a 16-byte iv", longIv, u"Could not decrypt the chat data."_s, true},
-        {"not on the server", missing, u"The file is not available."_s, true},
+        {"no file id", withoutId, L(u"Недопустимый запрос чата."_s), false},
+        {"a 16-byte iv", longIv, L(u"Не удалось расшифровать данные чата."_s), true},
+        {"not on the server", missing, L(u"Файл недоступен."_s), true},
     };
     for (const Case& c : cases) {
         const QString target = folder.filePath(u"out.txt"_s);
@@ -134,9 +135,9 @@ TEST(ChatFileNames, TheSavePanelProposesTheLastComponent) {
         {{{"name", "photo.jpg"}}, u"photo.jpg"_s},
         {{{"name", "../../etc/passwd"}}, u"passwd"_s},
         {{{"name", "dir/sub/"}}, u"sub"_s},
-        {{{"name", 5}}, u"File"_s},
-        {{}, u"File"_s},
-        {{{"name", ""}}, u"File"_s},
+        {{{"name", 5}}, L(u"Файл"_s)},
+        {{}, L(u"Файл"_s)},
+        {{{"name", ""}}, L(u"Файл"_s)},
     };
     for (const auto& [payload, expected] : cases)
         EXPECT_EQ(NativeChatStore::proposedName(payload), expected) << expected.toStdString();
@@ -151,10 +152,10 @@ TEST_F(ChatFiles, MediaIdsAndTokens) {
     };
     const Case cases[] = {
         {id, std::nullopt},
-        {id.toUpper(), ChatError{400, u"Invalid attachment."_s}},
-        {id.left(31), ChatError{400, u"Invalid attachment."_s}},
-        {id + u"\n"_s, ChatError{400, u"Invalid attachment."_s}},
-        {u"ffffffffffffffffffffffffffffffff"_s, ChatError{404, u"The attachment is not available."_s}},
+        {id.toUpper(), ChatError{400, L(u"Некорректное вложение."_s)}},
+        {id.left(31), ChatError{400, L(u"Некорректное вложение."_s)}},
+        {id + u"\n"_s, ChatError{400, L(u"Некорректное вложение."_s)}},
+        {u"ffffffffffffffffffffffffffffffff"_s, ChatError{404, L(u"Вложение недоступно."_s)}},
     };
     for (const Case& c : cases) {
         chat.http.clearLog();

@@ -1,4 +1,5 @@
 #include "ChatRoomFixture.h"
+#include "Translation.h"
 
 #include <QJsonArray>
 
@@ -115,7 +116,7 @@ TEST_F(ChatRoomFixture, SendFailuresAndRepliesWithoutAnId) {
         {"no devices",
          u"/api/chats/5/devices"_s,
          {{"devices", QJsonArray{}}},
-         u"The chat has no devices to send to."_s,
+         L(u"В чате нет доступных устройств."_s),
          true,
          0},
         {"a reply without an id", u"/api/chats/5/messages"_s, {{"ok", true}}, u""_s, false, 0},
@@ -196,7 +197,7 @@ TEST_F(ChatRoomFixture, SendingToAChatNoLongerListed) {
     chatStore->chats.set({});
     chatStore->messageDraft.set(u"текст"_s);
     QCoro::waitFor(chatStore->send());
-    EXPECT_EQ(chatStore->note(), u"Choose a chat."_s);
+    EXPECT_EQ(chatStore->note(), L(u"Выберите чат."_s));
     EXPECT_EQ(chatStore->messageDraft(), u"текст"_s);
 }
 

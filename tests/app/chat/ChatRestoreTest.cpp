@@ -1,4 +1,5 @@
 #include "ChatRoomFixture.h"
+#include "Translation.h"
 
 #include <QJsonArray>
 
@@ -7,7 +8,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString code = u"ABCD1234EFGH"_s;
-const QString restoredNote = u"History restored. The key is kept on this computer."_s;
+QString restoredNote() {
+    return L(u"История восстановлена. Ключ сохранён на этом Mac."_s);
+}
 
 class ChatRestore : public ChatRoomFixture {
 protected:
@@ -40,19 +43,19 @@ TEST_F(ChatRestore, ABackupMergesWholeOrNotAtAll) {
         qsizetype merged;
     };
     const Case cases[] = {
-        {"no backup", std::nullopt, code, u"The history backup is not available."_s, 0},
-        {"a wrong code", sealed(entries(3), u"OTHER"_s), code, u"The recovery key does not fit."_s, 0},
-        {"50,001 entries", sealed(entries(50001)), code, u"The history backup is malformed."_s, 0},
-        {"an object, not an array", sealed({QJsonObject{}}), code, u"The history backup is malformed."_s, 0},
+        {"no backup", std::nullopt, code, L(u"Копия истории недоступна."_s), 0},
+        {"a wrong code", sealed(entries(3), u"OTHER"_s), code, L(u"Ключ восстановления не подходит."_s), 0},
+        {"50,001 entries", sealed(entries(50001)), code, L(u"Некорректная копия истории."_s), 0},
+        {"an object, not an array", sealed({QJsonObject{}}), code, L(u"Некорректная копия истории."_s), 0},
         {"a key with a letter", sealed({QJsonArray{"1:1", payload}, QJsonArray{"1:a", payload}}), code,
-         u"The history is malformed."_s, 0},
+         L(u"Некорректная история."_s), 0},
         {"a key without a message", sealedEntry(QJsonArray{"1:", payload}), code,
-         u"The history is malformed."_s, 0},
-        {"a text, not a payload", sealedEntry(QJsonArray{"1:1", "x"}), code, u"The history is malformed."_s,
+         L(u"Некорректная история."_s), 0},
+        {"a text, not a payload", sealedEntry(QJsonArray{"1:1", "x"}), code, L(u"Некорректная история."_s),
          0},
-        {"three elements", sealedEntry(QJsonArray{"1:1", payload, 1}), code, u"The history is malformed."_s,
+        {"three elements", sealedEntry(QJsonArray{"1:1", payload, 1}), code, L(u"Некорректная история."_s),
          0},
-        {"50,000 entries", sealed(entries(50000)), code, restoredNote, 50000},
+        {"50,000 entries", sealed(entries(50000)), code, restoredNote(), 50000},
     };
     for (const Case& c : cases) {
         if (c.backup)
@@ -67,7 +70,7 @@ TEST_F(ChatRestore, ABackupMergesWholeOrNotAtAll) {
         EXPECT_EQ(after.recovery, c.merged ? code : QString()) << c.name;
     }
     const DialogRequest& asked = seams.dialogs.requests.first();
-    EXPECT_EQ(asked.buttons, (QStringList{u"Restore"_s, u"Cancel"_s}));
+    EXPECT_EQ(asked.buttons, (QStringList{L(u"Восстановить"_s), L(u"Отмена"_s)}));
     ASSERT_EQ(asked.fields.size(), 1);
     EXPECT_TRUE(asked.fields[0].masked);
     EXPECT_EQ(asked.fields[0].size, QSize(320, 24));
@@ -88,7 +91,7 @@ TEST_F(ChatRestore, RestoredHistoryShowsWhatThisDeviceCannotOpenAndLocalEntriesW
     // Typed in lower case with blanks, kept exactly as typed.
     type(u"abcd 1234 efgh"_s);
     QCoro::waitFor(chatStore->restore());
-    EXPECT_EQ(chatStore->note(), restoredNote);
+    EXPECT_EQ(chatStore->note(), restoredNote());
     EXPECT_EQ(shown(), (QStringList{u"своё"_s, u"давнее"_s}));
     EXPECT_EQ(saved().recovery, u"abcd 1234 efgh"_s);
 }
@@ -123,7 +126,7 @@ TEST_F(ChatRestore, TheMessagesTabRestoresOncePerStoreAndAfterAManualRestore) {
     ASSERT_EQ(failureOf(chatStore->loadChats()), std::nullopt);
     ASSERT_EQ(failureOf(chatStore->loadChats()), std::nullopt);
     EXPECT_EQ(backupReads(), 3);
-    EXPECT_EQ(chatStore->note(), restoredNote);
+    EXPECT_EQ(chatStore->note(), restoredNote());
 }
 
 } // namespace
