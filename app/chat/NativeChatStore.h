@@ -2,11 +2,12 @@
 
 #include "AccountGuard.h"
 #include "ChatDeviceState.h"
+#include "ChatFeature.h"
 #include "ChatJson.h"
 #include "ChatPaths.h"
 #include "ChatServices.h"
 #include "ChatVault.h"
-#include "ObservableModel.h"
+#include "LiveSocket.h"
 #include "Published.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ class QUrl;
 // The messenger and the social feed of one account generation: their state, the guarded chat-server
 // transport, and the silent sign-in that registers this machine as a device. Main thread. Creation
 // touches no file and no network.
-class NativeChatStore : public ObservableModel {
+class NativeChatStore : public ChatFeature {
     Q_OBJECT
 public:
     using Row = ChatRow;
@@ -120,6 +121,19 @@ public:
     // Asks for the recovery code, merges the server's history backup under it and reloads the open chat.
     QCoro::Task<> restore();
 
+    // ---- live updates
+    // One live connection per store while the account is signed in: events reload the open chat or
+    // post a notification; lost connections come back after 5 s.
+    void startBackground() override;
+    void stopBackground() override;
+    // Selects the chat of a clicked notification (keeping the drafts) and loads it unless busy.
+    QCoro::Task<> openFromNotification(qint64 chat) override;
+    // The chat screen is on screen; the server is told at once when connected.
+    void setVisible(bool visible);
+    // Reloads the open chat of the messages tab, unless busy or signed out of the chat.
+    QCoro::Task<> poll();
+    bool liveRunning() const { return liveRunning_; }
+
     // The draft saved for a chat that is not the selected one.
     QString savedDraft(qint64 chat) const { return drafts_.value(chat); }
 
@@ -151,6 +165,12 @@ private:
 
     QCoro::Task<> openDirect(qint64 user);
     QCoro::Task<> attachFile(QString path);
+    QCoro::Task<> liveAttempt(qint64 run);
+    QCoro::Task<> receiveEvents(qint64 run, std::shared_ptr<LiveSocket> socket);
+    void afterConnection(qint64 run);
+    bool loopMayRun(qint64 run) const;
+    QCoro::Task<> event(QJsonObject event);
+    QCoro::Task<> openNotified();
     // Downloads the history backup, opens it with `code` and adds the entries this device lacks; stores
     // the code as typed. All or nothing.
     QCoro::Task<> restoreCode(QString code);
@@ -176,6 +196,10 @@ private:
     bool restored_ = false;
     qint64 revision_ = 0;
     std::shared_ptr<SignIn> authTask_;
+    qint64 liveRun_ = 0; // raised by every start and stop; an attempt of another run ends
+    bool liveRunning_ = false;
+    std::shared_ptr<LiveSocket> liveSocket_;
+    std::unique_ptr<QObject> pingContext_; // the pings of the current connection
 
     ChatServices services_;
     // Shared with the saves and loads in flight, which may outlive the store.

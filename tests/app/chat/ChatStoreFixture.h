@@ -28,8 +28,8 @@ protected:
     }
 
     ChatServices chatServices(MemorySecretStore& secretStore, const QString& root) {
-        return ChatServices{noTunnel.tunnel, seams.siteRoute, secretStore,   clock,
-                            seams.scheduler, files,           seams.dialogs, root};
+        return ChatServices{noTunnel.tunnel, seams.siteRoute, secretStore,   clock, seams.scheduler,
+                            files,           seams.dialogs,   seams.notices, root,  sockets};
     }
     std::unique_ptr<NativeChatStore> makeStore() {
         return std::make_unique<NativeChatStore>(model, chatServices(secrets, vaultDir.path()));
@@ -58,4 +58,5 @@ protected:
     MemorySecretStore secrets;
     QTemporaryDir vaultDir;
     FakeFileChooser files;
+    LiveSocketFactory sockets; // empty: real sockets
 };
