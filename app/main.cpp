@@ -3,6 +3,7 @@
 #include "AppDefaults.h"
 #include "BrowserCache.h"
 #include "ChatMediaDelegate.h"
+#include "ChatVault.h"
 #include "Clock.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
@@ -17,6 +18,7 @@
 #include "FeatureViews.h"
 #include "HttpTransport.h"
 #include "HubStoreFactory.h"
+#include "KeychainSecretStore.h"
 #include "Look.h"
 #include "MainWindow.h"
 #include "NativeFeatureCache.h"
@@ -142,8 +144,11 @@ int main(int argc, char** argv) {
     perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
 
     DialogFileChooser files;
+    KeychainSecretStore secrets;
     HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
-                                              CloudStoreServices::standardPreviewRoot()});
+                                              CloudStoreServices::standardPreviewRoot()},
+                           ChatServices{tunnel, siteRoute, secrets, clock, scheduler, files, dialogs, notices,
+                                        ChatVault::defaultRoot()});
     FeatureViews views;
     auto* content = new VelmoraContent(FrameServices{model, cloud, updater, scheduler, notices, views,
                                                      [&model] { model.diagnosticsTick(); }},

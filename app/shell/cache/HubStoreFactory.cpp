@@ -1,11 +1,19 @@
 #include "HubStoreFactory.h"
 
 #include "NativeAccountStore.h"
+#include "NativeChatStore.h"
 #include "PlaceholderStores.h"
 #include "VelmoraModel.h"
 
-HubStoreFactory::HubStoreFactory(CloudStoreServices cloud)
-    : cloud_(std::move(cloud)) {}
+HubStoreFactory::HubStoreFactory(CloudStoreServices cloud, std::optional<ChatServices> chat)
+    : cloud_(std::move(cloud))
+    , chat_(std::move(chat)) {}
+
+std::unique_ptr<ChatFeature> HubStoreFactory::makeChat(PortalAccount& account) {
+    if (!chat_)
+        return FeatureStoreFactory::makeChat(account);
+    return std::make_unique<NativeChatStore>(account, *chat_);
+}
 
 std::unique_ptr<CloudFeature> HubStoreFactory::makeCloud(PortalAccount& account) {
     return std::make_unique<NativeCloudStore>(account, cloud_);
