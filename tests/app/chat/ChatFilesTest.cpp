@@ -180,14 +180,20 @@ TEST_F(ChatFiles, MediaIdsAndTokens) {
 // A chat opened while an upload waits does not receive the file.
 TEST_F(ChatFiles, AChatOpenedDuringAnUploadDoesNotReceiveTheFile) {
     const QString path = write(u"a.txt"_s, 100);
-    open(anna);
-    files.fileAnswers = {QStringList{path}};
-    QCoro::Task<> attaching = held(u"/api/files"_s, [&] { return chatStore->attach(); });
-    open(boris);
-    release(u"/api/files"_s, std::move(attaching));
-    EXPECT_EQ(chatStore->note(), u""_s);
-    EXPECT_EQ(chat.messages(anna).size(), 1);
-    EXPECT_TRUE(chat.messages(boris).isEmpty());
+    for (const bool clicked : {false, true}) { // from the list, or from a notification
+        open(anna);
+        const qsizetype before = chat.messages(anna).size();
+        files.fileAnswers = {QStringList{path}};
+        QCoro::Task<> attaching = held(u"/api/files"_s, [&] { return chatStore->attach(); });
+        if (clicked)
+            QCoro::waitFor(chatStore->openFromNotification(boris));
+        else
+            open(boris);
+        release(u"/api/files"_s, std::move(attaching));
+        EXPECT_EQ(chatStore->note(), u""_s) << clicked;
+        EXPECT_EQ(chat.messages(anna).size(), before + 1) << clicked;
+        EXPECT_TRUE(chat.messages(boris).isEmpty()) << clicked;
+    }
 }
 
 } // namespace

@@ -175,21 +175,27 @@ TEST_F(ChatRoomFixture, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
 
 // A chat opened while a send waits neither receives the message nor loses its draft.
 TEST_F(ChatRoomFixture, AChatOpenedDuringASendKeepsItsDraft) {
-    open(boris);
-    chatStore->messageDraft.set(u"для Бориса"_s);
-    open(anna);
-    chatStore->messageDraft.set(u"для Анны"_s);
-    const QString path = u"/api/chats/%1/messages"_s.arg(anna);
-    QCoro::Task<> sending = held(path, [&] { return chatStore->send(); });
-    open(boris);
-    release(path, std::move(sending));
-    EXPECT_EQ(chatStore->note(), u""_s);
-    EXPECT_EQ(chat.messages(anna).size(), 1);
-    EXPECT_TRUE(chat.messages(boris).isEmpty());
-    EXPECT_EQ(chatStore->selectedChat(), boris);
-    EXPECT_EQ(chatStore->messageDraft(), u"для Бориса"_s);
-    open(anna);
-    EXPECT_EQ(chatStore->messageDraft(), u""_s);
+    for (const bool clicked : {false, true}) { // from the list, or from a notification
+        open(boris);
+        chatStore->messageDraft.set(u"для Бориса"_s);
+        open(anna);
+        chatStore->messageDraft.set(u"для Анны"_s);
+        const qsizetype before = chat.messages(anna).size();
+        const QString path = u"/api/chats/%1/messages"_s.arg(anna);
+        QCoro::Task<> sending = held(path, [&] { return chatStore->send(); });
+        if (clicked)
+            QCoro::waitFor(chatStore->openFromNotification(boris));
+        else
+            open(boris);
+        release(path, std::move(sending));
+        EXPECT_EQ(chatStore->note(), u""_s) << clicked;
+        EXPECT_EQ(chat.messages(anna).size(), before + 1) << clicked;
+        EXPECT_TRUE(chat.messages(boris).isEmpty()) << clicked;
+        EXPECT_EQ(chatStore->selectedChat(), boris) << clicked;
+        EXPECT_EQ(chatStore->messageDraft(), u"для Бориса"_s) << clicked;
+        open(anna);
+        EXPECT_EQ(chatStore->messageDraft(), u""_s) << clicked;
+    }
 }
 
 TEST_F(ChatRoomFixture, SendingToAChatNoLongerListed) {
