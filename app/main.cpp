@@ -3,6 +3,7 @@
 #include "AppDefaults.h"
 #include "BrowserCache.h"
 #include "ChatMediaDelegate.h"
+#include "ChatVault.h"
 #include "Clock.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
@@ -20,6 +21,7 @@
 #include "FeatureViews.h"
 #include "HttpTransport.h"
 #include "HubStoreFactory.h"
+#include "KeychainSecretStore.h"
 #include "Look.h"
 #include "MainWindow.h"
 #include "NativeFeatureCache.h"
@@ -150,8 +152,11 @@ int main(int argc, char** argv) {
     DesktopSharePicker sharePicker(urls);
     CloudWeb cloudWeb(
         CloudWebServices{cloudWebSync, pasteboard, sharePicker, urls, scheduler, dialogs, files});
+    KeychainSecretStore secrets;
     HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
-                                              CloudStoreServices::standardPreviewRoot()});
+                                              CloudStoreServices::standardPreviewRoot()},
+                           ChatServices{tunnel, siteRoute, secrets, clock, scheduler, files, dialogs, notices,
+                                        ChatVault::defaultRoot()});
     FeatureViews views;
     // The web engine starts after the first paint, or earlier when a page of the portal is shown first.
     const auto webPages = [&]() -> BrowserCache& {

@@ -19,13 +19,17 @@ QString accountChangedText() {
 } // namespace
 
 NativeChatStore::NativeChatStore(PortalAccount& account, ChatServices services, QObject* parent)
-    : ObservableModel(parent)
+    : ChatFeature(parent)
     , account_(account)
     , generation_(account.nativeAccountGeneration())
     , services_(std::move(services))
     , vault_(std::make_shared<ChatVault>(services_.secrets, services_.vaultRoot)) {}
 
-NativeChatStore::~NativeChatStore() = default;
+NativeChatStore::~NativeChatStore() {
+    // The live connection ends with the store; its loop notices the store is gone.
+    if (liveSocket_)
+        liveSocket_->close(1001);
+}
 
 bool NativeChatStore::accountHolds() const {
     return account_.isAuthenticated() && account_.nativeAccountGeneration() == generation_;

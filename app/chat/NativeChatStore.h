@@ -2,11 +2,12 @@
 
 #include "AccountGuard.h"
 #include "ChatDeviceState.h"
+#include "ChatFeature.h"
 #include "ChatJson.h"
 #include "ChatPaths.h"
 #include "ChatServices.h"
 #include "ChatVault.h"
-#include "ObservableModel.h"
+#include "LiveSocket.h"
 #include "Published.h"
 
 #include <QByteArray>
@@ -21,13 +22,14 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class ChatKey;
 class PortalAccount;
 class QUrl;
 
 // The messenger and the social feed of one account generation: their state, the guarded chat-server
 // transport, and the silent sign-in that registers this machine as a device. Main thread. Creation
 // touches no file and no network.
-class NativeChatStore : public ObservableModel {
+class NativeChatStore : public ChatFeature {
     Q_OBJECT
 public:
     using Row = ChatRow;
@@ -89,6 +91,52 @@ public:
     // The user text of a failure as `perform` shows it.
     static QString failureText(std::exception_ptr error);
 
+    // ---- chats and messages
+    // The chat list of the messages tab, then the open chat's messages; a reply that arrives after the
+    // revision moved is dropped.
+    QCoro::Task<> loadChats();
+    // The latest messages of the selected chat, decrypted for this device or taken from the payload
+    // cache; a reply for a chat no longer selected (or a moved revision) changes nothing.
+    QCoro::Task<> loadMessages();
+    // Selects a chat, keeping the composer draft per chat, and loads it (the load only when not busy).
+    QCoro::Task<> openChat(qint64 chat);
+    // Opens the direct chat with a chat user and shows the messages tab.
+    QCoro::Task<> direct(qint64 user);
+    // Sends the composer text to the chat selected when the send began.
+    QCoro::Task<> send();
+    // What a message payload shows: its "text", else its "emoji".
+    static QString payloadText(const QJsonObject& payload);
+    // ---- attachments and media
+    // Encrypts a file the user picks (at most 20 MiB) under a key of its own, uploads it and sends its key
+    // in a file payload to the chat selected when the pick was made.
+    QCoro::Task<> attach();
+    // Downloads, decrypts and writes the file of a file payload where the user chooses.
+    QCoro::Task<> saveFile(QJsonObject payload);
+    // The name the save panel proposes for a file payload.
+    static QString proposedName(const QJsonObject& payload);
+    // One image of the social feed by its 32-hex id; readable signed out (then sent without a token).
+    QCoro::Task<QByteArray> media(QString id);
+
+    // ---- history restore
+    // Asks for the recovery code, merges the server's history backup under it and reloads the open chat.
+    QCoro::Task<> restore();
+
+    // ---- live updates
+    // One live connection per store while the account is signed in: events reload the open chat or
+    // post a notification; lost connections come back after 5 s.
+    void startBackground() override;
+    void stopBackground() override;
+    // Selects the chat of a clicked notification (keeping the drafts) and loads it unless busy.
+    QCoro::Task<> openFromNotification(qint64 chat) override;
+    // The chat screen is on screen; the server is told at once when connected.
+    void setVisible(bool visible);
+    // Reloads the open chat of the messages tab, unless busy or signed out of the chat.
+    QCoro::Task<> poll();
+    bool liveRunning() const { return liveRunning_; }
+
+    // The draft saved for a chat that is not the selected one.
+    QString savedDraft(qint64 chat) const { return drafts_.value(chat); }
+
 private:
     struct Reply {
         int status = 0;
@@ -115,6 +163,26 @@ private:
     QCoro::Task<> signInWithPortal(AccountGuard guard);
     void prune(double now);
 
+    QCoro::Task<> openDirect(qint64 user);
+    QCoro::Task<> attachFile(QString path);
+    QCoro::Task<> liveAttempt(qint64 run);
+    QCoro::Task<> receiveEvents(qint64 run, std::shared_ptr<LiveSocket> socket);
+    void afterConnection(qint64 run);
+    bool loopMayRun(qint64 run) const;
+    QCoro::Task<> event(QJsonObject event);
+    QCoro::Task<> openNotified();
+    // Downloads the history backup, opens it with `code` and adds the entries this device lacks; stores
+    // the code as typed. All or nothing.
+    QCoro::Task<> restoreCode(QString code);
+    QCoro::Task<> restoreAndReload(QString code);
+    QCoro::Task<> saveDownload(QJsonObject payload, QString target);
+    QCoro::Task<> sendText();
+    // Encrypts (or, in a plain chat, wraps) the payload for every device of `chat` and posts it; the
+    // chat must still be in the list. Caches what it sent under the new message's id.
+    QCoro::Task<> sendPayload(qint64 chat, QJsonObject payload);
+    // The shown form of one message row, or nothing for a reaction; fills the payload cache.
+    std::optional<Row> shownMessage(qint64 chat, const QJsonObject& row, const ChatKey& identity);
+
     ChatDeviceState state_;
     QString owner_;
     bool hasBackup_ = false;
@@ -128,6 +196,10 @@ private:
     bool restored_ = false;
     qint64 revision_ = 0;
     std::shared_ptr<SignIn> authTask_;
+    qint64 liveRun_ = 0; // raised by every start and stop; an attempt of another run ends
+    bool liveRunning_ = false;
+    std::shared_ptr<LiveSocket> liveSocket_;
+    std::unique_ptr<QObject> pingContext_; // the pings of the current connection
 
     ChatServices services_;
     // Shared with the saves and loads in flight, which may outlive the store.

@@ -2,11 +2,19 @@
 
 #include "NativeAIHubState.h"
 #include "NativeAccountStore.h"
+#include "NativeChatStore.h"
 #include "PlaceholderStores.h"
 #include "VelmoraModel.h"
 
-HubStoreFactory::HubStoreFactory(CloudStoreServices cloud)
-    : cloud_(std::move(cloud)) {}
+HubStoreFactory::HubStoreFactory(CloudStoreServices cloud, std::optional<ChatServices> chat)
+    : cloud_(std::move(cloud))
+    , chat_(std::move(chat)) {}
+
+std::unique_ptr<ChatFeature> HubStoreFactory::makeChat(PortalAccount& account) {
+    if (!chat_)
+        return FeatureStoreFactory::makeChat(account);
+    return std::make_unique<NativeChatStore>(account, *chat_);
+}
 
 std::unique_ptr<AIFeature> HubStoreFactory::makeAI(PortalAccount& account) {
     return std::make_unique<NativeAIHubState>(account, AIServices{cloud_.urls, cloud_.files, cloud_.dialogs});

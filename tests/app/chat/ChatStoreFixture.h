@@ -3,6 +3,7 @@
 #include "ChatOutcome.h"
 #include "ChatVault.h"
 #include "FakeChatServer.h"
+#include "FakeFileChooser.h"
 #include "MemorySecretStore.h"
 #include "ModelHarness.h"
 #include "NativeChatStore.h"
@@ -27,7 +28,8 @@ protected:
     }
 
     ChatServices chatServices(MemorySecretStore& secretStore, const QString& root) {
-        return ChatServices{noTunnel.tunnel, seams.siteRoute, secretStore, clock, seams.scheduler, root};
+        return ChatServices{noTunnel.tunnel, seams.siteRoute, secretStore,   clock, seams.scheduler,
+                            files,           seams.dialogs,   seams.notices, root,  sockets};
     }
     std::unique_ptr<NativeChatStore> makeStore() {
         return std::make_unique<NativeChatStore>(model, chatServices(secrets, vaultDir.path()));
@@ -55,4 +57,6 @@ protected:
     FakeChatServer chat;
     MemorySecretStore secrets;
     QTemporaryDir vaultDir;
+    FakeFileChooser files;
+    LiveSocketFactory sockets; // empty: real sockets
 };

@@ -2,12 +2,16 @@
 // cloud store of the current account, the AI tab the real hub, and a sign-out deletes what the old
 // stores downloaded.
 #include "FakeAI.h"
+#include "FakeChatServer.h"
 #include "FakeCloudBrowser.h"
 #include "FakeFileChooser.h"
+#include "FakeLiveSocket.h"
 #include "HubStoreFactory.h"
 #include "LoggedStores.h"
+#include "MemorySecretStore.h"
 #include "ModelHarness.h"
 #include "NativeAIHubState.h"
+#include "NativeChatStore.h"
 #include "NativeFeatureCache.h"
 
 #include <QDir>
@@ -63,6 +67,51 @@ TEST_F(HubStoresTest, TheCloudTabHoldsTheRealStoreAndSignOutRemovesItsPreviews) 
     EXPECT_TRUE(QDir(previews.filePath(u"previews"_s)).isEmpty());
     ASSERT_TRUE(cloudStore());
     EXPECT_EQ(cloudStore()->generation(), model.nativeAccountGeneration());
+}
+
+// The chat tab holds the real messenger store: its live connection runs while the account is signed in
+// and closes when a sign-out replaces the store.
+class HubChatStoreTest : public HubStoresTest {
+protected:
+    NativeChatStore* chatStore() const { return qobject_cast<NativeChatStore*>(chatCache.chat()); }
+
+    FakeChatServer chatServer;
+    MemorySecretStore secrets;
+    QTemporaryDir vault;
+    QList<std::shared_ptr<FakeLiveSocket>> sockets;
+    HubStoreFactory chatStores{CloudStoreServices{noTunnel.tunnel, cookies, clock, seams.urls,
+                                                  seams.pasteboard, seams.dialogs, files,
+                                                  previews.filePath(u"previews"_s)},
+                               ChatServices{noTunnel.tunnel, seams.siteRoute, secrets, clock, seams.scheduler,
+                                            files, seams.dialogs, seams.notices, vault.path(), [this] {
+                                                sockets.append(std::make_shared<FakeLiveSocket>());
+                                                return sockets.last();
+                                            }}};
+    NativeFeatureCache chatCache{{chatStores, notifications, cacheTimers}};
+};
+
+TEST_F(HubChatStoreTest, TheChatTabHoldsTheRealStoreWhoseConnectionFollowsTheAccount) {
+    portal.answerOverview({{"ok", true}, {"user", QJsonObject{{"id", 42}, {"name", "Test"}}}});
+    chatServer.linkPortal(portal, 501);
+    chatCache.prepare(model);
+    QObject::connect(&model, &ObservableModel::changed, &chatCache, [this] { chatCache.prepare(model); });
+    ASSERT_TRUE(chatStore());
+    EXPECT_FALSE(chatStore()->liveRunning());
+
+    model.isAuthenticated.set(true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !sockets.isEmpty() && !sockets.first()->sent.isEmpty(); }, 5000));
+    NativeChatStore* signedIn = chatStore();
+    EXPECT_TRUE(signedIn->liveRunning());
+    EXPECT_EQ(sockets.first()->sent, QStringList{u"idle"_s});
+
+    model.logout();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chatCache.ownerGeneration() == model.nativeAccountGeneration(); }, 5000));
+    EXPECT_EQ(sockets.first()->closedWith, 1001);
+    ASSERT_TRUE(chatStore());
+    EXPECT_NE(chatStore(), signedIn);
+    EXPECT_FALSE(chatStore()->liveRunning());
 }
 
 } // namespace

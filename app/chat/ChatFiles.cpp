@@ -1,0 +1,136 @@
+#include "AtomicFile.h"
+#include "ChatFailure.h"
+#include "FileChooser.h"
+#include "FileFailure.h"
+#include "NativeChatCrypto.h"
+#include "NativeChatStore.h"
+#include "OnWorker.h"
+#include "Translation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qint64 fileLimit = 20971520; // 20 MiB
+
+ChatFailure tooLarge() {
+    return ChatFailure(413, L(QStringLiteral("Файл больше 20 МБ.")));
+}
+
+// At most one byte past the limit, so an oversized file is known without reading it whole.
+QByteArray readLimited(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileFailure{file.errorString()};
+    const QByteArray bytes = file.read(fileLimit + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw FileFailure{file.errorString()};
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<> NativeChatStore::attach() {
+    const QStringList chosen = services_.files.choose(false);
+    if (chosen.isEmpty())
+        co_return;
+    const QString path = chosen.first();
+    QCoro::Task<> run = perform([this, path] { return attachFile(path); });
+    co_await std::move(run);
+}
+
+QCoro::Task<> NativeChatStore::attachFile(QString path) {
+    // The payload goes to the chat of the pick, even when another one is opened during the upload.
+    const qint64 chat = selectedChat();
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > fileLimit)
+        throw tooLarge();
+    QCoro::Task<> signIn = ensure();
+    co_await std::move(signIn);
+    const AccountGuard guard = accountGuard();
+    auto reading = [path] { return readLimited(path); };
+    const QByteArray bytes = co_await onWorker(reading);
+    requireAccount(guard);
+    if (bytes.size() > fileLimit)
+        throw tooLarge();
+
+    const QByteArray key = NativeChatCrypto::randomBytes(32);
+    const QByteArray nonce = NativeChatCrypto::randomBytes(12);
+    const QByteArray box = NativeChatCrypto::encrypt(key, nonce, bytes);
+    QCoro::Task<Reply> uploading = raw(QStringLiteral("/api/files"), QStringLiteral("POST"), box,
+                                       QStringLiteral("application/octet-stream"), state_.token);
+    const Reply upload = co_await std::move(uploading);
+    const QJsonObject reply = parse(upload);
+    requireAccount(guard);
+
+    const QJsonObject payload{
+        {QStringLiteral("type"), QStringLiteral("file")},
+        {QStringLiteral("file_id"), text(reply, QStringLiteral("file_id"), QString())},
+        {QStringLiteral("key"), QString::fromLatin1(key.toBase64())},
+        {QStringLiteral("iv"), QString::fromLatin1(nonce.toBase64())},
+        {QStringLiteral("name"), info.fileName()},
+        {QStringLiteral("mime"), QStringLiteral("application/octet-stream")},
+        {QStringLiteral("size"), double(bytes.size())},
+    };
+    QCoro::Task<> sending = sendPayload(chat, payload);
+    co_await std::move(sending);
+    co_await loadMessages();
+}
+
+QString NativeChatStore::proposedName(const QJsonObject& payload) {
+    const QStringList parts =
+        text(payload, QStringLiteral("name"), QString()).split(u'/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? L(QStringLiteral("Файл")) : parts.last();
+}
+
+QCoro::Task<> NativeChatStore::saveFile(QJsonObject payload) {
+    const std::optional<QString> target = services_.files.chooseSavePath(proposedName(payload));
+    if (!target)
+        co_return;
+    const QString chosen = *target;
+    QCoro::Task<> run = perform([this, payload, chosen] { return saveDownload(payload, chosen); });
+    co_await std::move(run);
+}
+
+QCoro::Task<> NativeChatStore::saveDownload(QJsonObject payload, QString target) {
+    QCoro::Task<> signIn = ensure();
+    co_await std::move(signIn);
+    const AccountGuard guard = accountGuard();
+    QCoro::Task<Reply> downloading =
+        raw(QStringLiteral("/api/files/") + text(payload, QStringLiteral("file_id"), QString()),
+            QStringLiteral("GET"), std::nullopt, QStringLiteral("application/json"), state_.token);
+    const Reply download = co_await std::move(downloading);
+    requireAccount(guard);
+    if (download.status != 200)
+        throw ChatFailure(download.status, L(QStringLiteral("Файл недоступен.")));
+    const QByteArray key = NativeChatCrypto::bytes(text(payload, QStringLiteral("key"), QString()));
+    const QByteArray nonce = NativeChatCrypto::bytes(text(payload, QStringLiteral("iv"), QString()));
+    const QByteArray plaintext = NativeChatCrypto::decrypt(key, nonce, download.body);
+    requireAccount(guard);
+    auto writing = [target, plaintext] {
+        QString error;
+        if (!AtomicFile::write(target, plaintext, 0644, &error))
+            throw FileFailure{error};
+    };
+    co_await onWorker(writing);
+}
+
+QCoro::Task<QByteArray> NativeChatStore::media(QString id) {
+    static const QRegularExpression rule(QStringLiteral("\\A[a-f0-9]{32}\\z"));
+    if (!rule.match(id).hasMatch())
+        throw ChatFailure(400, L(QStringLiteral("Некорректное вложение.")));
+    // Media are public: signed out, the read goes without a token and no account to guard.
+    const bool signedIn = authenticated();
+    const AccountGuard guard(this, account_);
+    QCoro::Task<Reply> reading =
+        raw(QStringLiteral("/api/social/media/") + id, QStringLiteral("GET"), std::nullopt,
+            QStringLiteral("application/json"), signedIn ? state_.token : QString());
+    const Reply reply = co_await std::move(reading);
+    if (signedIn)
+        requireAccount(guard);
+    if (reply.status != 200)
+        throw ChatFailure(reply.status, L(QStringLiteral("Вложение недоступно.")));
+    co_return reply.body;
+}

@@ -1,0 +1,232 @@
+#include "ChatAddress.h"
+#include "ChatFailure.h"
+#include "ExpiryNotice.h"
+#include "NativeChatStore.h"
+#include "QtLiveSocket.h"
+#include "Scheduler.h"
+#include "SiteRoute.h"
+#include "Translation.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr std::chrono::seconds retryPause(5);
+constexpr std::chrono::seconds pingInterval(25);
+const QString appTitle = QStringLiteral("VelmoraChat");
+
+bool loopback(const QString& host) {
+    return host == u"localhost" || QHostAddress(host).isLoopback();
+}
+
+// The socket's address: the picked chat address as "wss" ("ws" only for a loopback test server), with
+// the token as the one query item. Empty when the address is not the chat server's.
+QUrl socketAddress(const QUrl& picked, const QString& token) {
+    if (!chatAddressAllowed(picked))
+        return {};
+    QUrl address = picked;
+    if (picked.scheme() == u"https")
+        address.setScheme(QStringLiteral("wss"));
+    else if (picked.scheme() == u"http" && loopback(picked.host()))
+        address.setScheme(QStringLiteral("ws"));
+    else
+        return {};
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("token"), token);
+    address.setQuery(query);
+    return address;
+}
+
+std::optional<QJsonObject> eventObject(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+bool NativeChatStore::loopMayRun(qint64 run) const {
+    return liveRunning_ && liveRun_ == run && accountHolds();
+}
+
+void NativeChatStore::startBackground() {
+    if (!accountHolds() || liveRunning_)
+        return;
+    liveRunning_ = true;
+    QCoro::Task<> attempt = liveAttempt(++liveRun_);
+}
+
+void NativeChatStore::stopBackground() {
+    ++liveRun_;
+    liveRunning_ = false;
+    pingContext_.reset();
+    if (const std::shared_ptr<LiveSocket> socket = std::exchange(liveSocket_, nullptr))
+        socket->close(1001);
+    visible_ = false;
+}
+
+void NativeChatStore::setVisible(bool visible) {
+    visible_ = visible;
+    if (liveSocket_)
+        liveSocket_->sendText(visible ? QStringLiteral("active") : QStringLiteral("idle"));
+}
+
+void NativeChatStore::afterConnection(qint64 run) {
+    if (!loopMayRun(run)) {
+        if (liveRun_ == run)
+            liveRunning_ = false;
+        return;
+    }
+    services_.scheduler.after(retryPause, this, [this, run] { QCoro::Task<> attempt = liveAttempt(run); });
+}
+
+QCoro::Task<> NativeChatStore::liveAttempt(qint64 run) {
+    QPointer<NativeChatStore> self(this);
+    if (!loopMayRun(run)) {
+        afterConnection(run);
+        co_return;
+    }
+    std::shared_ptr<LiveSocket> socket;
+    QString token;
+    try {
+        QCoro::Task<> signIn = ensure();
+        co_await std::move(signIn);
+        if (!self)
+            co_return;
+        token = state_.token;
+        QCoro::Task<QUrl> picking = services_.siteRoute.pick(chatAddress(QStringLiteral("/api/ws")));
+        const QUrl picked = co_await std::move(picking);
+        if (!self)
+            co_return;
+        const QUrl address = socketAddress(picked, token);
+        if (loopMayRun(run) && address.isValid()) {
+            socket = services_.sockets ? services_.sockets() : QtLiveSocket::make();
+            liveSocket_ = socket;
+            QCoro::Task<bool> opening = socket->open(address);
+            const bool opened = co_await std::move(opening);
+            if (!self)
+                co_return;
+            if (opened && loopMayRun(run) && liveSocket_ == socket) {
+                pingContext_ = std::make_unique<QObject>();
+                services_.scheduler.every(pingInterval, pingContext_.get(), [this] {
+                    if (liveSocket_ && accountHolds())
+                        liveSocket_->sendText(QStringLiteral("ping"));
+                });
+                if (socket->sendText(visible_ ? QStringLiteral("active") : QStringLiteral("idle"))) {
+                    QCoro::Task<> receiving = receiveEvents(run, socket);
+                    co_await std::move(receiving);
+                }
+            }
+        }
+    } catch (...) {
+        // Any failure of the attempt ends this connection; the next attempt comes after the pause.
+    }
+    if (!self)
+        co_return;
+    if (socket) {
+        // Only the token this connection used is forgotten: a later sign-in may have replaced it.
+        const bool expired = socket->closeCode() == 4401 || socket->handshakeStatus() == 401;
+        if (expired && accountHolds() && !token.isEmpty() && state_.token == token) {
+            state_.token.clear();
+            authenticated.set(false);
+            try {
+                co_await persist();
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+        }
+        if (liveSocket_ == socket) {
+            pingContext_.reset();
+            liveSocket_.reset();
+        }
+        socket->close(1001);
+    }
+    afterConnection(run);
+}
+
+QCoro::Task<> NativeChatStore::receiveEvents(qint64 run, std::shared_ptr<LiveSocket> socket) {
+    QPointer<NativeChatStore> self(this);
+    while (self && loopMayRun(run)) {
+        QCoro::Task<std::optional<QByteArray>> next = socket->receive();
+        const std::optional<QByteArray> frame = co_await std::move(next);
+        if (!self || !frame || !loopMayRun(run) || frame->size() > LiveSocket::frameLimit)
+            co_return;
+        if (const std::optional<QJsonObject> object = eventObject(*frame)) {
+            QCoro::Task<> handling = event(*object);
+            co_await std::move(handling);
+        }
+    }
+}
+
+QCoro::Task<> NativeChatStore::event(QJsonObject event) {
+    const AccountGuard guard = accountGuard();
+    const qint64 chat = number(event, QStringLiteral("chat_id"));
+    const QString type = text(event, QStringLiteral("type"), QString());
+    if (chat < 1 || (type != u"message" && type != u"call"))
+        co_return;
+    if (type == u"message" && visible_ && tab() == u"messages" && selectedChat() == chat) {
+        co_await poll();
+        co_return;
+    }
+    QCoro::Task<QJsonObject> listing = json(QStringLiteral("/api/chats"));
+    const QJsonObject list = co_await std::move(listing);
+    requireAccount(guard);
+    QString title;
+    for (const Row& row : rows(list, QStringLiteral("chats")))
+        if (row.id == chat)
+            title = text(row.value, QStringLiteral("title"), QString());
+    if (title.isEmpty())
+        title = appTitle;
+    const QString scope = ExpiryNotice::chatScope(generation_);
+    const auto isCurrent = [self = QPointer<NativeChatStore>(this)] { return self && self->accountHolds(); };
+
+    if (type == u"message") {
+        QCoro::Task<QJsonObject> latest = json(QStringLiteral("/api/chats/%1/messages?limit=1").arg(chat));
+        const QJsonObject reply = co_await std::move(latest);
+        requireAccount(guard);
+        const QList<Row> last = rows(reply, QStringLiteral("messages"));
+        if (!last.isEmpty() && number(last.first().value, QStringLiteral("sender")) == state_.user)
+            co_return;
+        services_.notices.postChat(QStringLiteral("message"), title, L(QStringLiteral("Новое сообщение")),
+                                   chat, false, scope, isCurrent);
+        co_return;
+    }
+    const QJsonValue data = event.value(QStringLiteral("data"));
+    const QJsonObject call = data.toObject();
+    if (!data.isObject() || text(call, QStringLiteral("kind"), QString()) != u"offer" ||
+        call.value(QStringLiteral("re")) == QJsonValue(true))
+        co_return;
+    services_.notices.postChat(QStringLiteral("call"), title, L(QStringLiteral("Входящий звонок")), chat,
+                               call.value(QStringLiteral("video")) == QJsonValue(true), scope, isCurrent);
+}
+
+QCoro::Task<> NativeChatStore::poll() {
+    if (tab() != u"messages" || selectedChat() < 1 || !authenticated() || busy())
+        co_return;
+    QCoro::Task<> run = perform([this] { return loadMessages(); });
+    co_await std::move(run);
+}
+
+QCoro::Task<> NativeChatStore::openFromNotification(qint64 chat) {
+    if (chat < 1)
+        co_return;
+    drafts_.insert(selectedChat(), messageDraft());
+    selectedChat.set(chat);
+    messageDraft.set(drafts_.value(chat));
+    tab.set(QStringLiteral("messages"));
+    ++revision_;
+    QCoro::Task<> run = perform([this] { return openNotified(); });
+    co_await std::move(run);
+}
+
+QCoro::Task<> NativeChatStore::openNotified() {
+    QCoro::Task<> signIn = ensure();
+    co_await std::move(signIn);
+    co_await loadChats();
+}

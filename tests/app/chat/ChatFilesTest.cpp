@@ -1,0 +1,199 @@
+#include "ChatRoomFixture.h"
+#include "Translation.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype limit = 20971520;
+
+class ChatFiles : public ChatRoomFixture {
+protected:
+    // A file of `size` pseudo-random bytes in the temporary folder.
+    QString write(const QString& name, qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == size);
+        return file.fileName();
+    }
+    QByteArray contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The file payload of the last shown message.
+    QJsonObject lastPayload() const {
+        return chatStore->messages().isEmpty()
+                   ? QJsonObject()
+                   : chatStore->messages().last().value.value("payload").toObject();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ChatFiles, AnAttachmentTravelsEncryptedAndSavesByteForByte) {
+    const QString path = write(u"отчёт.pdf"_s, 1 << 20);
+    open(anna);
+    files.fileAnswers = {QStringList{path}};
+    QCoro::waitFor(chatStore->attach());
+    ASSERT_EQ(chatStore->note(), u""_s);
+    const QJsonObject payload = lastPayload();
+    EXPECT_EQ(payload.value("type"), u"file"_s);
+    EXPECT_EQ(payload.value("name"), u"отчёт.pdf"_s);
+    EXPECT_EQ(payload.value("size").toInteger(), 1 << 20);
+    EXPECT_EQ(payload.value("mime"), u"application/octet-stream"_s);
+    const QString id = payload.value("file_id").toString();
+    const QByteArray stored = chat.file(id);
+    EXPECT_EQ(stored.size(), (1 << 20) + 16);
+    EXPECT_FALSE(stored.contains(contents(path).mid(1000, 64)));
+    // The other side reads the key from the message and opens the file.
+    const std::optional<QByteArray> forAnna = annaPhone.read(chat.messages(anna).last());
+    ASSERT_TRUE(forAnna);
+    EXPECT_EQ(QJsonDocument::fromJson(*forAnna).object(), payload);
+
+    const QString target = folder.filePath(u"копия.pdf"_s);
+    files.saveAnswers = {target};
+    QCoro::waitFor(chatStore->saveFile(payload));
+    EXPECT_EQ(chatStore->note(), u""_s);
+    EXPECT_EQ(files.proposedNames, QStringList{u"отчёт.pdf"_s});
+    EXPECT_EQ(contents(target), contents(path));
+}
+
+TEST_F(ChatFiles, TheSizeLimitHoldsBeforeSignInAndReading) {
+    const QString exact = write(u"exact.bin"_s, limit);
+    const QString over = write(u"over.bin"_s, limit + 1);
+    open(anna);
+    files.fileAnswers = {QStringList{exact}};
+    QCoro::waitFor(chatStore->attach());
+    EXPECT_EQ(chatStore->note(), u""_s);
+    EXPECT_EQ(chat.files().size(), 1);
+
+    // A fresh store, not signed in: the oversized file is refused before anything else.
+    chatStore = makeStore();
+    chat.http.clearLog();
+    portal.server.clearLog();
+    files.fileAnswers = {QStringList{over}};
+    QCoro::waitFor(chatStore->attach());
+    EXPECT_EQ(chatStore->note(), L(u"Файл больше 20 МБ."_s));
+    EXPECT_TRUE(chat.http.requests().isEmpty());
+    EXPECT_TRUE(portal.server.requests().isEmpty());
+    EXPECT_EQ(chat.files().size(), 1);
+}
+
+TEST_F(ChatFiles, SaveFailuresWriteNothing) {
+    const QString path = write(u"a.txt"_s, 100);
+    open(anna);
+    files.fileAnswers = {QStringList{path}};
+    chat.scriptOnce(u"/api/files"_s, FakeResponse::json({{"ok", true}}));
+    QCoro::waitFor(chatStore->attach());
+    ASSERT_EQ(chatStore->note(), u""_s);
+    const QJsonObject withoutId = lastPayload();
+    EXPECT_EQ(withoutId.value("file_id"), u""_s);
+
+    files.fileAnswers = {QStringList{path}};
+    QCoro::waitFor(chatStore->attach());
+    const QJsonObject good = lastPayload();
+    QJsonObject longIv = good;
+    longIv.insert("iv", QString::fromLatin1(QByteArray(16, 'x').toBase64()));
+    QJsonObject missing = good;
+    missing.insert("file_id", u"file-99-abcdef"_s);
+
+    struct Case {
+        const char* name;
+        QJsonObject payload;
+        QString note;
+        bool asksServer;
+    };
+    const Case cases[] = {
+        {"no file id", withoutId, L(u"Недопустимый запрос чата."_s), false},
+        {"a 16-byte iv", longIv, L(u"Не удалось расшифровать данные чата."_s), true},
+        {"not on the server", missing, L(u"Файл недоступен."_s), true},
+    };
+    for (const Case& c : cases) {
+        const QString target = folder.filePath(u"out.txt"_s);
+        files.saveAnswers = {target};
+        chat.http.clearLog();
+        chatStore->note.set({});
+        QCoro::waitFor(chatStore->saveFile(c.payload));
+        EXPECT_EQ(chatStore->note(), c.note) << c.name;
+        EXPECT_FALSE(QFile::exists(target)) << c.name;
+        EXPECT_EQ(!chat.http.requests().isEmpty(), c.asksServer) << c.name;
+    }
+
+    // Cancelling the panel does nothing.
+    chat.http.clearLog();
+    QCoro::waitFor(chatStore->saveFile(good));
+    EXPECT_TRUE(chat.http.requests().isEmpty());
+}
+
+TEST(ChatFileNames, TheSavePanelProposesTheLastComponent) {
+    const std::pair<QJsonObject, QString> cases[] = {
+        {{{"name", "photo.jpg"}}, u"photo.jpg"_s},
+        {{{"name", "../../etc/passwd"}}, u"passwd"_s},
+        {{{"name", "dir/sub/"}}, u"sub"_s},
+        {{{"name", 5}}, L(u"Файл"_s)},
+        {{}, L(u"Файл"_s)},
+        {{{"name", ""}}, L(u"Файл"_s)},
+    };
+    for (const auto& [payload, expected] : cases)
+        EXPECT_EQ(NativeChatStore::proposedName(payload), expected) << expected.toStdString();
+}
+
+TEST_F(ChatFiles, MediaIdsAndTokens) {
+    const QString id = u"0123456789abcdef0123456789abcdef"_s;
+    chat.addMedia(id, "PNG!");
+    struct Case {
+        QString id;
+        std::optional<ChatError> error;
+    };
+    const Case cases[] = {
+        {id, std::nullopt},
+        {id.toUpper(), ChatError{400, L(u"Некорректное вложение."_s)}},
+        {id.left(31), ChatError{400, L(u"Некорректное вложение."_s)}},
+        {id + u"\n"_s, ChatError{400, L(u"Некорректное вложение."_s)}},
+        {u"ffffffffffffffffffffffffffffffff"_s, ChatError{404, L(u"Вложение недоступно."_s)}},
+    };
+    for (const Case& c : cases) {
+        chat.http.clearLog();
+        auto result = QCoro::waitFor(outcomeOf(chatStore->media(c.id)));
+        if (c.error) {
+            EXPECT_EQ(std::get<ChatError>(result), *c.error) << c.id.toStdString();
+            EXPECT_EQ(chat.http.requests().isEmpty(), c.error->code == 400) << c.id.toStdString();
+        } else {
+            EXPECT_EQ(std::get<QByteArray>(result), "PNG!");
+            EXPECT_TRUE(chat.http.requests().first().header("Authorization").startsWith("Bearer "));
+        }
+    }
+
+    // Signed out of the chat: no token and no sign-in.
+    auto fresh = makeStore();
+    chat.http.clearLog();
+    EXPECT_EQ(std::get<QByteArray>(QCoro::waitFor(outcomeOf(fresh->media(id)))), "PNG!");
+    ASSERT_EQ(chat.http.requests().size(), 1);
+    EXPECT_TRUE(chat.http.requests().first().header("Authorization").isEmpty());
+}
+
+// A chat opened while an upload waits does not receive the file.
+TEST_F(ChatFiles, AChatOpenedDuringAnUploadDoesNotReceiveTheFile) {
+    const QString path = write(u"a.txt"_s, 100);
+    for (const bool clicked : {false, true}) { // from the list, or from a notification
+        open(anna);
+        const qsizetype before = chat.messages(anna).size();
+        files.fileAnswers = {QStringList{path}};
+        QCoro::Task<> attaching = held(u"/api/files"_s, [&] { return chatStore->attach(); });
+        if (clicked)
+            QCoro::waitFor(chatStore->openFromNotification(boris));
+        else
+            open(boris);
+        release(u"/api/files"_s, std::move(attaching));
+        EXPECT_EQ(chatStore->note(), u""_s) << clicked;
+        EXPECT_EQ(chat.messages(anna).size(), before + 1) << clicked;
+        EXPECT_TRUE(chat.messages(boris).isEmpty()) << clicked;
+    }
+}
+
+} // namespace

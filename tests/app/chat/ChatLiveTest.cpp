@@ -1,0 +1,274 @@
+#include "ChatRoomFixture.h"
+#include "FakeLiveSocket.h"
+#include "Translation.h"
+
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ChatLive : public ChatRoomFixture {
+protected:
+    ChatLive() {
+        sockets = [this] {
+            auto socket = std::make_shared<FakeLiveSocket>();
+            socket->refuseWith = refuseNext;
+            made.append(socket);
+            return socket;
+        };
+    }
+    void TearDown() override {
+        chatStore.reset();
+        ChatRoomFixture::TearDown();
+    }
+
+    // Waits until connection number `count` sent its first frame.
+    FakeLiveSocket& connected(qsizetype count = 1) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return made.size() >= count && !made[count - 1]->sent.isEmpty(); }, 5000));
+        return *made[count - 1];
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+    QList<LocalNotification>& posted() { return seams.notificationCenter.added; }
+    // Loads of a chat's message list (not the one-message look of a notification).
+    qsizetype fullReads(qint64 id) const {
+        qsizetype count = 0;
+        for (const FakeRequest& r : chat.requests(u"/api/chats/%1/messages"_s.arg(id)))
+            count += r.method == "GET" && r.url.query() == u"limit=100"_s;
+        return count;
+    }
+
+    int refuseNext = 0;
+    QList<std::shared_ptr<FakeLiveSocket>> made;
+};
+
+TEST_F(ChatLive, OneConnectionPerStoreWithTheTokenAndTheVisibility) {
+    chatStore->setVisible(true);
+    chatStore->startBackground();
+    chatStore->startBackground();
+    FakeLiveSocket& socket = connected();
+    settle();
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_EQ(socket.sent, QStringList{u"active"_s});
+    EXPECT_EQ(socket.url.scheme(), u"ws"_s);
+    EXPECT_EQ(socket.url.path(), u"/api/ws"_s);
+    EXPECT_EQ(socket.url.port(), chat.http.port());
+    EXPECT_EQ(QUrlQuery(socket.url).queryItemValue(u"token"_s), saved().token);
+    EXPECT_EQ(QUrlQuery(socket.url).queryItems().size(), 1);
+
+    chatStore->setVisible(false);
+    seams.scheduler.advance(25s);
+    seams.scheduler.advance(25s);
+    EXPECT_EQ(socket.sent, (QStringList{u"active"_s, u"idle"_s, u"ping"_s, u"ping"_s}));
+
+    // Signed out, a new store starts nothing.
+    auto other = makeStore();
+    model.isAuthenticated.set(false);
+    other->startBackground();
+    settle();
+    EXPECT_FALSE(other->liveRunning());
+    EXPECT_EQ(made.size(), 1);
+    model.isAuthenticated.set(true);
+}
+
+TEST_F(ChatLive, EventsReloadTheOpenChatOrPostOneNotification) {
+    annaPhone.say(anna, textPayload(u"привет"_s));
+    const qint64 quiet = chat.addChat({chatUser, 502}, u"Тихий"_s);
+    QCoro::waitFor(chatStore->loadChats());
+    open(boris);
+    chatStore->messageDraft.set(u"от меня"_s);
+    QCoro::waitFor(chatStore->send()); // the last message of Boris's chat is our own
+    chatStore->startBackground();
+    FakeLiveSocket& socket = connected();
+
+    struct Case {
+        const char* name;
+        QByteArray frame;
+        bool onScreen; // the messages tab shows Anna's chat
+        int notifications;
+        QString title;
+        QString body;
+        qsizetype chatListReads;
+        qsizetype openChatReads;
+    };
+    const Case cases[] = {
+        {"chat 0", R"({"type":"message","chat_id":0})", false, 0, {}, {}, 0, 0},
+        {"unknown type", R"({"type":"typing","chat_id":5})", false, 0, {}, {}, 0, 0},
+        {"not JSON", "hello", false, 0, {}, {}, 0, 0},
+        {"an array", R"([{"type":"message","chat_id":5}])", false, 0, {}, {}, 0, 0},
+        {"a message", R"({"type":"message","chat_id":5})", false, 1, u"Anna"_s, L(u"Новое сообщение"_s), 1,
+         0},
+        {"own last message", R"({"type":"message","chat_id":6})", false, 0, {}, {}, 1, 0},
+        {"an empty chat", u"{\"type\":\"message\",\"chat_id\":%1}"_s.arg(quiet).toUtf8(), false, 1,
+         u"Тихий"_s, L(u"Новое сообщение"_s), 1, 0},
+        {"a call in a chat not listed", R"({"type":"call","chat_id":99,"data":{"kind":"offer"}})", false, 1,
+         u"VelmoraChat"_s, L(u"📞 Входящий звонок"_s), 1, 0},
+        {"a call answer", R"({"type":"call","chat_id":5,"data":{"kind":"answer"}})", false, 0, {}, {}, 1, 0},
+        {"a repeated offer",
+         R"({"type":"call","chat_id":5,"data":{"kind":"offer","re":true}})",
+         false,
+         0,
+         {},
+         {},
+         1,
+         0},
+        {"a video call", R"({"type":"call","chat_id":5,"data":{"kind":"offer","video":true}})", false, 1,
+         u"Anna"_s, L(u"🎥 Входящий видеозвонок"_s), 1, 0},
+        {"the open chat on screen", R"({"type":"message","chat_id":5})", true, 0, {}, {}, 0, 1},
+        {"the open chat hidden", R"({"type":"message","chat_id":5})", false, 1, u"Anna"_s,
+         L(u"Новое сообщение"_s), 1, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.onScreen)
+            open(anna);
+        else
+            chatStore->tab.set(u"feed"_s);
+        chatStore->setVisible(c.onScreen);
+        chatStore->tab.set(c.onScreen ? u"messages"_s : u"feed"_s);
+        settle();
+        chat.http.clearLog();
+        posted().clear();
+        socket.push(c.frame);
+        if (c.notifications > 0)
+            (void)QTest::qWaitFor([&] { return posted().size() == c.notifications; }, 2000);
+        settle();
+        EXPECT_EQ(posted().size(), c.notifications) << c.name;
+        if (c.notifications == 1 && posted().size() == 1) {
+            EXPECT_EQ(posted()[0].title, c.title) << c.name;
+            EXPECT_EQ(posted()[0].body, c.body) << c.name;
+        }
+        EXPECT_EQ(chat.requests(u"/api/chats"_s).size(), c.chatListReads) << c.name;
+        EXPECT_EQ(fullReads(anna), c.openChatReads) << c.name;
+    }
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_FALSE(socket.ended());
+    // A binary frame is read as well.
+    posted().clear();
+    socket.push(QJsonDocument(QJsonObject{{"type", "message"}, {"chat_id", 5}}).toJson());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return posted().size() == 1; }, 2000));
+}
+
+TEST_F(ChatLive, EndsOfTheConnectionAndTheToken) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeLiveSocket&)> end;
+        int clientClose;
+        bool tokenCleared;
+    };
+    const Case cases[] = {
+        {"an oversized frame", [](FakeLiveSocket& s) { s.push(QByteArray(LiveSocket::frameLimit + 1, ' ')); },
+         1001, false},
+        {"a frame of the limit is read",
+         [](FakeLiveSocket& s) {
+             QByteArray frame(LiveSocket::frameLimit, ' ');
+             frame.replace(0, 2, "{}");
+             s.push(frame);
+             s.peerClose(1000);
+         },
+         0, false},
+        {"another close code", [](FakeLiveSocket& s) { s.peerClose(4000); }, 0, false},
+        {"4401", [](FakeLiveSocket& s) { s.peerClose(4401); }, 0, true},
+    };
+    chatStore->startBackground();
+    connected(1);
+    for (const Case& c : cases) {
+        const qsizetype before = made.size();
+        FakeLiveSocket& socket = connected(before);
+        const QString token = saved().token;
+        const int registrations = chat.registrations();
+        c.end(socket);
+        settle();
+        EXPECT_TRUE(socket.ended()) << c.name;
+        EXPECT_EQ(socket.closedWith, c.clientClose) << c.name;
+        EXPECT_EQ(saved().token.isEmpty(), c.tokenCleared) << c.name;
+        EXPECT_EQ(chatStore->authenticated(), !c.tokenCleared) << c.name;
+        // Back after 5 s, signed in again when the token was dropped.
+        seams.scheduler.advance(4900ms);
+        settle();
+        EXPECT_EQ(made.size(), before) << c.name;
+        seams.scheduler.advance(100ms);
+        connected(before + 1);
+        EXPECT_EQ(chat.registrations(), registrations + (c.tokenCleared ? 1 : 0)) << c.name;
+        EXPECT_NE(saved().token, u""_s) << c.name;
+    }
+}
+
+TEST_F(ChatLive, ARefusedHandshakeDropsOnlyTheTokenItUsed) {
+    refuseNext = 401;
+    chatStore->startBackground();
+    settle();
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(saved().token, u""_s);
+    EXPECT_FALSE(chatStore->authenticated());
+
+    refuseNext = 0;
+    const int registrations = chat.registrations();
+    seams.scheduler.advance(5s);
+    connected(2);
+    EXPECT_EQ(chat.registrations(), registrations + 1);
+    EXPECT_TRUE(chatStore->authenticated());
+
+    // The server drops the token; a request signs in again while the socket still runs on the old one.
+    const QString used = saved().token;
+    chat.expire(used);
+    open(anna);
+    const QString replaced = saved().token;
+    ASSERT_NE(replaced, used);
+    ASSERT_NE(replaced, u""_s);
+    made[1]->peerClose(4401);
+    settle();
+    EXPECT_EQ(saved().token, replaced);
+    EXPECT_TRUE(chatStore->authenticated());
+}
+
+TEST_F(ChatLive, StopAndDestructionEndTheLoop) {
+    chatStore->startBackground();
+    FakeLiveSocket& first = connected();
+    chatStore->stopBackground();
+    settle();
+    EXPECT_EQ(first.closedWith, 1001);
+    EXPECT_FALSE(chatStore->liveRunning());
+
+    // Stopped during the pause after a lost connection: no other connection.
+    chatStore->startBackground();
+    FakeLiveSocket& second = connected(2);
+    second.peerClose(1006);
+    settle();
+    chatStore->stopBackground();
+    seams.scheduler.advance(10s);
+    settle();
+    EXPECT_EQ(made.size(), 2);
+
+    // The store destroyed while connected closes with 1001.
+    chatStore->startBackground();
+    FakeLiveSocket& third = connected(3);
+    chatStore.reset();
+    settle();
+    EXPECT_EQ(third.closedWith, 1001);
+    seams.scheduler.advance(10s);
+    settle();
+    EXPECT_EQ(made.size(), 3);
+}
+
+TEST_F(ChatLive, ANotificationClickKeepsEveryDraft) {
+    open(boris);
+    chatStore->messageDraft.set(u"Борису"_s);
+    open(anna);
+    chatStore->messageDraft.set(u"Анне"_s);
+    chatStore->tab.set(u"feed"_s);
+    QCoro::waitFor(chatStore->openFromNotification(boris));
+    EXPECT_EQ(chatStore->tab(), u"messages"_s);
+    EXPECT_EQ(chatStore->selectedChat(), boris);
+    EXPECT_EQ(chatStore->messageDraft(), u"Борису"_s);
+    EXPECT_EQ(chatStore->savedDraft(anna), u"Анне"_s);
+    QCoro::waitFor(chatStore->openFromNotification(0));
+    EXPECT_EQ(chatStore->selectedChat(), boris);
+}
+
+} // namespace
