@@ -20,11 +20,12 @@
 #include "Look.h"
 #include "MainWindow.h"
 #include "NativeFeatureCache.h"
+#include "OriginFile.h"
 #include "Scheduler.h"
 #include "SecondLaunches.h"
-#include "SessionBus.h"
 #include "SelectiveSettings.h"
-#include "ServiceOrigin.h"
+#include "Service.h"
+#include "SessionBus.h"
 #include "ShellDispatcher.h"
 #include "SiteRoute.h"
 #include "SoftwareUpdater.h"
@@ -45,6 +46,7 @@
 #include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QWebEngineProfile>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +54,8 @@ namespace {
 
 // The web engine and the views of portal pages: started after the first paint, which needs none of them.
 struct WebHub {
-    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices, FileChooser& files)
+    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices,
+           FileChooser& files)
         : profile(WebProfile::create(WebProfile::standardFolder()))
         , mirror(cookies, *profile->cookieStore())
         , pages(WebHubServices{*profile, route, scheduler, notices, files}) {
@@ -76,6 +79,15 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
     const QString configFolder = QFileInfo(FileUserDefaults::standardPath()).absolutePath();
+    // Servers on this machine (the demo) replace the service's addresses; anything else stops the start.
+    const OriginFile::Outcome origins =
+        OriginFile::load(configFolder + u'/' + QLatin1String(OriginFile::fileName));
+    if (!origins.error.isEmpty()) {
+        std::fprintf(stderr, "VelmoraHub: %s\n", qUtf8Printable(origins.error));
+        return 1;
+    }
+    if (origins.origins)
+        Service::configure(*origins.origins);
     const QStringList launchLinks = SecondLaunches::links(QCoreApplication::arguments());
     if (SecondLaunches::handToRunning(configFolder, launchLinks))
         return 0;
@@ -87,11 +99,12 @@ int main(int argc, char** argv) {
     HttpTransport transport;
     SystemClock clock;
     SystemScheduler scheduler;
-    ApiTunnel tunnel(transport, clock, scheduler, ApiTunnel::Settings::standard());
+    ApiTunnel::Settings tunnelSettings = ApiTunnel::Settings::standard();
+    tunnelSettings.vpnServerDomain = Service::origins().vpnServerHost;
+    ApiTunnel tunnel(transport, clock, scheduler, tunnelSettings);
     StoredEntriesCache entriesCache(defaults);
-    EntryPick entries(
-        transport, entriesCache, clock,
-        EntryPick::Settings::forPortal(ServiceOrigin::portal(), ServiceOrigin::vpnServerDomain()));
+    EntryPick entries(transport, entriesCache, clock,
+                      EntryPick::Settings::forPortal(Service::base(), Service::origins().vpnServerHost));
     SelectiveSettings selective(defaults);
     VPNRunner vpn(entries, selective, VPNRunnerSystem::standard());
     SiteRoute siteRoute(SiteRoute::transportProbe(transport), clock);

@@ -32,7 +32,7 @@ QUrl withPath(const QUrl& origin, const QString& path) {
 } // namespace
 
 bool ServiceOrigins::isValid() const {
-    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !telegramHost.isEmpty() &&
+    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !vpnServerHost.isEmpty() && !telegramHost.isEmpty() &&
            !botUsername.isEmpty() && validCheck(connectivityCheck) && validCheck(searchCheck) &&
            validCheck(botApiCheck);
 }
