@@ -176,13 +176,13 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
 
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
+        if (start.firstPainted)
+            start.firstPainted(model, *window);
         web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)
             model.acceptDeepLink(QUrl(link));
-        if (start.firstPainted)
-            start.firstPainted(model, *window);
     });
     window->show();
 

@@ -7,7 +7,7 @@ class VelmoraModel;
 
 // What a caller of the application's whole start (the end-to-end test, the start-up probe) sees of it.
 struct AppStart {
-    // Once, after the main window's first paint and the start's own work there.
+    // Once, at the main window's first paint, before the start's own work there (web engine, links).
     std::function<void(VelmoraModel&, MainWindow&)> firstPainted;
 };
 
