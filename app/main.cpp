@@ -1,5 +1,196 @@
+// VelmoraHub: wires the application's objects together and runs its event loop (runVelmoraHub); the
+// executable's main() is in VelmoraHubMain.cpp, so that tests and the start-up probe run this same start.
 #include "AppMain.h"
 
-int main(int argc, char** argv) {
-    return runVelmoraHub(argc, argv);
+#include "ApiTunnel.h"
+#include "AppDefaults.h"
+#include "BrowserCache.h"
+#include "ChatMediaDelegate.h"
+#include "Clock.h"
+#include "CloudSummary.h"
+#include "CloudSync.h"
+#include "CookieStore.h"
+#include "DBusNotificationCenter.h"
+#include "DesktopDialogs.h"
+#include "DesktopFileChooser.h"
+#include "DesktopPasteboard.h"
+#include "DesktopUrlOpener.h"
+#include "EntryPick.h"
+#include "ExpiryNotice.h"
+#include "FeatureViews.h"
+#include "HttpTransport.h"
+#include "HubStoreFactory.h"
+#include "Look.h"
+#include "MainWindow.h"
+#include "NativeFeatureCache.h"
+#include "OriginFile.h"
+#include "Scheduler.h"
+#include "SecondLaunches.h"
+#include "SelectiveSettings.h"
+#include "Service.h"
+#include "SessionBus.h"
+#include "ShellDispatcher.h"
+#include "SiteRoute.h"
+#include "SoftwareUpdater.h"
+#include "StoredEntriesCache.h"
+#include "SyncFolderIcon.h"
+#include "TrayItem.h"
+#include "TrayNotificationCenter.h"
+#include "UpdateCheckWindow.h"
+#include "UserDefaults.h"
+#include "VPNRunner.h"
+#include "VelmoraContent.h"
+#include "VelmoraModel.h"
+#include "WebCookieMirror.h"
+#include "WebProfile.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QSystemTrayIcon>
+#include <QWebEngineProfile>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The web engine and the views of portal pages: started after the first paint, which needs none of them.
+struct WebHub {
+    WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices,
+           FileChooser& files)
+        : profile(WebProfile::create(WebProfile::standardFolder()))
+        , mirror(cookies, *profile->cookieStore())
+        , pages(WebHubServices{*profile, route, scheduler, notices, files}) {
+        mirrorStart = std::make_unique<QCoro::Task<>>(mirror.start());
+    }
+    QWebEngineProfile* profile;
+    WebCookieMirror mirror;
+    BrowserCache pages;
+    std::unique_ptr<QCoro::Task<>> mirrorStart;
+};
+
+} // namespace
+
+int runVelmoraHub(int argc, char** argv, const AppStart& start) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the web engine asks for it
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"VelmoraHub"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(u"velmorahub"_s);
+    // Closing the window hides it while the tray icon stands; only the Quit commands end the program.
+    QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
+
+    const QString configFolder = QFileInfo(FileUserDefaults::standardPath()).absolutePath();
+    // Servers on this machine (the demo) replace the service's addresses; anything else stops the start.
+    const OriginFile::Outcome origins =
+        OriginFile::load(configFolder + u'/' + QLatin1String(OriginFile::fileName));
+    if (!origins.error.isEmpty()) {
+        std::fprintf(stderr, "VelmoraHub: %s\n", qUtf8Printable(origins.error));
+        return 1;
+    }
+    if (origins.origins)
+        Service::configure(*origins.origins);
+    const QStringList launchLinks = SecondLaunches::links(QCoreApplication::arguments());
+    if (SecondLaunches::handToRunning(configFolder, launchLinks))
+        return 0;
+
+    Look::apply(app);
+    FileUserDefaults defaults(FileUserDefaults::standardPath());
+    AppDefaults::useStore(&defaults);
+    CookieStore cookies(configFolder + u"/cookies.json"_s);
+    HttpTransport transport;
+    SystemClock clock;
+    SystemScheduler scheduler;
+    ApiTunnel::Settings tunnelSettings = ApiTunnel::Settings::standard();
+    tunnelSettings.vpnServerDomain = Service::origins().vpnServerHost;
+    ApiTunnel tunnel(transport, clock, scheduler, tunnelSettings);
+    StoredEntriesCache entriesCache(defaults);
+    EntryPick entries(transport, entriesCache, clock,
+                      EntryPick::Settings::forPortal(Service::base(), Service::origins().vpnServerHost));
+    SelectiveSettings selective(defaults);
+    VPNRunner vpn(entries, selective, VPNRunnerSystem::standard());
+    SiteRoute siteRoute(SiteRoute::transportProbe(transport), clock);
+    DesktopUrlOpener urls;
+    DesktopPasteboard pasteboard;
+
+    QSystemTrayIcon tray;
+    TrayNotificationCenter trayNotifications(tray);
+    DBusNotificationCenter notifications(QDBusConnection::sessionBus(), &trayNotifications);
+
+    // The one main window; its content comes once the objects it shows exist.
+    std::function<void(const ShellAction&)> perform;
+    auto window = std::make_unique<MainWindow>(
+        urls, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        [&perform](const ShellAction& action) { perform(action); });
+    const auto bringForward = [&window] {
+        if (window)
+            window->bringForward();
+    };
+    ExpiryNotice notices(NoticeServices{notifications, defaults, clock, scheduler, bringForward, urls});
+    DesktopDialogs dialogs(window.get());
+    std::unique_ptr<WebHub> web;
+    VelmoraModel model(ModelServices{defaults, cookies, transport, clock, tunnel, scheduler, vpn, entries,
+                                     siteRoute, notices, pasteboard, urls, dialogs, [&web] {
+                                         if (web)
+                                             web->pages.refreshAuthenticatedPages();
+                                     }});
+
+    UpdateNoticeDelegate updateNotice(defaults, notices);
+    std::unique_ptr<UpdateCheckWindow> updateCheck;
+    SettingsUpdater updater(model, updateNotice, [&] {
+        if (!updateCheck)
+            updateCheck = std::make_unique<UpdateCheckWindow>(model, perform);
+        updateCheck->show();
+        updateCheck->raise();
+        updateCheck->activateWindow();
+    });
+    updater.start();
+
+    CloudSyncServices syncServices{defaults, cookies, transport, clock, scheduler, urls};
+    syncServices.decorateFolder = SyncFolderIcon::apply;
+    syncServices.standaloneRunning = [] { return sessionBusHasName(CloudSync::standaloneBusName); };
+    CloudSync sync(syncServices);
+    sync.followAccount(model, [&model] { return model.accountUserID(); });
+    CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
+    ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, bringForward,
+                                                        [] { QApplication::quit(); }});
+    perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
+
+    DialogFileChooser files;
+    HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
+                                              CloudStoreServices::standardPreviewRoot()});
+    FeatureViews views;
+    auto* content = new VelmoraContent(FrameServices{model, cloud, updater, scheduler, notices, views,
+                                                     [&model] { model.diagnosticsTick(); }},
+                                       FeatureCacheServices{stores, notifications, scheduler});
+    window->setContent(content);
+
+    TrayItem trayItem(tray, perform);
+    trayItem.follow(model, sync);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray.show();
+
+    SecondLaunches launches(
+        configFolder, [&model](const QUrl& link) { model.acceptDeepLink(link); }, bringForward);
+    launches.listen();
+
+    // After the first paint: the web engine, the sync engine, and the links this start was opened with.
+    QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
+        if (start.firstPainted)
+            start.firstPainted(model, *window);
+        web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
+        sync.importStandalone();
+        sync.start();
+        for (const QString& link : launchLinks)
+            model.acceptDeepLink(QUrl(link));
+    });
+    window->show();
+
+    const int status = QApplication::exec();
+    // The window's content and its feature cache go while the model they observe still exists.
+    window.reset();
+    updateCheck.reset();
+    web.reset();
+    return status;
 }
