@@ -1,4 +1,7 @@
-// VelmoraHub: wires the application's objects together and runs its event loop.
+// VelmoraHub: wires the application's objects together and runs its event loop (runVelmoraHub); the
+// executable's main() is in VelmoraHubMain.cpp, so that tests and the start-up probe run this same start.
+#include "AppMain.h"
+
 #include "ApiTunnel.h"
 #include "AppDefaults.h"
 #include "BrowserCache.h"
@@ -25,10 +28,12 @@
 #include "Look.h"
 #include "MainWindow.h"
 #include "NativeFeatureCache.h"
+#include "OriginFile.h"
 #include "Scheduler.h"
 #include "SecondLaunches.h"
 #include "SelectiveSettings.h"
 #include "ServiceOrigin.h"
+#include "Service.h"
 #include "SessionBus.h"
 #include "ShellDispatcher.h"
 #include "SiteRoute.h"
@@ -50,6 +55,7 @@
 #include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QWebEngineProfile>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +78,7 @@ struct WebHub {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the web engine asks for it
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"VelmoraHub"_s);
@@ -82,6 +88,15 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
 
     const QString configFolder = QFileInfo(FileUserDefaults::standardPath()).absolutePath();
+    // Servers on this machine (the demo) replace the service's addresses; anything else stops the start.
+    const OriginFile::Outcome origins =
+        OriginFile::load(configFolder + u'/' + QLatin1String(OriginFile::fileName));
+    if (!origins.error.isEmpty()) {
+        std::fprintf(stderr, "VelmoraHub: %s\n", qUtf8Printable(origins.error));
+        return 1;
+    }
+    if (origins.origins)
+        Service::configure(*origins.origins);
     const QStringList launchLinks = SecondLaunches::links(QCoreApplication::arguments());
     if (SecondLaunches::handToRunning(configFolder, launchLinks))
         return 0;
@@ -93,11 +108,12 @@ int main(int argc, char** argv) {
     HttpTransport transport;
     SystemClock clock;
     SystemScheduler scheduler;
-    ApiTunnel tunnel(transport, clock, scheduler, ApiTunnel::Settings::standard());
+    ApiTunnel::Settings tunnelSettings = ApiTunnel::Settings::standard();
+    tunnelSettings.vpnServerDomain = Service::origins().vpnServerHost;
+    ApiTunnel tunnel(transport, clock, scheduler, tunnelSettings);
     StoredEntriesCache entriesCache(defaults);
-    EntryPick entries(
-        transport, entriesCache, clock,
-        EntryPick::Settings::forPortal(ServiceOrigin::portal(), ServiceOrigin::vpnServerDomain()));
+    EntryPick entries(transport, entriesCache, clock,
+                      EntryPick::Settings::forPortal(Service::base(), Service::origins().vpnServerHost));
     SelectiveSettings selective(defaults);
     VPNRunner vpn(entries, selective, VPNRunnerSystem::standard());
     SiteRoute siteRoute(SiteRoute::transportProbe(transport), clock);
@@ -184,6 +200,8 @@ int main(int argc, char** argv) {
 
     // After the first paint: the web engine, the sync engine, and the links this start was opened with.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
+        if (start.firstPainted)
+            start.firstPainted(model, *window);
         webPages();
         sync.importStandalone();
         sync.start();

@@ -32,9 +32,9 @@ QUrl withPath(const QUrl& origin, const QString& path) {
 } // namespace
 
 bool ServiceOrigins::isValid() const {
-    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !telegramHost.isEmpty() &&
-           !botUsername.isEmpty() && validCheck(connectivityCheck) && validCheck(searchCheck) &&
-           validCheck(botApiCheck);
+    return validOrigin(portal) && validOrigin(chat) && !oldPortalHost.isEmpty() && !vpnServerHost.isEmpty() &&
+           !telegramHost.isEmpty() && !botUsername.isEmpty() && validCheck(connectivityCheck) &&
+           validCheck(searchCheck) && validCheck(botApiCheck);
 }
 
 namespace Service {

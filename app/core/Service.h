@@ -13,6 +13,8 @@ struct ServiceOrigins {
     QUrl chat{QStringLiteral("https://chat.velmoravpn.ru")};
     // The former portal's host, whose session cookie is carried over once.
     QString oldPortalHost = QStringLiteral("velmora-vpn.ru");
+    // The host of the service's own VPN servers; their entry list lives on the portal.
+    QString vpnServerHost = ServiceOrigin::vpnServerDomain();
     // The service's Telegram bot: the link host and the bot's user name.
     QString telegramHost = QStringLiteral("t.me");
     QString botUsername = QStringLiteral("VelmoraVPNBot");
