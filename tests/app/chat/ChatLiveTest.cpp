@@ -186,7 +186,8 @@ TEST_F(ChatLive, EndsOfTheConnectionAndTheToken) {
         settle();
         EXPECT_TRUE(socket.ended()) << c.name;
         EXPECT_EQ(socket.closedWith, c.clientClose) << c.name;
-        EXPECT_EQ(saved().token.isEmpty(), c.tokenCleared) << c.name;
+        // The state is saved on a worker: wait for it rather than for a number of event-loop turns.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved().token.isEmpty() == c.tokenCleared; }, 5000)) << c.name;
         EXPECT_EQ(chatStore->authenticated(), !c.tokenCleared) << c.name;
         // Back after 5 s, signed in again when the token was dropped.
         seams.scheduler.advance(4900ms);
