@@ -389,6 +389,11 @@ private:
     QCoro::Task<> uploadDiagnostics(QString reason);
     QCoro::Task<> runDiagnosticsTick();
 
+    // ---- VPN card (app/shell/vpncard)
+public:
+    // The list's order button writes its key itself as well.
+    UserDefaults& userDefaults() const { return services_.defaults; }
+
 protected:
     ModelServices services_;
 

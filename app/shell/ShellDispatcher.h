@@ -27,6 +27,8 @@ public:
         : targets_(std::move(targets)) {}
 
     void perform(const ShellAction& action);
+    // The actions that need only the model: the VPN card's.
+    static void performOnModel(VelmoraModel& model, const ShellAction& action);
 
 private:
     Targets targets_;

@@ -4,6 +4,7 @@
 #include "CloudSummary.h"
 #include "CloudSync.h"
 #include "ModelHarness.h"
+#include "ModelKeys.h"
 #include "SoftwareUpdater.h"
 #include "SyncKeys.h"
 
@@ -64,4 +65,25 @@ TEST(ShellDispatcher, EachActionReachesItsTarget) {
     EXPECT_GE(redraws.size(), 1) << "the menu learns of the new setting";
     perform(K::ToggleSyncPause);
     EXPECT_FALSE(sync.paused());
+}
+
+TEST(ShellDispatcher, CardActionsWriteTheModel) {
+    ModelHarness h;
+    using K = ShellAction::Kind;
+    const auto perform = [&](K kind) { ShellDispatcher::performOnModel(h.model, ShellAction{kind}); };
+
+    const bool before = h.model.pickByPing();
+    perform(K::FlipPickByPing);
+    EXPECT_EQ(h.model.pickByPing(), !before);
+    EXPECT_EQ(h.defaults.boolValue(ModelKeys::pickByPing), !before);
+    perform(K::FlipPickByPing);
+    EXPECT_EQ(h.defaults.boolValue(ModelKeys::pickByPing), before) << "the stored order follows every press";
+
+    perform(K::AskRepair);
+    EXPECT_TRUE(h.model.showingRepairConfirmation());
+    perform(K::ShowAccountTab);
+    EXPECT_EQ(h.model.selectedTab(), VelmoraModel::accountTab);
+    // A subscription that is gone loads nothing.
+    ShellDispatcher::performOnModel(h.model, ShellAction{K::ReloadServers, {}, 404});
+    EXPECT_FALSE(h.model.isLoadingServers());
 }
