@@ -393,6 +393,10 @@ private:
 public:
     // The list's order button writes its key itself as well.
     UserDefaults& userDefaults() const { return services_.defaults; }
+    // What the card reads besides the published fields: latencies, the time, and its one dialog.
+    const EntryPick& entryPick() const { return services_.entries; }
+    const Clock& clock() const { return services_.clock; }
+    Dialogs& dialogs() const { return services_.dialogs; }
 
 protected:
     ModelServices services_;

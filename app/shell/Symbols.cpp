@@ -10,7 +10,13 @@ namespace {
 
 // Symbol name to its file in the ":/icons" resources.
 const QStringList& table() {
-    static const QStringList names{u"shield"_s, u"shield.lefthalf.filled"_s, u"icloud.and.arrow.up"_s};
+    static const QStringList names{
+        u"shield"_s, u"shield.lefthalf.filled"_s, u"icloud.and.arrow.up"_s,
+        // The VPN card's.
+        u"power"_s, u"checkmark.shield.fill"_s, u"lock.shield.fill"_s, u"calendar.badge.checkmark"_s,
+        u"calendar.badge.exclamationmark"_s, u"exclamationmark.triangle"_s,
+        u"exclamationmark.triangle.fill"_s, u"network"_s, u"arrow.clockwise"_s, u"pencil"_s, u"person.2"_s,
+        u"rectangle.portrait.and.arrow.right"_s, u"house"_s, u"list.bullet.rectangle"_s, u"checkmark"_s};
     return names;
 }
 

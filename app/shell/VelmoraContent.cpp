@@ -10,6 +10,7 @@
 #include "HomeView.h"
 #include "NativeFeatureCache.h"
 #include "SoftwareUpdater.h"
+#include "VPNCardView.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
 
@@ -88,6 +89,9 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     paneRows->addWidget(pages_, 1);
 
     home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
+    // The VPN card fills its slot and redraws from the model by itself.
+    (new QVBoxLayout(home_->cards().vpnCard()))->addWidget(new VPNCardView(services_.model));
+    home_->cards().vpnCard()->layout()->setContentsMargins(0, 0, 0, 0);
     QFrame* promoCard = card(u"promoCard"_s);
     promoCard->setMinimumHeight(320);
     QFrame* devicePanel = slot(u"devicePanel"_s, 320);

@@ -37,11 +37,15 @@ struct Row {
     QColor latencyColor;
     bool selected = false; // the check mark shows; it always takes its place
     ShellAction action;
+
+    bool operator==(const Row&) const = default;
 };
 
 struct Section {
     QString title; // upper case
     QList<Row> rows;
+
+    bool operator==(const Section&) const = default;
 };
 
 struct ServerList {
@@ -52,6 +56,8 @@ struct ServerList {
     bool measureEnabled = true;
     QString measureHelp;
     ShellAction measureAction;
+
+    bool operator==(const ServerList&) const = default;
 };
 
 struct Input {

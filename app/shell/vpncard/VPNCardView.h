@@ -1,0 +1,56 @@
+#pragma once
+
+#include "VPNCardRoutes.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class RepairPrompt;
+class VPNCardSections;
+class VelmoraModel;
+
+// The home page's VPN card: power button, status, paid days, the sections, registration, connect and
+// repair buttons, the offer, footer and maintenance line. Redraws from the model on each of its changes.
+class VPNCardView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VPNCardView(VelmoraModel& model, QWidget* parent = nullptr);
+
+    // The card's input as the model holds it now.
+    static VPNCardRoutes::Input inputOf(const VelmoraModel& model);
+
+    void present();
+
+private:
+    void perform(const ShellAction& action);
+
+    VelmoraModel& model_;
+    RepairPrompt* repairPrompt_;
+    QToolButton* power_;
+    QLabel* status_;
+    QLabel* message_;
+    QFrame* paid_;
+    QLabel* paidIcon_;
+    QLabel* paidText_;
+    QLabel* sharedLine_;
+    QPushButton* renew_;
+    VPNCardSections* sections_;
+    QWidget* activation_;
+    QLabel* activationIcon_;
+    QLabel* activationText_;
+    QPushButton* activate_;
+    QPushButton* connect_;
+    QLabel* connectIcon_;
+    QProgressBar* connectBusy_;
+    QLabel* connectText_;
+    QPushButton* repair_;
+    QLabel* offerText_;
+    QPushButton* offer_;
+    QLabel* footer_;
+    QLabel* maintenance_;
+    VPNCardRoutes::Card shown_;
+};
