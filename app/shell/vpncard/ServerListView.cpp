@@ -108,6 +108,7 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
         delete item;
     }
     int index = 0;
+    QWidget* previous = order_; // rows made later still take the keyboard between the header and the button
     for (const Section& section : sections) {
         QLabel* title = CardPieces::label(u"serverGroupTitle"_s, VelmoraTheme::secondaryText);
         title->setText(section.title);
@@ -119,6 +120,8 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
         block->setObjectName(u"serverGroup"_s);
         block->setStyleSheet(u"QFrame#serverGroup { background: %1; border-radius: 11px; }"_s.arg(
             VelmoraTheme::srgb(0.965, 0.967, 0.986).name()));
+        sections_->addWidget(
+            block); // in the window first: the keyboard order joins only widgets of one window
         auto* rows = new QVBoxLayout(block);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
@@ -134,7 +137,9 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
             QPushButton* button = rowButton(row, index++);
             connect(button, &QPushButton::clicked, this, [this, action = row.action] { emit act(action); });
             rows->addWidget(button);
+            setTabOrder(previous, button);
+            previous = button;
         }
-        sections_->addWidget(block);
     }
+    setTabOrder(previous, measure_);
 }

@@ -279,10 +279,15 @@ void VPNCardView::present() {
     FramePieces::setVisible(*activation_, eligible);
     FramePieces::setVisible(*connect_, eligible);
     if (eligible) {
-        const ServerListRoutes::ServerList list = ServerListRoutes::serverList(
-            {input.nodes, input.selectedNodeID, model_.pickByPing(), model_.pingBusy(), input.vpnActive},
-            [this](const VPNNode& node) { return model_.entryPick().ping(node); });
-        sections_->present(*c.sections, list);
+        ListKey key{input.nodes,       input.selectedNodeID, model_.pickByPing(),
+                    model_.pingBusy(), input.vpnActive,      model_.pingTick()};
+        if (listKey_ != key) {
+            list_ = ServerListRoutes::serverList(
+                {key.nodes, key.selectedNodeID, key.pickByPing, key.pingBusy, key.vpnActive},
+                [this](const VPNNode& node) { return model_.entryPick().ping(node); });
+            listKey_ = std::move(key);
+        }
+        sections_->present(*c.sections, list_);
 
         setIcon(*activationIcon_, c.activationSymbol, CardPieces::color(c.activationTone));
         setText(*activationText_, c.activationText);

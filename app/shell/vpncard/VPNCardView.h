@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerListRoutes.h"
 #include "VPNCardRoutes.h"
 
 #include <QWidget>
@@ -53,4 +54,15 @@ private:
     QLabel* footer_;
     QLabel* maintenance_;
     VPNCardRoutes::Card shown_;
+    // The server list is grouped and sorted again only when what it is made of changed: a keystroke in
+    // another field must not sort hundreds of names.
+    struct ListKey {
+        QList<VPNNode> nodes;
+        QString selectedNodeID;
+        bool pickByPing = false, pingBusy = false, vpnActive = false;
+        qint64 pingTick = -1;
+        bool operator==(const ListKey&) const = default;
+    };
+    std::optional<ListKey> listKey_;
+    ServerListRoutes::ServerList list_;
 };

@@ -243,3 +243,22 @@ TEST_F(VPNCard, OrderButtonFlipsAndPersists) {
     EXPECT_EQ(h.defaults.boolValue(ModelKeys::pickByPing), true);
     EXPECT_EQ(find<QLabel>(u"serverName"_s)->text(), u"Москва"_s);
 }
+
+TEST_F(VPNCard, KeyboardRunsPowerSectionsListConnect) {
+    ready();
+    h.model.nodes.set({node(u"x"_s, u"Рига"_s)}); // rows made anew after the card was built
+    h.model.selectedNodeID.set(u"x"_s);
+    redraw();
+    QStringList order;
+    QWidget* at = find<QWidget>(u"powerButton"_s);
+    for (int step = 0; step < 400 && at; ++step, at = at->nextInFocusChain())
+        if (!at->objectName().isEmpty() && at->focusPolicy() & Qt::TabFocus &&
+            !order.contains(at->objectName()))
+            order.append(at->objectName());
+    const auto position = [&](const QString& name) { return order.indexOf(name); };
+    EXPECT_EQ(position(u"powerButton"_s), 0);
+    EXPECT_LT(position(u"powerButton"_s), position(u"subscriptionPicker"_s));
+    EXPECT_LT(position(u"subscriptionPicker"_s), position(u"serverRow0"_s)) << order.join(u' ').toStdString();
+    EXPECT_LT(position(u"serverRow0"_s), position(u"measurePings"_s));
+    EXPECT_LT(position(u"measurePings"_s), position(u"connectVPN"_s)) << order.join(u' ').toStdString();
+}
