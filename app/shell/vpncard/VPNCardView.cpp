@@ -169,6 +169,7 @@ VPNCardView::VPNCardView(VelmoraModel& model, QWidget* parent)
     auto* activationLine = new QHBoxLayout;
     activationIcon_ = iconLabel(u"activationSymbol"_s);
     activationText_ = CardPieces::label(u"activationStatus"_s);
+    activationText_->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside its symbol, not below it
     CardPieces::setFont(*activationText_, 0.9);
     activationLine->addWidget(activationIcon_, 0, Qt::AlignTop);
     activationLine->addWidget(activationText_, 1);
