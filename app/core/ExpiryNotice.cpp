@@ -4,6 +4,7 @@
 #include "NotificationCenter.h"
 #include "Scheduler.h"
 #include "Service.h"
+#include "SubscriptionEnd.h"
 #include "TextRules.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -20,8 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double threeDays = 259200;
-// Ends above this are milliseconds: the portal sends either.
-constexpr qint64 millisecondsFrom = 100000000000;
 
 // "chat-" + scope + "-", or just "chat-" for the empty scope.
 QString chatPrefix(const QString& scope) {
@@ -78,19 +77,17 @@ void ExpiryNotice::check() {
         services_.defaults.stringListValue(NoticeKeys::expirySent).value_or(QStringList());
     QSet<QString> sent(stored.begin(), stored.end());
     for (const ExpirySubscription& subscription : std::as_const(last_)) {
-        if (subscription.end <= 0)
+        const std::optional<double> end = SubscriptionEnd::seconds(subscription.end);
+        if (!end)
             continue;
-        double end = double(subscription.end);
-        if (subscription.end > millisecondsFrom)
-            end /= 1000;
-        const double left = end - now;
+        const double left = *end - now;
         const QString key = QString::number(subscription.id) + u':' + QString::number(subscription.end);
         if (!(left > 0 && left <= threeDays) || sent.contains(key))
             continue;
         const long days = std::lround(left / 86400);
         const QString count = days < 2 ? u"1 день"_s : QString::number(days) + u" дня"_s;
         const QString title = L(u"Подписка «"_s + subscription.name + u"» скоро закончится"_s);
-        const QString body = L(u"Осталось "_s + count + u" — до "_s + endDateText(end) +
+        const QString body = L(u"Осталось "_s + count + u" — до "_s + endDateText(*end) +
                                u". Нажмите, чтобы продлить в боте."_s);
         services_.center.requestAuthorization([this, guard = QPointer(this), title, body, key](bool granted) {
             if (guard && granted)

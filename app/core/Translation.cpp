@@ -116,14 +116,38 @@ QString Translator::translate(const QString& text) {
     return result;
 }
 
+QStringList Translator::formsOfTextsContaining(const QStringList& words) {
+    if (!english_)
+        return {};
+    QMutexLocker locker(&lock_);
+    if (!table_)
+        table_ = load(tablePath_);
+    QStringList forms;
+    for (auto it = table_->map.cbegin(); it != table_->map.cend(); ++it)
+        if (std::any_of(words.begin(), words.end(),
+                        [&](const QString& word) { return it.key().contains(word); }))
+            forms.append(it.value());
+    return forms;
+}
+
 bool english() {
     static const bool value = englishFor(QLocale::system().uiLanguages());
     return value;
 }
 
-QString t(const QString& text) {
+namespace {
+Translator& processTranslator() {
     static Translator translator(english(), u":/i18n/i18n-en.json"_s);
-    return translator.translate(text);
+    return translator;
+}
+} // namespace
+
+QString t(const QString& text) {
+    return processTranslator().translate(text);
+}
+
+QStringList formsOfTextsContaining(const QStringList& words) {
+    return processTranslator().formsOfTextsContaining(words);
 }
 
 } // namespace I18n

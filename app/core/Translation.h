@@ -23,6 +23,9 @@ public:
 
     QString translate(const QString& text);
 
+    // The English forms of the table's texts that contain any of `words`; none in Russian.
+    QStringList formsOfTextsContaining(const QStringList& words);
+
     static constexpr qsizetype cacheLimit = 5000;
 
 private:
@@ -44,6 +47,9 @@ bool english();
 
 // The process-wide translation.
 QString t(const QString& text);
+
+// The process-wide table's forms of the texts containing any of `words` (see Translator).
+QStringList formsOfTextsContaining(const QStringList& words);
 
 } // namespace I18n
 

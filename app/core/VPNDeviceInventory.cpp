@@ -1,6 +1,7 @@
 #include "VPNDeviceInventory.h"
 
 #include "JsonFieldReader.h"
+#include "SubscriptionEnd.h"
 #include "TextRules.h"
 #include "Translation.h"
 
@@ -41,7 +42,7 @@ QString VPNDevice::detail() const {
     if (lastSeen >= 1) {
         const qint64 seconds = lastSeen > 10'000'000'000 ? lastSeen / 1000 : lastSeen;
         const QDate date = QDateTime::fromSecsSinceEpoch(seconds).date();
-        text += L(u" · Последняя активность: "_s) + QLocale().toString(date, u"d MMM yyyy"_s);
+        text += L(u" · Последняя активность: "_s) + SubscriptionEnd::shortDate(date);
     }
     return text;
 }

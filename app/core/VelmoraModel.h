@@ -390,6 +390,13 @@ private:
     QCoro::Task<> runDiagnosticsTick();
 
 public:
+    // ---- VPN card (app/shell/vpncard)
+    // The list's order button writes its key itself as well.
+    UserDefaults& userDefaults() const { return services_.defaults; }
+    // What the card reads besides the published fields: latencies, the time, and its one dialog.
+    const EntryPick& entryPick() const { return services_.entries; }
+    const Clock& clock() const { return services_.clock; }
+
     // ---- sign-in panel, device panel and promo panel
     // The device panel asks its removal confirmation through the model's dialogs.
     Dialogs& dialogs() const { return services_.dialogs; }

@@ -61,7 +61,8 @@ void FramePieces::setVisible(QWidget& widget, bool visible) {
 }
 
 void FramePieces::setEnabled(QWidget& widget, bool enabled) {
-    if (widget.isEnabled() != enabled)
+    // The widget's own setting, not isEnabled(): under a disabled parent that reads false either way.
+    if (widget.testAttribute(Qt::WA_ForceDisabled) == enabled)
         widget.setEnabled(enabled);
 }
 

@@ -50,6 +50,18 @@ struct ShellAction {
         PromoCheck,
         PromoRedeem,
         InviteFriend,
+        // The VPN card's controls; `number` and `text` carry their arguments.
+        AskRepair,              // shows the repair confirmation
+        ShowAccountTab,         // renewal and subscription offers
+        ChooseCardSubscription, // number: its id; then its servers show
+        RenameSubscription,     // number: its id, text: the current name
+        ShareSubscription,      // number: its id, text: the title
+        LeaveSubscription,      // number: its id, text: the title
+        ReloadServers,          // number: the subscription
+        PickServices,
+        ChooseServer, // text: the server id
+        FlipPickByPing,
+        RemeasurePings,
     };
 
     ShellAction() = default;

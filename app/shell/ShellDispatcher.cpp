@@ -4,10 +4,12 @@
 #include "CloudSync.h"
 #include "FileChooser.h"
 #include "LegalDocs.h"
+#include "ModelKeys.h"
 #include "SoftwareUpdater.h"
 #include "SyncChooser.h"
 #include "Translation.h"
 #include "UrlOpener.h"
+#include "UserDefaults.h"
 #include "VelmoraModel.h"
 
 void ShellDispatcher::perform(const QList<ShellAction>& actions, QWidget* control) {
@@ -20,8 +22,6 @@ void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
     switch (action.kind) {
     case ShellAction::None:
         return;
-    case ShellAction::ToggleVPN:
-        return targets_.model.toggleVPN();
     case ShellAction::ShowWindow:
         return targets_.showWindow();
     case ShellAction::Quit:
@@ -81,12 +81,42 @@ void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
     case ShellAction::ReportProblem:
         return model.reportProblem();
     default:
-        return performPanelAction(targets_.model, action);
+        return performOnModel(targets_.model, action);
     }
 }
 
-void ShellDispatcher::performPanelAction(VelmoraModel& model, const ShellAction& action) {
+void ShellDispatcher::performOnModel(VelmoraModel& model, const ShellAction& action) {
     switch (action.kind) {
+    case ShellAction::ToggleVPN:
+        return model.toggleVPN();
+    case ShellAction::AskRepair:
+        return model.showingRepairConfirmation.set(true);
+    case ShellAction::ShowAccountTab:
+        return model.selectedTab.set(VelmoraModel::accountTab);
+    case ShellAction::ChooseCardSubscription:
+        return model.chooseSubscription(action.number);
+    case ShellAction::RenameSubscription:
+        return model.renameSubscription(action.number, action.text);
+    case ShellAction::ShareSubscription:
+        return model.shareSubscription(action.number, action.text);
+    case ShellAction::LeaveSubscription:
+        return model.leaveSubscription(action.number, action.text);
+    case ShellAction::ReloadServers:
+        for (const VPNSubscription& subscription : model.subscriptions())
+            if (subscription.id == action.number)
+                return model.loadServers(subscription);
+        return;
+    case ShellAction::PickServices:
+        return model.pickServices();
+    case ShellAction::ChooseServer:
+        return model.chooseServer(action.text);
+    case ShellAction::FlipPickByPing:
+        // The model stores it on change; the list writes it too, so the choice survives however it is read.
+        model.pickByPing.set(!model.pickByPing());
+        model.userDefaults().setBool(ModelKeys::pickByPing, model.pickByPing());
+        return;
+    case ShellAction::RemeasurePings:
+        return model.remeasurePings();
     case ShellAction::StartOneClickLogin:
         return model.startOneClickLogin(action.number == 1);
     case ShellAction::CancelOneClickLogin:

@@ -34,8 +34,8 @@ public:
     void perform(const ShellAction& action, QWidget* control = nullptr);
     void perform(const QList<ShellAction>& actions, QWidget* control = nullptr);
 
-    // The actions of the sign-in, device and promo panels, which need the model only.
-    static void performPanelAction(VelmoraModel& model, const ShellAction& action);
+    // The actions that need the model only: the VPN card's and the sign-in, device and promo panels'.
+    static void performOnModel(VelmoraModel& model, const ShellAction& action);
 
 private:
     // Files and folders the user picks, in the dialog's order, for the cloud's upload queue.

@@ -18,6 +18,7 @@
 #include "SidebarView.h"
 #include "SignInPanel.h"
 #include "SoftwareUpdater.h"
+#include "VPNCardView.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
 
@@ -106,6 +107,9 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     fill(home_->signInCard(), signInPanels_[0]);
     homeRecovery_ = new RecoveryButtons(performPanel);
     fill(home_->recoveryHolder(), homeRecovery_);
+    // The VPN card fills its slot and redraws from the model by itself.
+    (new QVBoxLayout(home_->cards().vpnCard()))->addWidget(new VPNCardView(services_.model, performPanel));
+    home_->cards().vpnCard()->layout()->setContentsMargins(0, 0, 0, 0);
     QFrame* promoCard = card(u"promoCard"_s);
     promoPanel_ = new PromoPanel(services_.model, performPanel);
     (new QVBoxLayout(promoCard))->addWidget(promoPanel_);

@@ -123,7 +123,7 @@ TEST_F(DevicePanelTest, RemovalAsksFirstAndSendsOneDelete) {
     h.model.devices.set({device(1, u"MacBook Air"_s, u"ab12"_s), device(2, u"iPhone"_s, u"cd34"_s)});
     FakeDialogs dialogs;
     DevicePanel panel(h.model, dialogs,
-                      [this](const ShellAction& a) { ShellDispatcher::performPanelAction(h.model, a); });
+                      [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
     const QList<QPushButton*> removes = panel.findChildren<QPushButton*>(u"removeDevice"_s);
     ASSERT_EQ(removes.size(), 2);
 
@@ -166,7 +166,7 @@ TEST_F(DevicePanelTest, PickerChoosesLoadsAndSnapsBackWhenRefused) {
                           FakeResponse::json({{"ok", true}, {"devices", QJsonArray()}}));
     FakeDialogs dialogs;
     DevicePanel panel(h.model, dialogs,
-                      [this](const ShellAction& a) { ShellDispatcher::performPanelAction(h.model, a); });
+                      [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
     auto* picker = panel.findChild<QComboBox*>(u"subscriptionPicker"_s);
     ASSERT_EQ(picker->count(), 2);
     EXPECT_EQ(picker->currentIndex(), 0);

@@ -5,6 +5,7 @@
 #include "CloudSync.h"
 #include "FakeFileChooser.h"
 #include "ModelHarness.h"
+#include "ModelKeys.h"
 #include "SoftwareUpdater.h"
 #include "SyncKeys.h"
 
@@ -24,20 +25,25 @@ public:
     int checks = 0;
 };
 
-} // namespace
+// The dispatcher over a harnessed model, with a sync folder of its own.
+struct Dispatching : ::testing::Test {
+    Dispatching() { h.defaults.setString(SyncKeys::folder, folder.path()); }
 
-TEST(ShellDispatcher, EachActionReachesItsTarget) {
     ModelHarness h;
     QTemporaryDir folder;
-    h.defaults.setString(SyncKeys::folder, folder.path());
-    CloudSync sync(
-        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
-    CloudSummary cloud(CloudSummaryServices{h.cookies, h.transport, h.clock});
+    CloudSync sync{
+        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls}};
+    CloudSummary cloud{CloudSummaryServices{h.cookies, h.transport, h.clock}};
     CountingUpdater updater;
     FakeFileChooser files;
     int shown = 0, quits = 0;
-    ShellDispatcher dispatcher(ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files,
-                                                        [&] { ++shown; }, [&] { ++quits; }});
+    ShellDispatcher dispatcher{ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files,
+                                                        [this] { ++shown; }, [this] { ++quits; }}};
+};
+
+} // namespace
+
+TEST_F(Dispatching, EachActionReachesItsTarget) {
     using K = ShellAction::Kind;
     const auto perform = [&](K kind, QUrl url = {}) { dispatcher.perform(ShellAction{kind, url}); };
 
@@ -72,7 +78,7 @@ TEST(ShellDispatcher, EachActionReachesItsTarget) {
 
 TEST(ShellDispatcher, PanelActionsChangeOnlyWhatTheyName) {
     ModelHarness h;
-    const auto perform = [&](ShellAction action) { ShellDispatcher::performPanelAction(h.model, action); };
+    const auto perform = [&](ShellAction action) { ShellDispatcher::performOnModel(h.model, action); };
     perform({ShellAction::SelectTab, {}, 5});
     EXPECT_EQ(h.model.selectedTab(), 5);
 
@@ -88,17 +94,7 @@ TEST(ShellDispatcher, PanelActionsChangeOnlyWhatTheyName) {
     EXPECT_FALSE(h.model.pendingDeviceRemoval());
 }
 
-TEST(ShellDispatcher, UploadAsksForFilesAndFoldersAndPassesTheChoiceOn) {
-    ModelHarness h;
-    QTemporaryDir folder;
-    h.defaults.setString(SyncKeys::folder, folder.path());
-    CloudSync sync(
-        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
-    CloudSummary cloud(CloudSummaryServices{h.cookies, h.transport, h.clock});
-    CountingUpdater updater;
-    FakeFileChooser files;
-    ShellDispatcher dispatcher(
-        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {}});
+TEST_F(Dispatching, UploadAsksForFilesAndFoldersAndPassesTheChoiceOn) {
 
     // Cancelled: nothing queued.
     dispatcher.perform(ShellAction(ShellAction::UploadToCloud));
@@ -112,17 +108,7 @@ TEST(ShellDispatcher, UploadAsksForFilesAndFoldersAndPassesTheChoiceOn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !cloud.busy(); }, 5000));
 }
 
-TEST(ShellDispatcher, TabsSectionsAndTheCabinetSectionFirst) {
-    ModelHarness h;
-    QTemporaryDir folder;
-    h.defaults.setString(SyncKeys::folder, folder.path());
-    CloudSync sync(
-        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
-    CloudSummary cloud(CloudSummaryServices{h.cookies, h.transport, h.clock});
-    CountingUpdater updater;
-    FakeFileChooser files;
-    ShellDispatcher dispatcher(
-        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {}});
+TEST_F(Dispatching, TabsSectionsAndTheCabinetSectionFirst) {
 
     dispatcher.perform(
         {ShellAction::withText(ShellAction::AccountSection, u"support"_s), ShellAction::selectTab(1)});
@@ -137,4 +123,25 @@ TEST(ShellDispatcher, TabsSectionsAndTheCabinetSectionFirst) {
     // Without a control to stand at, the documents' menu is not shown.
     dispatcher.perform(ShellAction(ShellAction::LegalDocuments));
     EXPECT_EQ(h.model.selectedTab(), 9);
+}
+
+TEST(ShellDispatcher, CardActionsWriteTheModel) {
+    ModelHarness h;
+    using K = ShellAction::Kind;
+    const auto perform = [&](K kind) { ShellDispatcher::performOnModel(h.model, ShellAction{kind}); };
+
+    const bool before = h.model.pickByPing();
+    perform(K::FlipPickByPing);
+    EXPECT_EQ(h.model.pickByPing(), !before);
+    EXPECT_EQ(h.defaults.boolValue(ModelKeys::pickByPing), !before);
+    perform(K::FlipPickByPing);
+    EXPECT_EQ(h.defaults.boolValue(ModelKeys::pickByPing), before) << "the stored order follows every press";
+
+    perform(K::AskRepair);
+    EXPECT_TRUE(h.model.showingRepairConfirmation());
+    perform(K::ShowAccountTab);
+    EXPECT_EQ(h.model.selectedTab(), VelmoraModel::accountTab);
+    // A subscription that is gone loads nothing.
+    ShellDispatcher::performOnModel(h.model, ShellAction{K::ReloadServers, {}, 404});
+    EXPECT_FALSE(h.model.isLoadingServers());
 }

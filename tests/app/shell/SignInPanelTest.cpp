@@ -185,7 +185,7 @@ TEST_F(SignInPanelTest, TypedFieldsReachTheModelAndThePasswordGoesAtOnce) {
     h.portal.answerAccount(FakePortal::accountLoginPath,
                            FakePortal::accountRefusal(u"invalid_credentials"_s, 401));
     SignInPanel panel(h.model,
-                      [this](const ShellAction& a) { ShellDispatcher::performPanelAction(h.model, a); });
+                      [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
     panel.show();
     panel.findChild<QToolButton*>(u"otherWaysToggle"_s)->click();
 

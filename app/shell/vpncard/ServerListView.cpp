@@ -1,0 +1,145 @@
+#include "ServerListView.h"
+
+#include "CardPieces.h"
+#include "FramePieces.h"
+#include "Symbols.h"
+#include "Translation.h"
+#include "VelmoraTheme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using namespace ServerListRoutes;
+
+namespace {
+
+// One server: its name, latency and the check mark, which keeps its place when hidden.
+QPushButton* rowButton(const Row& row, int index) {
+    auto* button = new QPushButton;
+    button->setObjectName(u"serverRow"_s + QString::number(index));
+    button->setAccessibleName(row.name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(u"QPushButton { border: none; text-align: left; padding: 0; }"_s);
+    auto* line = new QHBoxLayout(button);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(10);
+    QLabel* name =
+        CardPieces::label(u"serverName"_s, row.dimmed ? VelmoraTheme::secondaryText : VelmoraTheme::ink);
+    name->setWordWrap(false);
+    name->setText(row.name);
+    QLabel* latency = CardPieces::label(u"serverPing"_s, row.latencyColor);
+    latency->setWordWrap(false);
+    latency->setText(row.latency);
+    CardPieces::setFont(*latency, 0.92);
+    auto* check = new QLabel;
+    check->setObjectName(u"serverCheck"_s);
+    check->setFixedSize(16, 16);
+    // Empty rather than hidden when not chosen, so the row never shifts.
+    if (row.selected)
+        check->setPixmap(Symbols::icon(u"checkmark"_s, VelmoraTheme::accent).pixmap(16, 16));
+    for (QWidget* part :
+         {static_cast<QWidget*>(name), static_cast<QWidget*>(latency), static_cast<QWidget*>(check)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(name, 1);
+    line->addWidget(latency);
+    line->addWidget(check);
+    button->setMinimumHeight(line->sizeHint().height());
+    return button;
+}
+
+} // namespace
+
+ServerListView::ServerListView(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"serverList"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    QLabel* title = CardPieces::label(u"serverListTitle"_s, VelmoraTheme::secondaryText);
+    title->setText(L(u"Сервер"_s));
+    title->setWordWrap(false);
+    order_ = new QPushButton;
+    order_->setObjectName(u"serverOrder"_s);
+    order_->setFlat(true);
+    order_->setStyleSheet(u"QPushButton { border: none; color: %1; }"_s.arg(VelmoraTheme::accent.name()));
+    connect(order_, &QPushButton::clicked, this, [this] { emit act(orderAction_); });
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(order_);
+    column->addLayout(header);
+
+    sections_ = new QVBoxLayout;
+    sections_->setContentsMargins(0, 0, 0, 0);
+    sections_->setSpacing(0);
+    column->addLayout(sections_);
+    column->addSpacing(10);
+
+    measure_ = new QPushButton;
+    measure_->setObjectName(u"measurePings"_s);
+    connect(measure_, &QPushButton::clicked, this, [this] { emit act(measureAction_); });
+    column->addWidget(measure_);
+}
+
+void ServerListView::present(const ServerList& list) {
+    if (order_->text() != list.orderTitle)
+        order_->setText(list.orderTitle);
+    orderAction_ = list.orderAction;
+    if (measure_->text() != list.measureTitle)
+        measure_->setText(list.measureTitle);
+    if (measure_->toolTip() != list.measureHelp)
+        measure_->setToolTip(list.measureHelp);
+    FramePieces::setEnabled(*measure_, list.measureEnabled);
+    measureAction_ = list.measureAction;
+    // Rows are rebuilt only when they differ: a keystroke elsewhere leaves the list alone.
+    if (shownSections_ != list.sections)
+        rebuildSections(list.sections);
+}
+
+void ServerListView::rebuildSections(const QList<Section>& sections) {
+    shownSections_ = sections;
+    while (QLayoutItem* item = sections_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int index = 0;
+    QWidget* previous = order_; // rows made later still take the keyboard between the header and the button
+    for (const Section& section : sections) {
+        QLabel* title = CardPieces::label(u"serverGroupTitle"_s, VelmoraTheme::secondaryText);
+        title->setText(section.title);
+        title->setContentsMargins(4, 8, 0, 4);
+        CardPieces::setFont(*title, 0.85);
+        sections_->addWidget(title);
+
+        auto* block = new QFrame;
+        block->setObjectName(u"serverGroup"_s);
+        block->setStyleSheet(u"QFrame#serverGroup { background: %1; border-radius: 11px; }"_s.arg(
+            VelmoraTheme::srgb(0.965, 0.967, 0.986).name()));
+        sections_->addWidget(
+            block); // in the window first: the keyboard order joins only widgets of one window
+        auto* rows = new QVBoxLayout(block);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        for (qsizetype i = 0; i < section.rows.size(); ++i) {
+            if (i > 0) {
+                auto* divider = new QFrame;
+                divider->setObjectName(u"serverDivider"_s);
+                divider->setFixedHeight(1);
+                divider->setStyleSheet(u"background: rgba(0, 0, 0, 20); margin: 0 12px;"_s);
+                rows->addWidget(divider);
+            }
+            const Row& row = section.rows[i];
+            QPushButton* button = rowButton(row, index++);
+            connect(button, &QPushButton::clicked, this, [this, action = row.action] { emit act(action); });
+            rows->addWidget(button);
+            setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+    setTabOrder(previous, measure_);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ServerListRoutes.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The VPN card's server list: the order button, a rounded block of rows per group and the measure
+// button. Draws what it is given; every press is reported as an action.
+class ServerListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ServerListView(QWidget* parent = nullptr);
+
+    void present(const ServerListRoutes::ServerList& list);
+
+signals:
+    void act(const ShellAction& action);
+
+private:
+    void rebuildSections(const QList<ServerListRoutes::Section>& sections);
+
+    QPushButton* order_;
+    QVBoxLayout* sections_;
+    QPushButton* measure_;
+    ShellAction orderAction_, measureAction_;
+    std::optional<QList<ServerListRoutes::Section>> shownSections_;
+};

@@ -1,0 +1,290 @@
+#include "VPNCardSections.h"
+
+#include "CardPieces.h"
+#include "FramePieces.h"
+#include "ServerListView.h"
+#include "Symbols.h"
+#include "Translation.h"
+#include "VelmoraTheme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace VPNCardRoutes;
+using FramePieces::setText;
+
+namespace {
+
+QLabel* icon(const QString& name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setFixedSize(16, 16);
+    return label;
+}
+
+void setIcon(QLabel& label, const QString& symbol, const QColor& color) {
+    const QString key = symbol + color.name();
+    if (label.property("symbolKey").toString() == key)
+        return;
+    label.setProperty("symbolKey", key);
+    label.setPixmap(Symbols::icon(symbol, color).pixmap(16, 16));
+}
+
+// A labelled row: the title, then the control.
+QWidget* titled(const QString& name, const QString& title, QWidget* control) {
+    auto* row = new QWidget;
+    row->setObjectName(name);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    QLabel* label = CardPieces::label(name + u"Title"_s);
+    label->setWordWrap(false);
+    label->setText(title);
+    line->addWidget(label);
+    line->addWidget(control, 1);
+    return row;
+}
+
+// An explanation box: its title with a symbol, then its texts with their line breaks.
+QFrame* box(const Box& shown) {
+    auto* frame = new QFrame;
+    frame->setObjectName(u"box"_s + QString::number(int(shown.kind)));
+    const QColor fill = shown.kind == Box::Reserve ? VelmoraTheme::srgb(0.93, 0.53, 0.10, 0.12)
+                                                   : VelmoraTheme::srgb(0.38, 0.30, 0.91, 0.08);
+    frame->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 10px; }"_s.arg(
+        frame->objectName(), fill.name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    QLabel* symbol = icon(u"boxSymbol"_s);
+    setIcon(*symbol, shown.symbol, VelmoraTheme::ink);
+    QLabel* title = CardPieces::label(u"boxTitle"_s, VelmoraTheme::ink);
+    title->setText(shown.title);
+    CardPieces::setFont(*title, 0.95, 600);
+    head->addWidget(symbol);
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    for (const QString& text : shown.texts) {
+        QLabel* line = CardPieces::label(u"boxText"_s, VelmoraTheme::secondaryText);
+        line->setText(text);
+        CardPieces::setFont(*line, 0.9);
+        column->addWidget(line);
+    }
+    return frame;
+}
+
+} // namespace
+
+VPNCardSections::VPNCardSections(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"vpnSections"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+
+    auto* subscription = new QFrame;
+    subscription->setObjectName(u"subscriptionSection"_s);
+    subscription->setStyleSheet(u"QFrame#subscriptionSection { background: %1; border-radius: 13px; }"_s.arg(
+        VelmoraTheme::surface.name()));
+    auto* rows = new QVBoxLayout(subscription);
+    rows->setContentsMargins(14, 14, 14, 14);
+    rows->setSpacing(11);
+
+    picker_ = new QComboBox;
+    picker_->setObjectName(u"subscriptionPicker"_s);
+    pickerRow_ = titled(u"subscriptionPickerRow"_s, L(u"Подписка"_s), picker_);
+    // Only the user's choice calls the model; the re-present that follows shows what the model kept.
+    connect(picker_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < pickerIDs_.size())
+            emit act(ShellAction{ShellAction::ChooseCardSubscription, {}, pickerIDs_[index]});
+    });
+    rows->addWidget(pickerRow_);
+
+    auto* actionRow = new QHBoxLayout;
+    actionRow->setSpacing(14);
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QPushButton;
+        button->setObjectName(u"subscriptionAction"_s + QString::number(i));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        CardPieces::setFont(*button, 0.9);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            if (i < actionValues_.size())
+                emit act(actionValues_[i]);
+        });
+        actions_.append(button);
+        actionRow->addWidget(button);
+    }
+    actionRow->addStretch(1);
+    rows->addLayout(actionRow);
+
+    auto* serverRow = new QHBoxLayout;
+    serverRow->setSpacing(12);
+    list_ = new ServerListView;
+    connect(list_, &ServerListView::act, this, &VPNCardSections::act);
+    serverLine_ = new QWidget;
+    serverLine_->setObjectName(u"serverLine"_s);
+    auto* line = new QHBoxLayout(serverLine_);
+    line->setContentsMargins(0, 0, 0, 0);
+    serverLineIcon_ = icon(u"serverLineSymbol"_s);
+    serverLineText_ = CardPieces::label(u"serverLineText"_s, VelmoraTheme::secondaryText);
+    line->addWidget(serverLineIcon_, 0, Qt::AlignTop);
+    line->addWidget(serverLineText_, 1);
+    reload_ = new QToolButton;
+    reload_->setObjectName(u"reloadServers"_s);
+    reload_->setAutoRaise(true);
+    connect(reload_, &QToolButton::clicked, this, [this] { emit act(reloadAction_); });
+    serverRow->addWidget(list_, 1);
+    serverRow->addWidget(serverLine_, 1, Qt::AlignTop);
+    serverRow->addSpacing(6);
+    serverRow->addWidget(reload_, 0, Qt::AlignTop);
+    rows->addLayout(serverRow);
+
+    progress_ = new QProgressBar;
+    progress_->setObjectName(u"serversLoading"_s);
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(6);
+    rows->addWidget(progress_);
+
+    boxes_ = new QVBoxLayout;
+    boxes_->setSpacing(11);
+    rows->addLayout(boxes_);
+
+    error_ = new QWidget;
+    error_->setObjectName(u"serverError"_s);
+    auto* errorLine = new QHBoxLayout(error_);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    QLabel* errorIcon = icon(u"serverErrorSymbol"_s);
+    setIcon(*errorIcon, u"exclamationmark.triangle.fill"_s, CardPieces::color(Tone::Red));
+    errorText_ = CardPieces::label(u"serverErrorText"_s, CardPieces::color(Tone::Red));
+    errorText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    CardPieces::setFont(*errorText_, 0.9);
+    errorLine->addWidget(errorIcon, 0, Qt::AlignTop);
+    errorLine->addWidget(errorText_, 1);
+    rows->addWidget(error_);
+    column->addWidget(subscription);
+
+    auto* routingSection = new QWidget;
+    routingSection->setObjectName(u"routingSection"_s);
+    auto* routing = new QVBoxLayout(routingSection);
+    routing->setContentsMargins(0, 0, 0, 0);
+    routing->setSpacing(8);
+    routing_ = new QComboBox;
+    routing_->setObjectName(u"routingPicker"_s);
+    for (VPNRoutingMode mode : VPNRoutingMode::allCases())
+        routing_->addItem(mode.title());
+    connect(routing_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(VPNRoutingMode::allCases().size()))
+            emit routingChosen(VPNRoutingMode::allCases()[index]);
+    });
+    routing->addWidget(titled(u"routingPickerRow"_s, L(u"Маршрутизация"_s), routing_));
+    QLabel* smart = CardPieces::label(u"routingNote"_s, VelmoraTheme::secondaryText);
+    smart->setText(
+        L(u"Умный режим: РФ и локальная сеть напрямую, остальные направления через VPN. При первой "
+          u"настройке понадобятся GeoIP/Geosite-списки."_s));
+    CardPieces::setFont(*smart, 0.9);
+    routing->addWidget(smart);
+    selective_ = new QCheckBox(L(u"Через VPN только выбранные сервисы"_s));
+    selective_->setObjectName(u"selectiveSwitch"_s);
+    connect(selective_, &QCheckBox::clicked, this, &VPNCardSections::selectiveChosen);
+    routing->addWidget(selective_);
+    auto* summaryRow = new QHBoxLayout;
+    summary_ = CardPieces::label(u"selectiveSummary"_s, VelmoraTheme::secondaryText);
+    CardPieces::setFont(*summary_, 0.9);
+    pickServices_ = new QPushButton;
+    pickServices_->setObjectName(u"pickServices"_s);
+    pickServices_->setFlat(true);
+    CardPieces::setFont(*pickServices_, 0.9);
+    connect(pickServices_, &QPushButton::clicked, this, [this] { emit act(pickAction_); });
+    summaryRow->addWidget(summary_, 1, Qt::AlignTop);
+    summaryRow->addWidget(pickServices_, 0, Qt::AlignTop);
+    routing->addLayout(summaryRow);
+    column->addWidget(routingSection);
+}
+
+void VPNCardSections::present(const Sections& s, const ServerListRoutes::ServerList& list) {
+    FramePieces::setVisible(*pickerRow_, s.subscriptions.has_value());
+    if (s.subscriptions) {
+        QList<qint64> ids;
+        QStringList titles;
+        for (const auto& [id, title] : s.subscriptions->entries)
+            ids.append(id), titles.append(title);
+        QStringList shownTitles;
+        for (int i = 0; i < picker_->count(); ++i)
+            shownTitles.append(picker_->itemText(i));
+        if (ids != pickerIDs_ || titles != shownTitles) {
+            picker_->clear();
+            picker_->addItems(titles);
+            pickerIDs_ = ids;
+        }
+        const int current = int(pickerIDs_.indexOf(s.subscriptions->current));
+        if (picker_->currentIndex() != current)
+            picker_->setCurrentIndex(current);
+        FramePieces::setEnabled(*picker_, s.subscriptions->enabled);
+    }
+
+    actionValues_.clear();
+    for (int i = 0; i < actions_.size(); ++i) {
+        const bool shown = i < s.actions.size();
+        FramePieces::setVisible(*actions_[i], shown);
+        if (shown) {
+            CardPieces::apply(*actions_[i], s.actions[i]);
+            actionValues_.append(s.actions[i].action);
+        }
+    }
+
+    FramePieces::setVisible(*list_, s.listShown);
+    if (s.listShown) {
+        list_->present(list);
+        FramePieces::setEnabled(*list_, s.listEnabled);
+    }
+    FramePieces::setVisible(*serverLine_, !s.listShown);
+    setText(*serverLineText_, s.serverLine);
+    if (!s.listShown)
+        setIcon(*serverLineIcon_, s.serverLineSymbol, VelmoraTheme::secondaryText);
+    FramePieces::setVisible(*reload_, s.reload.has_value());
+    if (s.reload) {
+        CardPieces::apply(*reload_, *s.reload, true);
+        reloadAction_ = s.reload->action;
+    }
+    FramePieces::setVisible(*progress_, s.progress);
+    presentBoxes(s.boxes);
+    FramePieces::setVisible(*error_, s.serverError.has_value());
+    setText(*errorText_, s.serverError.value_or(QString()));
+
+    const auto modes = VPNRoutingMode::allCases();
+    const int mode = int(std::find(modes.begin(), modes.end(), s.mode) - modes.begin());
+    if (routing_->currentIndex() != mode)
+        routing_->setCurrentIndex(mode);
+    FramePieces::setEnabled(*routing_, s.routingEnabled);
+    if (selective_->isChecked() != s.selectiveOn)
+        selective_->setChecked(s.selectiveOn);
+    FramePieces::setEnabled(*selective_, s.routingEnabled);
+    setText(*summary_, s.selectiveSummary);
+    CardPieces::apply(*pickServices_, s.pickServices);
+    pickAction_ = s.pickServices.action;
+}
+
+void VPNCardSections::presentBoxes(const QList<Box>& boxes) {
+    QList<Box::Kind> kinds;
+    for (const Box& b : boxes)
+        kinds.append(b.kind);
+    if (kinds == shownBoxes_)
+        return;
+    shownBoxes_ = kinds;
+    while (QLayoutItem* item = boxes_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Box& b : boxes)
+        boxes_->addWidget(box(b));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ServerListRoutes.h"
+#include "VPNCardRoutes.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class ServerListView;
+
+// The VPN card's subscription section (picker, actions, servers, reload, boxes, error) and routing
+// section. Draws what it is given; controls report only what the user does.
+class VPNCardSections : public QWidget {
+    Q_OBJECT
+public:
+    explicit VPNCardSections(QWidget* parent = nullptr);
+
+    void present(const VPNCardRoutes::Sections& sections, const ServerListRoutes::ServerList& list);
+
+signals:
+    void act(const ShellAction& action);
+    void routingChosen(VPNRoutingMode mode);
+    void selectiveChosen(bool on);
+
+private:
+    void presentBoxes(const QList<VPNCardRoutes::Box>& boxes);
+
+    QWidget* pickerRow_;
+    QComboBox* picker_;
+    QList<qint64> pickerIDs_;
+    QList<QPushButton*> actions_;
+    QList<ShellAction> actionValues_;
+    ServerListView* list_;
+    QWidget* serverLine_;
+    QLabel* serverLineIcon_;
+    QLabel* serverLineText_;
+    QToolButton* reload_;
+    ShellAction reloadAction_;
+    QProgressBar* progress_;
+    QVBoxLayout* boxes_;
+    QList<VPNCardRoutes::Box::Kind> shownBoxes_;
+    QWidget* error_;
+    QLabel* errorText_;
+    QComboBox* routing_;
+    QCheckBox* selective_;
+    QLabel* summary_;
+    QPushButton* pickServices_;
+    ShellAction pickAction_;
+};

@@ -1,0 +1,322 @@
+#include "VPNCardView.h"
+
+#include "CardPieces.h"
+#include "Clock.h"
+#include "EntryPick.h"
+#include "FramePieces.h"
+#include "RepairPrompt.h"
+#include "ServerListRoutes.h"
+#include "Symbols.h"
+#include "Translation.h"
+#include "VPNCardSections.h"
+#include "VelmoraModel.h"
+#include "VelmoraTheme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace VPNCardRoutes;
+using FramePieces::setText;
+
+namespace {
+
+QString rgba(const QColor& color, double alpha) {
+    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+void setIcon(QLabel& label, const QString& symbol, const QColor& color, int size = 16) {
+    const QString key = symbol + color.name();
+    if (label.property("symbolKey").toString() == key)
+        return;
+    label.setProperty("symbolKey", key);
+    label.setPixmap(Symbols::icon(symbol, color).pixmap(size, size));
+}
+
+QLabel* iconLabel(const QString& name) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setFixedSize(16, 16);
+    return label;
+}
+
+QPushButton* button(const QString& name) {
+    auto* b = new QPushButton;
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// A filled button in `color`, white text, faded when disabled.
+void tintFilled(QPushButton& b, const QColor& color) {
+    const QString sheet =
+        u"QPushButton#%1 { background: %2; color: white; border: none; border-radius: 10px; "
+        u"padding: 6px 14px; } QPushButton#%1:disabled { background: %3; }"_s.arg(
+            b.objectName(), color.name(), rgba(color, 0.35));
+    if (b.styleSheet() != sheet)
+        b.setStyleSheet(sheet);
+}
+
+// A bordered button in `color`.
+void tintBordered(QPushButton& b, const QColor& color) {
+    const QString sheet =
+        u"QPushButton#%1 { color: %2; background: %3; border: 1px solid %4; border-radius: 8px; "
+        u"padding: 5px 12px; }"_s.arg(b.objectName(), color.name(), rgba(color, 0.08), rgba(color, 0.35));
+    if (b.styleSheet() != sheet)
+        b.setStyleSheet(sheet);
+}
+
+} // namespace
+
+VPNCardRoutes::Input VPNCardView::inputOf(const VelmoraModel& model) {
+    static const QStringList markers = repairMarkers(I18n::formsOfTextsContaining(russianRepairMarkers()));
+    Input input;
+    input.vpnActive = model.vpnActive();
+    input.isBusy = model.isBusy();
+    input.vpnMessage = model.vpnMessage();
+    input.isLoadingServers = model.isLoadingServers();
+    input.activationBusy = model.activationBusy();
+    input.activationConfirmed = model.activationConfirmed();
+    input.activationStatus = model.activationStatus();
+    input.nodes = model.nodes();
+    input.selectedNodeID = model.selectedNodeID();
+    input.subscriptions = model.subscriptions();
+    input.selectedSubscriptionID = model.selectedSubscriptionID();
+    input.maintenance = model.remoteSettings() && model.remoteSettings()->maintenance.value_or(false);
+    input.serverError = model.serverError();
+    input.routingMode = model.routingMode();
+    input.selectiveOn = model.selectiveOn();
+    input.selectiveSummary = model.selectiveSummary();
+    input.now = model.clock().now();
+    input.repairMarkers = markers;
+    return input;
+}
+
+VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellAction&)> performer,
+                         QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , perform_(std::move(performer))
+    , repairPrompt_(new RepairPrompt(model, this)) {
+    setObjectName(u"vpnCardContent"_s);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(22, 10, 22, 22);
+    rows->setSpacing(20);
+
+    power_ = new QToolButton;
+    power_->setObjectName(u"powerButton"_s);
+    power_->setFixedSize(136, 136);
+    power_->setIconSize(QSize(66, 66));
+    power_->setAutoRaise(true);
+    power_->setCursor(Qt::PointingHandCursor);
+    power_->setMask(QRegion(0, 0, 136, 136, QRegion::Ellipse)); // only the circle answers
+    connect(power_, &QToolButton::clicked, this, [this] { perform(shown_.power.action); });
+    rows->addWidget(power_, 0, Qt::AlignHCenter);
+
+    auto* status = new QVBoxLayout;
+    status->setSpacing(5);
+    status_ = CardPieces::label(u"vpnStatus"_s, VelmoraTheme::ink);
+    status_->setAlignment(Qt::AlignHCenter);
+    CardPieces::setFont(*status_, 2.0, 700);
+    message_ = CardPieces::label(u"vpnMessage"_s, VelmoraTheme::secondaryText);
+    message_->setAlignment(Qt::AlignHCenter);
+    status->addWidget(status_);
+    status->addWidget(message_);
+    rows->addLayout(status);
+
+    auto* paidBlock = new QVBoxLayout;
+    paidBlock->setSpacing(6);
+    paid_ = new QFrame;
+    paid_->setObjectName(u"paidDays"_s);
+    auto* capsule = new QHBoxLayout(paid_);
+    capsule->setContentsMargins(14, 7, 14, 7);
+    paidIcon_ = iconLabel(u"paidDaysSymbol"_s);
+    paidText_ = CardPieces::label(u"paidDaysText"_s);
+    paidText_->setWordWrap(false);
+    CardPieces::setFont(*paidText_, 1.0, 600);
+    capsule->addWidget(paidIcon_);
+    capsule->addWidget(paidText_);
+    sharedLine_ = CardPieces::label(u"sharedLine"_s, VelmoraTheme::secondaryText);
+    sharedLine_->setAlignment(Qt::AlignHCenter);
+    CardPieces::setFont(*sharedLine_, 0.9);
+    renew_ = button(u"renewSubscription"_s);
+    connect(renew_, &QPushButton::clicked, this, [this] { perform(shown_.paid->renew->action); });
+    paidBlock->addWidget(paid_, 0, Qt::AlignHCenter);
+    paidBlock->addWidget(sharedLine_);
+    paidBlock->addWidget(renew_, 0, Qt::AlignHCenter);
+    rows->addLayout(paidBlock);
+
+    sections_ = new VPNCardSections;
+    connect(sections_, &VPNCardSections::act, this, &VPNCardView::perform);
+    connect(sections_, &VPNCardSections::routingChosen, this, [this](VPNRoutingMode mode) {
+        model_.routingMode.set(mode);
+        present();
+    });
+    connect(sections_, &VPNCardSections::selectiveChosen, this, [this](bool on) {
+        model_.selectiveOn.set(on);
+        present();
+    });
+    rows->addWidget(sections_);
+
+    activation_ = new QWidget;
+    activation_->setObjectName(u"activationRow"_s);
+    auto* activation = new QVBoxLayout(activation_);
+    activation->setContentsMargins(0, 0, 0, 0);
+    activation->setSpacing(6);
+    auto* activationLine = new QHBoxLayout;
+    activationIcon_ = iconLabel(u"activationSymbol"_s);
+    activationText_ = CardPieces::label(u"activationStatus"_s);
+    activationText_->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside its symbol, not below it
+    CardPieces::setFont(*activationText_, 0.9);
+    activationLine->addWidget(activationIcon_, 0, Qt::AlignTop);
+    activationLine->addWidget(activationText_, 1);
+    activate_ = button(u"activateMac"_s);
+    tintFilled(*activate_, VelmoraTheme::tint);
+    connect(activate_, &QPushButton::clicked, this, [this] { perform(shown_.activate->action); });
+    activation->addLayout(activationLine);
+    activation->addWidget(activate_, 0, Qt::AlignLeft);
+    rows->addWidget(activation_);
+
+    connect_ = button(u"connectVPN"_s);
+    connect_->setFixedHeight(46);
+    auto* connectRow = new QHBoxLayout(connect_);
+    connectRow->setSpacing(10);
+    connectIcon_ = iconLabel(u"connectSymbol"_s);
+    connectIcon_->setFixedSize(20, 20);
+    connectBusy_ = new QProgressBar;
+    connectBusy_->setObjectName(u"connectBusy"_s);
+    connectBusy_->setRange(0, 0);
+    connectBusy_->setTextVisible(false);
+    connectBusy_->setFixedSize(20, 6);
+    connectText_ = CardPieces::label(u"connectTitle"_s);
+    connectText_->setStyleSheet(u"color: white;"_s); // the window's style would draw it in ink
+    connectText_->setWordWrap(false);
+    CardPieces::setFont(*connectText_, 1.35, 600);
+    for (QWidget* part : {static_cast<QWidget*>(connectIcon_), static_cast<QWidget*>(connectBusy_),
+                          static_cast<QWidget*>(connectText_)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connectRow->addStretch(1);
+    connectRow->addWidget(connectIcon_);
+    connectRow->addWidget(connectBusy_);
+    connectRow->addWidget(connectText_);
+    connectRow->addStretch(1);
+    connect(connect_, &QPushButton::clicked, this, [this] { perform(shown_.connect.action); });
+    rows->addWidget(connect_);
+
+    repair_ = button(u"repairService"_s);
+    tintBordered(*repair_, VelmoraTheme::tint);
+    connect(repair_, &QPushButton::clicked, this, [this] { perform(shown_.repair->action); });
+    rows->addWidget(repair_, 0, Qt::AlignHCenter);
+
+    offerText_ = CardPieces::label(u"offerText"_s, VelmoraTheme::secondaryText);
+    offerText_->setAlignment(Qt::AlignHCenter);
+    offer_ = button(u"getSubscription"_s);
+    tintFilled(*offer_, VelmoraTheme::tint);
+    connect(offer_, &QPushButton::clicked, this, [this] { perform(shown_.offer->action); });
+    rows->addWidget(offerText_);
+    rows->addWidget(offer_, 0, Qt::AlignHCenter);
+
+    footer_ = CardPieces::label(u"vpnFooter"_s, VelmoraTheme::secondaryText);
+    footer_->setAlignment(Qt::AlignHCenter);
+    CardPieces::setFont(*footer_, 0.9);
+    maintenance_ = CardPieces::label(u"maintenanceLine"_s, CardPieces::color(Tone::Orange));
+    maintenance_->setAlignment(Qt::AlignHCenter);
+    maintenance_->setText(L(u"Технические работы: новые подключения временно недоступны"_s));
+    CardPieces::setFont(*maintenance_, 0.9);
+    rows->addWidget(footer_);
+    rows->addWidget(maintenance_);
+
+    connect(&model_, &ObservableModel::changed, this, &VPNCardView::present);
+    present();
+}
+
+void VPNCardView::perform(const ShellAction& action) {
+    perform_(action);
+    // A refused choice leaves the model as it was: showing the model again puts the picker back.
+    present();
+}
+
+void VPNCardView::present() {
+    const Input input = inputOf(model_);
+    shown_ = card(input);
+    const Card& c = shown_;
+
+    CardPieces::apply(*power_, c.power, true);
+    const QColor powerColor = CardPieces::color(c.power.tone);
+    const QString powerSheet =
+        u"QToolButton#powerButton { border: none; border-radius: 68px; background: %1; }"_s.arg(
+            rgba(powerColor, 0.09));
+    if (power_->styleSheet() != powerSheet)
+        power_->setStyleSheet(powerSheet);
+
+    setText(*status_, c.status);
+    setText(*message_, c.message);
+    FramePieces::setVisible(*message_, !c.message.isEmpty());
+
+    FramePieces::setVisible(*paid_, c.paid.has_value());
+    FramePieces::setVisible(*sharedLine_, c.paid && !c.paid->sharedLine.isEmpty());
+    FramePieces::setVisible(*renew_, c.paid && c.paid->renew);
+    if (c.paid) {
+        const QColor tone = CardPieces::color(c.paid->tone);
+        setIcon(*paidIcon_, c.paid->symbol, tone);
+        setText(*paidText_, c.paid->text);
+        CardPieces::setColor(*paidText_, tone);
+        const QString sheet =
+            u"QFrame#paidDays { background: %1; border-radius: 16px; }"_s.arg(rgba(tone, 0.10));
+        if (paid_->styleSheet() != sheet)
+            paid_->setStyleSheet(sheet);
+        setText(*sharedLine_, c.paid->sharedLine);
+        if (c.paid->renew) {
+            CardPieces::apply(*renew_, *c.paid->renew);
+            tintBordered(*renew_, CardPieces::color(c.paid->renew->tone));
+        }
+    }
+
+    const bool eligible = c.sections.has_value();
+    FramePieces::setVisible(*sections_, eligible);
+    FramePieces::setVisible(*activation_, eligible);
+    FramePieces::setVisible(*connect_, eligible);
+    if (eligible) {
+        ListKey key{input.nodes,       input.selectedNodeID, model_.pickByPing(),
+                    model_.pingBusy(), input.vpnActive,      model_.pingTick()};
+        if (listKey_ != key) {
+            list_ = ServerListRoutes::serverList(
+                {key.nodes, key.selectedNodeID, key.pickByPing, key.pingBusy, key.vpnActive},
+                [this](const VPNNode& node) { return model_.entryPick().ping(node); });
+            listKey_ = std::move(key);
+        }
+        sections_->present(*c.sections, list_);
+
+        setIcon(*activationIcon_, c.activationSymbol, CardPieces::color(c.activationTone));
+        setText(*activationText_, c.activationText);
+        CardPieces::setColor(*activationText_, CardPieces::color(c.activationTone));
+        FramePieces::setVisible(*activate_, c.activate.has_value());
+        if (c.activate)
+            CardPieces::apply(*activate_, *c.activate);
+
+        FramePieces::setEnabled(*connect_, c.connect.enabled);
+        connect_->setAccessibleName(c.connect.title);
+        tintFilled(*connect_, CardPieces::color(c.connect.tone));
+        setText(*connectText_, c.connect.title);
+        setIcon(*connectIcon_, c.connect.symbol, Qt::white, 20);
+        FramePieces::setVisible(*connectIcon_, !c.connectProgress);
+        FramePieces::setVisible(*connectBusy_, c.connectProgress);
+        connect_->setMinimumWidth(connect_->layout()->minimumSize().width());
+    }
+    FramePieces::setVisible(*repair_, c.repair.has_value());
+    if (c.repair)
+        CardPieces::apply(*repair_, *c.repair);
+    FramePieces::setVisible(*offerText_, c.offer.has_value());
+    FramePieces::setVisible(*offer_, c.offer.has_value());
+    setText(*offerText_, c.offerText);
+    if (c.offer)
+        CardPieces::apply(*offer_, *c.offer);
+    setText(*footer_, c.footer);
+    FramePieces::setVisible(*footer_, !c.footer.isEmpty());
+    FramePieces::setVisible(*maintenance_, c.maintenance);
+    repairPrompt_->follow();
+}
