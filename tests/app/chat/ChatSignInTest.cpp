@@ -296,3 +296,39 @@ TEST_F(ChatStoreFixture, StoreReleasedWhileItSaves) {
                   ChatError{401, u"Аккаунт изменился. Откройте VelmoraChat заново."_s})));
     EXPECT_TRUE(chat.http.requests().isEmpty());
 }
+
+// Released while any request of the first sign-in is on its way: the sign-in ends at that reply, asks
+// nothing more and saves nothing more.
+TEST_F(ChatStoreFixture, StoreReleasedAtEachRequestOfTheSignIn) {
+    struct Row {
+        const char* path;
+        int nth; // the how-manieth request on the path is held
+    };
+    for (const Row row :
+         {Row{"/api/sso", 1}, Row{"/api/me", 1}, Row{"/api/prekey", 1}, Row{"/api/prekey", 2}}) {
+        SCOPED_TRACE(std::string(row.path) + " #" + std::to_string(row.nth));
+        QTemporaryDir root;
+        MemorySecretStore rowSecrets;
+        auto chatStore = std::make_unique<NativeChatStore>(model, chatServices(rowSecrets, root.path()));
+        chat.http.clearLog();
+        const QString path = QString::fromLatin1(row.path);
+        chat.http.hold(path);
+        auto running = outcomeOf(chatStore->ensure());
+        for (int n = 1; n < row.nth; ++n) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return chat.http.held(path) == 1; }));
+            // Released and held again on one turn: the store sees the reply only after both.
+            chat.http.release(path);
+            chat.http.hold(path);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chat.http.held(path) == 1; }));
+        const qsizetype asked = chat.http.requests().size();
+        const qsizetype saves = rowSecrets.calls().size();
+        chatStore.reset();
+        chat.http.release(path);
+        EXPECT_EQ(QCoro::waitFor(std::move(running)),
+                  (std::variant<Done, ChatError>(
+                      ChatError{401, u"Аккаунт изменился. Откройте VelmoraChat заново."_s})));
+        EXPECT_EQ(chat.http.requests().size(), asked);
+        EXPECT_EQ(rowSecrets.calls().size(), saves);
+    }
+}
