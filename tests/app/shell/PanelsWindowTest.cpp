@@ -171,8 +171,11 @@ TEST_F(Panels, TheFooterSignedOutAndIn) {
     EXPECT_FALSE(find<QWidget>(u"refresh"_s)->isEnabled());
     h.model.isLoading.set(false);
     redraw();
+    // Held, so the overview cannot arrive while the click is drawn.
+    h.portal.server.hold(FakePortal::overviewPath);
     click(u"refresh"_s);
     EXPECT_TRUE(h.model.isLoading()) << "the account refresh runs";
+    h.portal.server.release(FakePortal::overviewPath);
     ASSERT_TRUE(settle(h.model));
 
     click(u"logout"_s);
