@@ -152,8 +152,10 @@ QCoro::Task<> NativeChatStore::publishDraft() {
     const QString said = draft().trimmed();
     if (said.isEmpty())
         co_return;
-    const qint64 parent = thread();
-    // A retry of the same text for the same thread keeps its nonce, so the server can tell a repeat.
+    const bool reply = tab() == u"thread";
+    const qint64 parent = reply ? thread() : 0;
+    // A retry of the same text at the same place keeps its nonce, so the server can tell a repeat. The
+    // place is the parent actually sent: a post on the feed is never taken for a failed reply's repeat.
     const QString identity = QString::number(parent) + u':' + said;
     if (identity != postIdentity_) {
         postIdentity_ = identity;
@@ -162,7 +164,7 @@ QCoro::Task<> NativeChatStore::publishDraft() {
     QJsonObject body{{QStringLiteral("body"), said},
                      {QStringLiteral("nonce"), postNonce_},
                      {QStringLiteral("media"), QJsonArray()}};
-    if (tab() == u"thread")
+    if (reply)
         body.insert(QStringLiteral("parent"), parent);
     const AccountGuard guard(this, account_);
     QCoro::Task<QJsonObject> call = json(QStringLiteral("/api/social/posts"), postMethod, body);

@@ -235,8 +235,11 @@ TEST_F(ChatFeedTest, APublishRetryKeepsItsNonceAndOnlyAThreadReplyHasAParent) {
         {"the same text after a success", {}, u"слово"_s, false, false, std::nullopt},
         {"another text after a failure", {}, u"другое"_s, true, false, std::nullopt},
         {"on a thread", [&] { return chatStore->openThread(hello); }, u"другое"_s, false, false, hello},
-        {"the thread left for the feed", [&] { return chatStore->navigate(u"feed"_s); }, u"ещё"_s, false,
-         false, std::nullopt},
+        {"a reply fails", {}, u"ответ"_s, true, false, hello},
+        {"the same text on the feed is another post", [&] { return chatStore->navigate(u"feed"_s); },
+         u"ответ"_s, true, false, std::nullopt},
+        {"its retry", {}, u"ответ"_s, false, true, std::nullopt},
+        {"another text", {}, u"ещё"_s, false, false, std::nullopt},
     };
     QString previous;
     for (const auto& c : cases) {
