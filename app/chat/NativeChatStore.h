@@ -161,6 +161,17 @@ public:
     bool hasMore() const { return !next_.isEmpty(); }
 
 private:
+    // The feed's loads by tab (each drops a reply that arrives after the revision moved) and its changes.
+    QCoro::Task<> startFeed();
+    QCoro::Task<> loadFeedPage(bool more);
+    QCoro::Task<> loadProfile();
+    QCoro::Task<> loadThread();
+    QCoro::Task<> loadNotifications();
+    QCoro::Task<> publishDraft();
+    // Sends one changing request of the feed, then reloads the tab.
+    QCoro::Task<> change(QString path, QString method, std::optional<QJsonObject> body);
+
+private:
     struct Reply {
         int status = 0;
         QByteArray body;
@@ -205,16 +216,6 @@ private:
     QCoro::Task<> sendPayload(qint64 chat, QJsonObject payload);
     // The shown form of one message row, or nothing for a reaction; fills the payload cache.
     std::optional<Row> shownMessage(qint64 chat, const QJsonObject& row, const ChatKey& identity);
-
-    // The feed's loads by tab and its changing calls; each drops a reply of a moved revision.
-    QCoro::Task<> startFeed();
-    QCoro::Task<> loadFeedPage(bool more);
-    QCoro::Task<> loadProfile();
-    QCoro::Task<> loadThread();
-    QCoro::Task<> loadNotifications();
-    QCoro::Task<> publishDraft();
-    // Sends one changing request of the feed, then reloads the tab.
-    QCoro::Task<> change(QString path, QString method, std::optional<QJsonObject> body);
 
     ChatDeviceState state_;
     QString owner_;
