@@ -212,6 +212,48 @@ TEST_F(ChatFeedTest, ALoadOvertakenByANavigationWhileBusyChangesNothing) {
     EXPECT_TRUE(feed.readMarkers(chatUser).isEmpty()) << "no read marker for a dropped list";
 }
 
+TEST_F(ChatFeedTest, AStoreDestroyedWhileTheFeedWaitsIsLeftAlone) {
+    const struct {
+        const char* name;
+        bool chatSignedIn; // otherwise the reads go out public
+        std::function<QCoro::Task<>()> open;
+        QString held;
+    } cases[] = {
+        {"public feed page", false, [&] { return chatStore->navigate(u"feed"_s); }, u"/api/social/feed"_s},
+        {"feed page", true, [&] { return chatStore->navigate(u"feed"_s); }, u"/api/social/feed"_s},
+        {"profile, first reply", false, [&] { return chatStore->openProfile(502); },
+         u"/api/social/profiles/502"_s},
+        {"profile, its posts", true, [&] { return chatStore->openProfile(502); }, u"/api/social/feed"_s},
+        {"thread", false, [&] { return chatStore->openThread(hello); }, u"/api/social/posts/%1"_s.arg(hello)},
+        {"notifications", true, [&] { return chatStore->navigate(u"notifications"_s); },
+         u"/api/social/notifications"_s},
+        {"publish", true,
+         [&] {
+             chatStore->draft.set(u"текст"_s);
+             return chatStore->publish();
+         },
+         u"/api/social/posts"_s},
+        {"like", true,
+         [&] {
+             return chatStore->action({hello, {}}, u"like"_s);
+         },
+         u"/api/social/posts/%1/like"_s.arg(hello)},
+        {"start", true, [&] { return chatStore->start(); }, u"/api/social/feed"_s},
+    };
+    feed.addNotification(chatUser, {{"id", 7}});
+    for (const auto& c : cases) {
+        freshStore();
+        if (c.chatSignedIn) {
+            ASSERT_EQ(ensure(*chatStore), std::nullopt) << c.name;
+        }
+        QCoro::Task<> waiting = held(c.held, c.open);
+        chatStore.reset();
+        release(c.held, std::move(waiting));
+    }
+    EXPECT_TRUE(feed.readMarkers(chatUser).isEmpty());
+    freshStore();
+}
+
 TEST_F(ChatFeedTest, NavigatingKeepsTheOpenChatsDraft) {
     open(anna);
     chatStore->messageDraft.set(u"черновик"_s);
