@@ -254,6 +254,16 @@ TEST_F(ChatFeedTest, AStoreDestroyedWhileTheFeedWaitsIsLeftAlone) {
     freshStore();
 }
 
+TEST_F(ChatFeedTest, APublicPageThatArrivesAfterAnotherSignInIsDropped) {
+    freshStore();
+    QCoro::Task<> waiting = held(u"/api/social/feed"_s, [&] { return chatStore->navigate(u"feed"_s); });
+    model.raiseAuthGeneration();
+    release(u"/api/social/feed"_s, std::move(waiting));
+    EXPECT_TRUE(chatStore->posts().isEmpty());
+    EXPECT_FALSE(chatStore->hasMore());
+    EXPECT_EQ(chatStore->note(), u""_s);
+}
+
 TEST_F(ChatFeedTest, NavigatingKeepsTheOpenChatsDraft) {
     open(anna);
     chatStore->messageDraft.set(u"черновик"_s);
