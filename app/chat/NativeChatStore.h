@@ -137,6 +137,40 @@ public:
     // The draft saved for a chat that is not the selected one.
     QString savedDraft(qint64 chat) const { return drafts_.value(chat); }
 
+    // ---- social feed
+    // The first load of the chat screen: signs in to the chat when the portal is signed in, then loads
+    // the current tab (signed out, the public feed without a token).
+    QCoro::Task<> start();
+    // Loads the current tab; `more` appends the next feed page. A reply that arrives after the tab
+    // changed is dropped.
+    QCoro::Task<> load(bool more);
+    // Shows a tab, keeping the open chat's draft, and loads it unless busy.
+    QCoro::Task<> navigate(QString name);
+    // Posts the composer text; on the thread tab as a reply. A retry of the same text for the same thread
+    // sends the same nonce.
+    QCoro::Task<> publish();
+    // Toggles "like" or "repost" of a post, then reloads.
+    QCoro::Task<> action(Row post, QString kind);
+    // Toggles following the shown profile, then reloads.
+    QCoro::Task<> follow();
+    // Deletes a post (the user confirmed before), then reloads.
+    QCoro::Task<> remove(Row post);
+    QCoro::Task<> openProfile(qint64 user);
+    QCoro::Task<> openThread(qint64 post);
+    // A further feed page can be loaded.
+    bool hasMore() const { return !next_.isEmpty(); }
+
+private:
+    // The feed's loads by tab (each drops a reply that arrives after the revision moved) and its changes.
+    QCoro::Task<> startFeed();
+    QCoro::Task<> loadFeedPage(bool more);
+    QCoro::Task<> loadProfile();
+    QCoro::Task<> loadThread();
+    QCoro::Task<> loadNotifications();
+    QCoro::Task<> publishDraft();
+    // Sends one changing request of the feed, then reloads the tab.
+    QCoro::Task<> change(QString path, QString method, std::optional<QJsonObject> body);
+
 private:
     struct Reply {
         int status = 0;

@@ -1,5 +1,6 @@
 #include "FakeChatServer.h"
 
+#include "FakeChatFeed.h"
 #include "FakePortal.h"
 #include "Service.h"
 
@@ -51,6 +52,7 @@ FakeChatServer::FakeChatServer() {
     });
     http.routePrefix(QStringLiteral("/api/chats"),
                      [this](const FakeRequest& r) { return answer(r.path(), r, &FakeChatServer::chats); });
+    feed_ = std::make_unique<FakeChatFeed>(*this);
 }
 
 FakeChatServer::~FakeChatServer() {
@@ -124,6 +126,13 @@ int FakeChatServer::registrations() const {
 FakeResponse FakeChatServer::answer(const QString& path, const FakeRequest& request,
                                     FakeResponse (FakeChatServer::*handler)(const FakeRequest&),
                                     const QByteArray& type) {
+    return answer(
+        path, request, [this, handler](const FakeRequest& r) { return (this->*handler)(r); }, type);
+}
+
+FakeResponse FakeChatServer::answer(const QString& path, const FakeRequest& request,
+                                    const std::function<FakeResponse(const FakeRequest&)>& handler,
+                                    const QByteArray& type) {
     {
         QMutexLocker lock(&mutex_);
         QList<FakeResponse>& queue = scripted_[path];
@@ -132,7 +141,7 @@ FakeResponse FakeChatServer::answer(const QString& path, const FakeRequest& requ
     }
     if (request.header("Content-Type") != type || !request.header("Cookie").isEmpty())
         return refuse(request, QStringLiteral("headers"));
-    return (this->*handler)(request);
+    return handler(request);
 }
 
 FakeResponse FakeChatServer::refuse(const FakeRequest& request, const QString& why) {

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class FakeChatFeed;
 class FakePortal;
 
 // The chat server on loopback, addressed as "localhost" so its host differs from the fake portal's
@@ -82,6 +84,9 @@ public:
     // The devices a message to `chat` must carry keys for, by id.
     QList<Device> devices(qint64 chat) const;
 
+    // The social feed's routes and data.
+    FakeChatFeed& feed() { return *feed_; }
+
 private:
     FakeResponse sso(const FakeRequest& request);
     FakeResponse me(const FakeRequest& request);
@@ -105,6 +110,12 @@ private:
     FakeResponse download(const FakeRequest& request);
     FakeResponse socialMedia(const FakeRequest& request);
 
+    // The feed answers through the server's scripting and header checks.
+    friend class FakeChatFeed;
+    FakeResponse answer(const QString& path, const FakeRequest& request,
+                        const std::function<FakeResponse(const FakeRequest&)>& handler,
+                        const QByteArray& type = "application/json");
+
     mutable QMutex mutex_;
     QHash<QString, qint64> oneTime_; // unused one-time token → chat user
     QHash<QString, QString> tokens_; // bearer token → device id
@@ -125,6 +136,7 @@ private:
     std::optional<QByteArray> backup_;
     QHash<QString, QByteArray> media_;
     qint64 nextMessage_ = 1;
+    std::unique_ptr<FakeChatFeed> feed_; // made once `http` runs, gone after it stopped
 
 public:
     // Last, so it stops before the state its handlers read goes.

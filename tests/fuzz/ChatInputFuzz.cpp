@@ -1,12 +1,15 @@
 // What the chat server and the disk hand the messenger: envelopes, base64 texts, the device-state
-// document, reply objects and request paths must be taken without crashing, and what passes must be sound.
+// document, reply objects (feed replies among them) and request paths must be taken without crashing,
+// and what passes must be sound.
 #include "ChatDeviceState.h"
+#include "ChatFeedReplies.h"
 #include "ChatJson.h"
 #include "ChatKey.h"
 #include "ChatPaths.h"
 #include "NativeChatCrypto.h"
 
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +56,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)ChatJson::text(object, it.key(), QString());
         (void)ChatJson::number(object, it.key());
         (void)ChatJson::rows(object, it.key());
+    }
+
+    // Feed replies: a thread lists its post before the replies, the read marker is the largest id.
+    const QList<ChatRow> thread = ChatFeedReplies::thread(object);
+    const QList<ChatRow> replies = ChatJson::rows(object, QStringLiteral("replies"));
+    if (thread.size() != replies.size() + (object.value(QStringLiteral("post")).isObject() ? 1 : 0))
+        __builtin_trap();
+    const QList<ChatRow> items = ChatFeedReplies::page(object).items;
+    if (const std::optional<qint64> through = ChatFeedReplies::readThrough(items)) {
+        for (const ChatRow& row : items)
+            if (row.id > *through)
+                __builtin_trap();
+    } else if (!items.isEmpty()) {
+        __builtin_trap();
+    }
+    (void)ChatFeedReplies::profile(object);
+    (void)ChatFeedReplies::toggled(object, QStringLiteral("is_likes"));
+
+    // Any search text and cursor make a feed path the rules accept, and arrive as they were typed.
+    const QString page = ChatFeedReplies::pagePath(size % 2 == 1, text, text);
+    if (page.size() <= 4096) {
+        if (!ChatPaths::allowed(page, QStringLiteral("GET")) || !ChatPaths::publicRead(page))
+            __builtin_trap();
+        const QUrlQuery query(page.mid(page.indexOf(u'?') + 1));
+        if (query.queryItems().size() != 3 ||
+            query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded) != text ||
+            query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded) != text)
+            __builtin_trap();
     }
 
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
