@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <array>
 #include <optional>
@@ -75,6 +76,9 @@ private:
     // may be gone when the reply arrives.
     static QCoro::Task<QJsonObject> call(AccountGuard guard, QString path, QString method,
                                          std::optional<QJsonObject> body = std::nullopt);
+    // GETs `paths` in turn: their replies, or nothing when one failed (its text becomes `note`) or when
+    // the account or the revision moved from `rev` meanwhile.
+    QCoro::Task<std::optional<QList<QJsonObject>>> fetch(QStringList paths, qint64 rev);
     static QString failureText(int status, const std::optional<QJsonObject>& reply);
     static QString chatPath(qint64 id);
     QString modelQuery() const;
