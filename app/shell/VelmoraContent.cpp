@@ -254,6 +254,9 @@ void VelmoraContent::present() {
         seenGeneration_ = generation;
         seenAuthenticated_ = signedIn;
         features_->prepare(model);
+        // The figures of the appearance belong to whoever was signed in then, often nobody: a login
+        // link opened with the application signs in only after the window has appeared.
+        services_.cloud.refresh();
     }
     const qint64 tab = model.selectedTab();
     if (seenTab_ != tab) {
