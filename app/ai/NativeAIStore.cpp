@@ -95,6 +95,14 @@ void NativeAIStore::noteFailure(const AccountGuard& guard, const QString& text) 
         note.set(text);
 }
 
+bool NativeAIStore::endedBy(const AccountGuard& guard, const std::optional<QString>& failure) {
+    if (!failure)
+        return false;
+    noteFailure(guard, *failure);
+    busy.set(false);
+    return true;
+}
+
 QCoro::Task<> NativeAIStore::refresh() {
     const QString key = model();
     const QStringList paths{u"/api/miniapp/me"_s, modelQuery()};
@@ -169,13 +177,8 @@ QCoro::Task<> NativeAIStore::deleteChat(Chat chat) {
     } catch (const AIError& error) {
         failure = error.text;
     }
-    if (!guard.alive())
+    if (!guard.alive() || endedBy(guard, failure))
         co_return;
-    if (failure) {
-        noteFailure(guard, *failure);
-        busy.set(false);
-        co_return;
-    }
     if (selected() == chat.id) {
         selected.set(0);
         messages.set({});
@@ -216,13 +219,8 @@ QCoro::Task<> NativeAIStore::send() {
     } catch (const AIError& error) {
         failure = error.text;
     }
-    if (!guard.alive())
+    if (!guard.alive() || endedBy(guard, failure))
         co_return;
-    if (failure) {
-        noteFailure(guard, *failure);
-        busy.set(false);
-        co_return;
-    }
     QList<Message> list = messages();
     list.append({QUuid::createUuid(), question, true});
     list.append({QUuid::createUuid(), answer, false});

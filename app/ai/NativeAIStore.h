@@ -85,6 +85,9 @@ private:
 
     // `note` := `text` while the store still serves its account signed in.
     void noteFailure(const AccountGuard& guard, const QString& text);
+    // Ends a busy action that `failure` stopped: its text as the note, `busy` cleared. Only while the
+    // store lives.
+    bool endedBy(const AccountGuard& guard, const std::optional<QString>& failure);
 
     const AccountGuard guard_;
     qint64 revision_ = 0; // raised by newChat() and open(), so their late predecessors' replies drop
