@@ -2,6 +2,7 @@
 // guard and the section loads.
 #include "NativeAccountStore.h"
 
+#include "GuardedPortalCall.h"
 #include "HubReply.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
@@ -92,14 +93,8 @@ QList<NativeAccountStore::LoginSession> NativeAccountStore::loginRows(const QJso
 
 QCoro::Task<QJsonObject> NativeAccountStore::call(QString path, QString method,
                                                   std::optional<QJsonObject> body) {
-    // A copy in the frame: the store may be gone when the reply arrives.
-    const AccountGuard guard = guard_;
-    if (!guard.signedIn())
-        throw Failure(L(u"Войдите в аккаунт."_s));
     const PortalResult result =
-        co_await guard.account().portalCall(std::move(path), std::move(method), std::move(body));
-    if (!guard.signedIn())
-        throw Failure(L(u"Аккаунт изменился."_s));
+        co_await guardedPortalCall<Failure>(guard_, std::move(path), std::move(method), std::move(body));
     if (const std::optional<QJsonObject> reply = HubReply::accepted(result))
         co_return *reply;
     // The server's own "message" is never shown: only the store's texts reach the user.

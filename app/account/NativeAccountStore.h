@@ -2,6 +2,7 @@
 
 #include "AccountFeature.h"
 #include "AccountGuard.h"
+#include "PortalListRow.h"
 #include "Published.h"
 
 #include <QJsonObject>
@@ -24,12 +25,8 @@ class VelmoraModel;
 class NativeAccountStore : public AccountFeature {
     Q_OBJECT
 public:
-    // A row of a portal list, kept whole for the views; `id` is its "id" (a plan's "days").
-    struct Item {
-        qint64 id = 0;
-        QJsonObject value;
-        bool operator==(const Item&) const = default;
-    };
+    // `id` is the row's "id" (a plan's "days").
+    using Item = PortalListRow;
     // A sign-in session or a security event, identified by its text id.
     struct LoginSession {
         QString id;

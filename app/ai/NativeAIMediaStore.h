@@ -4,6 +4,7 @@
 #include "AIServices.h"
 #include "NativeHubClient.h"
 #include "NativeMediaAsset.h"
+#include "PortalListRow.h"
 #include "Published.h"
 
 #include <QImage>
@@ -23,11 +24,7 @@
 class NativeAIMediaStore : public AIPreview {
     Q_OBJECT
 public:
-    struct Item {
-        qint64 id = 0;
-        QJsonObject value;
-        bool operator==(const Item&) const = default;
-    };
+    using Item = PortalListRow;
     // A purchasable pack: `id` images or seconds, for `amount` roubles.
     struct Pack {
         qint64 id = 0;

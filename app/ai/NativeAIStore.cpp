@@ -2,6 +2,7 @@
 // question.
 #include "NativeAIStore.h"
 
+#include "GuardedPortalCall.h"
 #include "JsonFieldReader.h"
 #include "TextRules.h"
 #include "Translation.h"
@@ -49,12 +50,8 @@ QString NativeAIStore::failureText(int status, const std::optional<QJsonObject>&
 
 QCoro::Task<QJsonObject> NativeAIStore::call(AccountGuard guard, QString path, QString method,
                                              std::optional<QJsonObject> body) {
-    if (!guard.signedIn())
-        throw AIError(L(u"Войдите в аккаунт."_s));
     const PortalResult result =
-        co_await guard.account().portalCall(std::move(path), std::move(method), std::move(body));
-    if (!guard.signedIn())
-        throw AIError(L(u"Аккаунт изменился."_s));
+        co_await guardedPortalCall<AIError>(guard, std::move(path), std::move(method), std::move(body));
     // "ok" is not consulted: a 2xx object is the answer.
     if (result.status >= 200 && result.status <= 299 && result.reply)
         co_return *result.reply;
@@ -71,34 +68,49 @@ QString NativeAIStore::modelQuery() const {
     return u"/api/miniapp/chats?model_key="_s + model();
 }
 
-void NativeAIStore::noteFailure(const AccountGuard& guard, const QString& text) {
-    if (guard.signedIn())
-        note.set(text);
-}
-
-QCoro::Task<> NativeAIStore::refresh() {
+QCoro::Task<std::optional<QList<QJsonObject>>> NativeAIStore::fetch(QStringList paths, qint64 rev) {
     const AccountGuard guard = guard_;
-    const QString key = model();
-    const qint64 rev = revision_;
-    const QString listPath = modelQuery();
-    QJsonObject me;
-    QJsonObject list;
+    QList<QJsonObject> replies;
     std::optional<QString> failure;
     try {
-        me = co_await call(guard, u"/api/miniapp/me"_s, u"GET"_s);
-        list = co_await call(guard, listPath, u"GET"_s);
+        for (const QString& path : paths) {
+            const QJsonObject reply = co_await call(guard, path, u"GET"_s);
+            replies.append(reply);
+        }
     } catch (const AIError& error) {
         failure = error.text;
     }
     // signedIn() first: it also says the store still exists.
     if (!guard.signedIn() || revision_ != rev)
-        co_return;
+        co_return std::nullopt;
     if (failure) {
         note.set(*failure);
-        co_return;
+        co_return std::nullopt;
     }
-    if (model() != key)
+    co_return replies;
+}
+
+void NativeAIStore::noteFailure(const AccountGuard& guard, const QString& text) {
+    if (guard.signedIn())
+        note.set(text);
+}
+
+bool NativeAIStore::endedBy(const AccountGuard& guard, const std::optional<QString>& failure) {
+    if (!failure)
+        return false;
+    noteFailure(guard, *failure);
+    busy.set(false);
+    return true;
+}
+
+QCoro::Task<> NativeAIStore::refresh() {
+    const QString key = model();
+    const QStringList paths{u"/api/miniapp/me"_s, modelQuery()};
+    const std::optional<QList<QJsonObject>> replies = co_await fetch(paths, revision_);
+    if (!replies || model() != key)
         co_return;
+    const QJsonObject& me = replies->at(0);
+    const QJsonObject& list = replies->at(1);
     QList<Chat> rows;
     for (const QJsonValue& value : objects(list, u"chats"_s)) {
         const QJsonObject row = value.toObject();
@@ -136,25 +148,14 @@ QCoro::Task<> NativeAIStore::changeModel() {
 QCoro::Task<> NativeAIStore::open(qint64 id) {
     if (busy())
         co_return;
-    const AccountGuard guard = guard_;
     const qint64 rev = ++revision_;
     note.set(L(u"Загружаю историю…"_s));
-    const QString path = chatPath(id) + u"/messages"_s;
-    QJsonObject reply;
-    std::optional<QString> failure;
-    try {
-        reply = co_await call(guard, path, u"GET"_s);
-    } catch (const AIError& error) {
-        failure = error.text;
-    }
-    if (!guard.signedIn() || revision_ != rev)
+    const QStringList paths{chatPath(id) + u"/messages"_s};
+    const std::optional<QList<QJsonObject>> replies = co_await fetch(paths, rev);
+    if (!replies)
         co_return;
-    if (failure) {
-        note.set(*failure);
-        co_return;
-    }
     QList<Message> loaded;
-    for (const QJsonValue& value : objects(reply, u"messages"_s)) {
+    for (const QJsonValue& value : objects(replies->front(), u"messages"_s)) {
         const QJsonObject row = value.toObject();
         loaded.append({QUuid::createUuid(), text(row, u"content"_s), text(row, u"role"_s) == u"user"});
     }
@@ -176,13 +177,8 @@ QCoro::Task<> NativeAIStore::deleteChat(Chat chat) {
     } catch (const AIError& error) {
         failure = error.text;
     }
-    if (!guard.alive())
+    if (!guard.alive() || endedBy(guard, failure))
         co_return;
-    if (failure) {
-        noteFailure(guard, *failure);
-        busy.set(false);
-        co_return;
-    }
     if (selected() == chat.id) {
         selected.set(0);
         messages.set({});
@@ -223,13 +219,8 @@ QCoro::Task<> NativeAIStore::send() {
     } catch (const AIError& error) {
         failure = error.text;
     }
-    if (!guard.alive())
+    if (!guard.alive() || endedBy(guard, failure))
         co_return;
-    if (failure) {
-        noteFailure(guard, *failure);
-        busy.set(false);
-        co_return;
-    }
     QList<Message> list = messages();
     list.append({QUuid::createUuid(), question, true});
     list.append({QUuid::createUuid(), answer, false});

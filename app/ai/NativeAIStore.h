@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <array>
 #include <optional>
@@ -75,12 +76,18 @@ private:
     // may be gone when the reply arrives.
     static QCoro::Task<QJsonObject> call(AccountGuard guard, QString path, QString method,
                                          std::optional<QJsonObject> body = std::nullopt);
+    // GETs `paths` in turn: their replies, or nothing when one failed (its text becomes `note`) or when
+    // the account or the revision moved from `rev` meanwhile.
+    QCoro::Task<std::optional<QList<QJsonObject>>> fetch(QStringList paths, qint64 rev);
     static QString failureText(int status, const std::optional<QJsonObject>& reply);
     static QString chatPath(qint64 id);
     QString modelQuery() const;
 
     // `note` := `text` while the store still serves its account signed in.
     void noteFailure(const AccountGuard& guard, const QString& text);
+    // Ends a busy action that `failure` stopped: its text as the note, `busy` cleared. Only while the
+    // store lives.
+    bool endedBy(const AccountGuard& guard, const std::optional<QString>& failure);
 
     const AccountGuard guard_;
     qint64 revision_ = 0; // raised by newChat() and open(), so their late predecessors' replies drop

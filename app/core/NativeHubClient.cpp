@@ -1,5 +1,6 @@
 #include "NativeHubClient.h"
 
+#include "GuardedPortalCall.h"
 #include "HubReply.h"
 #include "Translation.h"
 
@@ -29,13 +30,8 @@ QString NativeHubClient::failureText(int status, const std::optional<QJsonObject
 // Both calls copy the guard into their frame before they wait and never read `this` afterwards.
 QCoro::Task<QJsonObject> NativeHubClient::json(QString path, QString method,
                                                std::optional<QJsonObject> body) {
-    const AccountGuard guard = guard_;
-    if (!guard.signedIn())
-        throw Failure(L(u"Войдите в аккаунт."_s));
     const PortalResult result =
-        co_await guard.account().portalCall(std::move(path), std::move(method), std::move(body));
-    if (!guard.signedIn())
-        throw Failure(L(u"Аккаунт изменился."_s));
+        co_await guardedPortalCall<Failure>(guard_, std::move(path), std::move(method), std::move(body));
     if (const std::optional<QJsonObject> reply = HubReply::accepted(result))
         co_return *reply;
     throw Failure(HubReply::failureText(result, statusText));

@@ -7,7 +7,8 @@ std::optional<QUrl> checked(const QString& text) {
     if (colon < 0 || QStringView(text).first(colon) != u"https")
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https" || !url.userName().isEmpty() || !url.password().isEmpty())
+    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty() || !url.userName().isEmpty() ||
+        !url.password().isEmpty())
         return std::nullopt;
     return url;
 }

@@ -27,9 +27,7 @@ QLabel* secondary(const QString& name, int points, QWidget* parent) {
 CloudCardView::CloudCardView(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"cloudCardContent"_s);
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(22, 22, 22, 22);
-    rows->setSpacing(14);
+    auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 14, 22);
 
     auto* title = new QHBoxLayout;
     auto* symbol = new QLabel(this);
@@ -44,11 +42,8 @@ CloudCardView::CloudCardView(QWidget* parent)
 
     teaser_ = secondary(u"cloudTeaser"_s, 13, this);
     rows->addWidget(teaser_);
-    figures_ = new QWidget(this);
-    figures_->setObjectName(u"cloudFigures"_s);
-    auto* figures = new QVBoxLayout(figures_);
-    figures->setContentsMargins(0, 0, 0, 0);
-    figures->setSpacing(6);
+    auto* figures = FramePieces::group(u"cloudFigures"_s, 6);
+    figures_ = figures->parentWidget();
     usage_ = FramePieces::plainLabel(u"cloudUsage"_s, figures_);
     usage_->setFont(FramePieces::sized(usage_->font(), 13, QFont::DemiBold));
     bar_ = new QProgressBar(figures_);

@@ -28,9 +28,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     setObjectName(u"devicePanelContent"_s);
     const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
 
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(25, 25, 25, 25);
-    rows->setSpacing(12);
+    auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
     auto* header = new QHBoxLayout;
     auto* headings = new QVBoxLayout;
     headings->setSpacing(5);
@@ -50,11 +48,8 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     rows->addWidget(signedOut_);
     rows->addWidget(noSubscription_);
 
-    devices_ = new QWidget;
-    devices_->setObjectName(u"deviceList"_s);
-    auto* list = new QVBoxLayout(devices_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
+    auto* list = FramePieces::group(u"deviceList"_s, 12);
+    devices_ = list->parentWidget();
     auto* pickerRow = new QHBoxLayout;
     QLabel* pickerTitle = FramePieces::plainLabel(u"subscriptionPickerTitle"_s);
     pickerTitle->setText(L(u"Подписка"_s));
@@ -75,10 +70,8 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     slotLine_->setProperty("secondary", true);
     list->addWidget(slotLine_);
 
-    progress_ = new QWidget;
-    progress_->setObjectName(u"devicesProgress"_s);
-    auto* progressRow = new QHBoxLayout(progress_);
-    progressRow->setContentsMargins(0, 0, 0, 0);
+    auto* progressRow = FramePieces::group<QHBoxLayout>(u"devicesProgress"_s);
+    progress_ = progressRow->parentWidget();
     progressRow->addWidget(spinner(u"devicesSpinner"_s));
     progressRow->addWidget(note(u"devicesProgressLabel"_s, L(u"Получаем устройства из 3x-ui…"_s)), 1);
     list->addWidget(progress_);
@@ -96,10 +89,8 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     rowList_->setSpacing(8);
     list->addLayout(rowList_);
 
-    activation_ = new QWidget;
-    activation_->setObjectName(u"activation"_s);
-    auto* activation = new QVBoxLayout(activation_);
-    activation->setContentsMargins(0, 0, 0, 0);
+    auto* activation = FramePieces::group(u"activation"_s);
+    activation_ = activation->parentWidget();
     activate_ = button(u"activateThisMac"_s, L(u"Активировать этот Mac в подписке"_s), true);
     connect(activate_, &QPushButton::clicked, this, act(DevicePanelActions::activate));
     activation->addWidget(activate_, 0, Qt::AlignLeft);
@@ -172,9 +163,7 @@ void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
         auto* frame = new QFrame;
         frame->setObjectName(u"deviceRow%1"_s.arg(index));
         frame->setProperty("deviceRow", true);
-        auto* line = new QHBoxLayout(frame);
-        line->setContentsMargins(13, 13, 13, 13);
-        line->setSpacing(12);
+        auto* line = FramePieces::laidOut<QHBoxLayout>(*frame, 12, 13);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
         QLabel* name = modelText(u"deviceName"_s, TextSize::Headline);

@@ -22,8 +22,7 @@ QFrame* FramePieces::slot(const QString& name, int height, QWidget* parent) {
 QWidget* FramePieces::centred(QWidget* content, int maxWidth) {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("column"));
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(24, 24, 24, 24);
+    auto* row = FramePieces::laidOut<QHBoxLayout>(*holder, -1, 24);
     content->setMaximumWidth(maxWidth);
     // The spacers take only what the capped content leaves, half on each side.
     row->addStretch(0);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QFont>
 #include <QString>
+#include <QWidget>
 
 class QFrame;
 class QLabel;
 class QScrollArea;
-class QWidget;
 
 // Small building blocks of the frame's pages.
 namespace FramePieces {
@@ -25,6 +26,25 @@ QScrollArea* column(const QString& name, QWidget* content, int maxWidth, QWidget
 
 // A label for text of the model or the portal: plain text, wrapped.
 QLabel* plainLabel(const QString& name, QWidget* parent = nullptr);
+
+// Lays `widget` out in a new `Box` (QVBoxLayout or QHBoxLayout) with `spacing` between its items (-1: the
+// style's) and `margin` on every side; the layout.
+template <class Box>
+Box* laidOut(QWidget& widget, int spacing = -1, int margin = 0) {
+    auto* box = new Box(&widget);
+    box->setContentsMargins(margin, margin, margin, margin);
+    box->setSpacing(spacing);
+    return box;
+}
+
+// A plain widget named `name` whose items stand flush with those around it, to show or hide them
+// together; its layout (the widget is the layout's parentWidget()).
+template <class Box = QVBoxLayout>
+Box* group(const QString& name, int spacing = -1) {
+    auto* widget = new QWidget;
+    widget->setObjectName(name);
+    return laidOut<Box>(*widget, spacing);
+}
 
 // `base` at `pixels` (the layout's points) and `weight`.
 QFont sized(QFont base, int pixels, QFont::Weight weight = QFont::Normal);

@@ -63,20 +63,15 @@ void CardPair::arrange(bool sideBySide) {
 
 HomeView::HomeView(std::function<void()> cancelAccountLink, QWidget* parent)
     : QScrollArea(parent) {
-    auto* content = new QWidget;
-    content->setObjectName(u"homeContent"_s);
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(18);
+    auto* rows = FramePieces::group(u"homeContent"_s, 18);
+    QWidget* content = rows->parentWidget();
 
     notice_ = plainLabel(u"notice"_s);
     cards_ = new CardPair;
     signInCard_ = slot(u"signInCard"_s, 240);
 
-    mailGroup_ = new QWidget;
-    mailGroup_->setObjectName(u"mailGroup"_s);
-    auto* mail = new QVBoxLayout(mailGroup_);
-    mail->setContentsMargins(0, 0, 0, 0);
+    auto* mail = FramePieces::group(u"mailGroup"_s);
+    mailGroup_ = mail->parentWidget();
     mailToggle_ = new QToolButton;
     mailToggle_->setObjectName(u"mailGroupToggle"_s);
     mailToggle_->setText(L(u"Почта и Telegram"_s));

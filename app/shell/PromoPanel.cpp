@@ -26,9 +26,7 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     setObjectName(u"promoPanel"_s);
     const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
 
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(25, 25, 25, 25);
-    rows->setSpacing(12);
+    auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
     header->addWidget(title(u"promoTitle"_s, L(u"Активировать промокод"_s), 24));
@@ -37,10 +35,8 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
                                    u"подписку или продлить свою."_s)));
     rows->addLayout(header);
 
-    signedOut_ = new QWidget;
-    signedOut_->setObjectName(u"promoSignedOut"_s);
-    auto* out = new QVBoxLayout(signedOut_);
-    out->setContentsMargins(0, 0, 0, 0);
+    auto* out = FramePieces::group(u"promoSignedOut"_s);
+    signedOut_ = out->parentWidget();
     out->addWidget(note(u"promoSignInHint"_s,
                         L(u"Сначала войдите — подписка привязывается к вашему аккаунту."_s), TextSize::Body));
     QPushButton* goSignIn = button(u"promoGoToSignIn"_s, L(u"Перейти ко входу"_s), true);
@@ -48,11 +44,8 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     out->addWidget(goSignIn, 0, Qt::AlignLeft);
     rows->addWidget(signedOut_);
 
-    signedIn_ = new QWidget;
-    signedIn_->setObjectName(u"promoSignedIn"_s);
-    auto* in = new QVBoxLayout(signedIn_);
-    in->setContentsMargins(0, 0, 0, 0);
-    in->setSpacing(12);
+    auto* in = FramePieces::group(u"promoSignedIn"_s, 12);
+    signedIn_ = in->parentWidget();
     auto* codeRow = new QHBoxLayout;
     code_ = new QLineEdit;
     code_->setObjectName(u"promoCode"_s);
@@ -69,10 +62,8 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     codeRow->addWidget(check_);
     in->addLayout(codeRow);
 
-    choices_ = new QWidget;
-    choices_->setObjectName(u"promoChoices"_s);
-    auto* choiceBox = new QVBoxLayout(choices_);
-    choiceBox->setContentsMargins(0, 0, 0, 0);
+    auto* choiceBox = FramePieces::group(u"promoChoices"_s);
+    choices_ = choiceBox->parentWidget();
     auto* choiceTitle = new QLabel(L(u"Как использовать"_s));
     choiceTitle->setObjectName(u"promoChoicesTitle"_s);
     choiceBox->addWidget(choiceTitle);

@@ -12,9 +12,7 @@ using namespace Qt::StringLiterals;
 RecoveryButtons::RecoveryButtons(std::function<void(const ShellAction&)> perform, QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"accountRecoveryButtons"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = FramePieces::laidOut<QVBoxLayout>(*this, 8);
     const auto add = [&](const QString& name, const QString& text, const ShellAction& action) {
         QPushButton* button = PanelPieces::button(name, text);
         connect(button, &QPushButton::clicked, this, [perform, action] { perform(action); });

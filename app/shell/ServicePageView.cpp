@@ -38,9 +38,7 @@ ServicePageView::ServicePageView(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"servicePage"_s);
     setAttribute(Qt::WA_StyledBackground);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 20, 20, 20);
-    stack->setSpacing(12);
+    auto* stack = FramePieces::laidOut<QVBoxLayout>(*this, 12, 20);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(5);
     title_ = FramePieces::plainLabel(u"servicePageTitle"_s, this);
@@ -56,8 +54,7 @@ ServicePageView::ServicePageView(QWidget* parent)
     frame_->setStyleSheet(u"QFrame#servicePageFrame { background: white; border: 1px solid %1;"
                           u" border-radius: %2px; }"_s.arg(outline.name(QColor::HexArgb))
                               .arg(radius));
-    auto* inside = new QVBoxLayout(frame_);
-    inside->setContentsMargins(1, 1, 1, 1);
+    FramePieces::laidOut<QVBoxLayout>(*frame_, -1, 1); // the page view goes in later
     stack->addWidget(frame_, 1);
 }
 

@@ -165,9 +165,7 @@ SidebarView::SidebarView(QWidget* parent)
     vpn_->setObjectName(u"vpnBlock"_s);
     vpn_->setFlat(true);
     vpn_->setStyleSheet(u"QPushButton#vpnBlock { background: white; border-radius: 10px; border: none; }"_s);
-    auto* vpnLine = new QHBoxLayout(vpn_);
-    vpnLine->setContentsMargins(10, 10, 10, 10);
-    vpnLine->setSpacing(8);
+    auto* vpnLine = FramePieces::laidOut<QHBoxLayout>(*vpn_, 8, 10);
     vpnDot_ = passiveLabel(u"vpnDot"_s, vpn_);
     vpnDot_->setFixedSize(9, 9);
     vpnTitle_ = passiveLabel(u"vpnBlockTitle"_s, vpn_);

@@ -52,9 +52,7 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     const auto act = [this, perform](const ShellAction& action) {
         return [perform, action] { perform(action); };
     };
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(25, 25, 25, 25);
-    rows->setSpacing(12);
+    auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
 
     auto* headings = new QVBoxLayout;
     headings->setSpacing(5);
@@ -82,10 +80,8 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     checkRow->addWidget(cancel_);
     rows->addLayout(checkRow);
 
-    pairRows_ = new QWidget;
-    pairRows_->setObjectName(u"pairRows"_s);
-    auto* pair = new QVBoxLayout(pairRows_);
-    pair->setContentsMargins(0, 0, 0, 0);
+    auto* pair = FramePieces::group(u"pairRows"_s);
+    pairRows_ = pair->parentWidget();
     pair->addWidget(note(u"pairNote"_s,
                          L(u"Или отправьте боту код (в боте: «📘 Инструкции» → «macOS» → «🔑 Ввести код из "
                            u"приложения»):"_s),
@@ -144,10 +140,8 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                    Qt::ImhNoAutoUppercase);
     other->addWidget(password_);
-    emailButtons_ = new QWidget;
-    emailButtons_->setObjectName(u"emailButtons"_s);
-    auto* emailRow = new QHBoxLayout(emailButtons_);
-    emailRow->setContentsMargins(0, 0, 0, 0);
+    auto* emailRow = FramePieces::group<QHBoxLayout>(u"emailButtons"_s);
+    emailButtons_ = emailRow->parentWidget();
     QPushButton* signIn = button(u"emailSignIn"_s, L(u"Войти"_s), true);
     connect(signIn, &QPushButton::clicked, this, act(SignInPanelActions::signIn));
     QPushButton* create = button(u"createAccount"_s, L(u"Создать аккаунт"_s));

@@ -29,9 +29,7 @@ QPushButton* borderless(const QString& name, const QString& text, QWidget* paren
 UpdateRowView::UpdateRowView(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"updateRow"_s);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* row = FramePieces::laidOut<QHBoxLayout>(*this, 10);
     version_ = FramePieces::plainLabel(u"version"_s, this);
     version_->setWordWrap(false);
     version_->setProperty("secondary", true);

@@ -57,8 +57,7 @@ QWidget* signInPage(QWidget* panel) {
 
 // Puts `widget` into the empty `holder`, filling it.
 void fill(QWidget& holder, QWidget* widget) {
-    auto* layout = new QVBoxLayout(&holder);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = FramePieces::laidOut<QVBoxLayout>(holder);
     layout->addWidget(widget);
 }
 
@@ -87,11 +86,8 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     line.setColor(QPalette::WindowText, VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12));
     divider->setPalette(line);
 
-    auto* pane = new QWidget;
-    pane->setObjectName(u"detailPane"_s);
-    auto* paneRows = new QVBoxLayout(pane);
-    paneRows->setContentsMargins(0, 0, 0, 0);
-    paneRows->setSpacing(0);
+    auto* paneRows = FramePieces::group(u"detailPane"_s, 0);
+    QWidget* pane = paneRows->parentWidget();
     bannerSlot_ = new QVBoxLayout;
     paneRows->addLayout(bannerSlot_);
     pages_ = new QStackedWidget;
@@ -129,9 +125,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
         pages_->addWidget(page);
     pages_->setCurrentWidget(home_);
 
-    auto* columns = new QHBoxLayout(this);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(0);
+    auto* columns = FramePieces::laidOut<QHBoxLayout>(*this, 0);
     columns->addWidget(sidebar_);
     columns->addWidget(divider);
     columns->addWidget(pane, 1);
@@ -260,6 +254,9 @@ void VelmoraContent::present() {
         seenGeneration_ = generation;
         seenAuthenticated_ = signedIn;
         features_->prepare(model);
+        // The figures of the appearance belong to whoever was signed in then, often nobody: a login
+        // link opened with the application signs in only after the window has appeared.
+        services_.cloud.refresh();
     }
     const qint64 tab = model.selectedTab();
     if (seenTab_ != tab) {

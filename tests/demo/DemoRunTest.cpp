@@ -78,6 +78,7 @@ struct Seen {
     QList<qint64> subscriptions;
     bool hasRouter = false;
     qsizetype servers = 0;
+    bool cloudFigures = false;
     QString screenshot;
     bool originsOnLoopback = false;
 };
@@ -87,6 +88,12 @@ bool allOnLoopback(const ServiceOrigins& o) {
            isLoopbackHost(o.oldPortalHost) && isLoopbackHost(o.vpnServerHost) &&
            isLoopbackHost(o.connectivityCheck.host()) && isLoopbackHost(o.searchCheck.host()) &&
            isLoopbackHost(o.botApiCheck.host());
+}
+
+// The cloud card shows the account's figures rather than its teaser.
+bool cloudFiguresShown(const QWidget& window) {
+    const auto* figures = window.findChild<QWidget*>(QStringLiteral("cloudFigures"));
+    return figures && figures->isVisibleTo(&window);
 }
 
 } // namespace
@@ -123,12 +130,13 @@ TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
             seen.hasRouter = model.hasRouter();
             seen.servers = model.nodes().size();
             seen.signedIn = model.isAuthenticated();
+            seen.cloudFigures = cloudFiguresShown(window);
             seen.screenshot = ScreenshotCheck::save(window, QStringLiteral("DemoSignedInWindow"));
             QApplication::quit();
         };
-        QObject::connect(poll, &QTimer::timeout, &window, [&model, finish, poll, deadline] {
+        QObject::connect(poll, &QTimer::timeout, &window, [&model, &window, finish, poll, deadline] {
             if (model.accountName() == DemoAccount::accountName && model.nodes().size() == 6 &&
-                !model.isLoadingServers() && !model.activationBusy()) {
+                !model.isLoadingServers() && !model.activationBusy() && cloudFiguresShown(window)) {
                 poll->stop();
                 deadline->stop();
                 finish();
@@ -154,6 +162,7 @@ TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
               (QList<qint64>{DemoAccount::ownSubscription, DemoAccount::sharedSubscription}));
     EXPECT_TRUE(seen.hasRouter);
     EXPECT_EQ(seen.servers, 6);
+    EXPECT_TRUE(seen.cloudFigures);
     EXPECT_FALSE(seen.screenshot.isEmpty());
     EXPECT_TRUE(seen.originsOnLoopback);
 

@@ -1,5 +1,6 @@
 #include "FakeCloud.h"
 
+#include "CloudForms.h"
 #include "FakePortal.h"
 
 #include <QJsonArray>
@@ -21,32 +22,6 @@ const std::map<FakeCloud::Route, QString> routePaths = {
 
 QString key(const QString& path) {
     return path.normalized(QString::NormalizationForm_C);
-}
-
-QString parentOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
-
-// As a server that decodes forms reads a query: pairs split at "&" and the first "=", "+" a blank.
-std::optional<std::map<QString, QString>> formQuery(const QUrl& url, QString* problem) {
-    std::map<QString, QString> pairs;
-    const QByteArray raw = url.query(QUrl::FullyEncoded).toUtf8();
-    if (raw.isEmpty())
-        return pairs;
-    for (const QByteArray& pair : raw.split('&')) {
-        const qsizetype equals = pair.indexOf('=');
-        const auto decode = [](QByteArray text) {
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(text.replace('+', ' ')));
-        };
-        const QString name = decode(pair.left(equals < 0 ? pair.size() : equals));
-        if (equals < 0 || pairs.count(name)) {
-            *problem = QStringLiteral("malformed query ") + QString::fromUtf8(raw);
-            return std::nullopt;
-        }
-        pairs[name] = decode(pair.mid(equals + 1));
-    }
-    return pairs;
 }
 
 } // namespace
@@ -100,7 +75,8 @@ double FakeCloud::time() const {
 
 void FakeCloud::putLocked(const QString& path, Node node) {
     treeBody_.clear();
-    for (QString parent = parentOf(path); !parent.isEmpty(); parent = parentOf(parent))
+    for (QString parent = CloudForms::parentOf(path); !parent.isEmpty();
+         parent = CloudForms::parentOf(parent))
         nodes_.try_emplace(parent, Node{true, {}, now_});
     nodes_[path] = std::move(node);
 }
@@ -220,9 +196,11 @@ FakeResponse FakeCloud::handle(Route route, const FakeRequest& request) {
 FakeCloud::Parsed FakeCloud::parse(Route route, const FakeRequest& request) const {
     Parsed parsed;
     QString& problem = parsed.problem;
-    const std::optional<std::map<QString, QString>> query = formQuery(request.url, &problem);
+    const std::optional<std::map<QString, QString>> query = CloudForms::query(request.url);
     if (query)
         parsed.query = *query;
+    else
+        problem = QStringLiteral("malformed query ") + request.url.query(QUrl::FullyEncoded);
     const QByteArray contentType = request.header("Content-Type");
     if (const QJsonDocument body = QJsonDocument::fromJson(request.body);
         body.isObject() && body.object().value(QStringLiteral("path")).isString())
@@ -342,7 +320,7 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
         const QString path = folder.isEmpty() ? name : folder + u'/' + name;
         if (name.isEmpty() || name.contains(u'/'))
             return FakeResponse::text("bad name", 400);
-        for (QString up = folder; !up.isEmpty(); up = parentOf(up)) {
+        for (QString up = folder; !up.isEmpty(); up = CloudForms::parentOf(up)) {
             if (exists(up, false))
                 return FakeResponse::text("a file in the way", 409);
         }
@@ -356,7 +334,7 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
     }
     case Route::Mkdir: {
         const QString path = key(*jsonPath);
-        const QString parent = parentOf(path);
+        const QString parent = CloudForms::parentOf(path);
         if (path.isEmpty() || (!parent.isEmpty() && !exists(parent, true)))
             return FakeResponse::text("no parent", 409);
         if (exists(path, false))

@@ -1,5 +1,7 @@
 #include "FakeCloudBrowser.h"
 
+#include "CloudForms.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
@@ -23,27 +25,6 @@ const std::map<QString, std::set<QString>> bodyKeys = {{u"share"_s, {u"path"_s, 
                                                        {u"trash/restore"_s, {u"id"_s}},
                                                        {u"trash/purge"_s, {u"id"_s}},
                                                        {u"pay"_s, {u"plan"_s}}};
-
-// The query as a form decoder reads it ("+" a blank); a repeated key breaks the rules.
-std::map<QString, QString> formQuery(const QUrl& url) {
-    std::map<QString, QString> pairs;
-    const QByteArray raw = url.query(QUrl::FullyEncoded).toUtf8();
-    if (raw.isEmpty())
-        return pairs;
-    for (const QByteArray& pair : raw.split('&')) {
-        const qsizetype equals = pair.indexOf('=');
-        const auto decode = [](QByteArray text) {
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(text.replace('+', ' ')));
-        };
-        pairs[decode(pair.left(equals < 0 ? pair.size() : equals))] = decode(pair.mid(equals + 1));
-    }
-    return pairs;
-}
-
-QString parentOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash);
-}
 
 } // namespace
 
@@ -171,11 +152,12 @@ QString FakeCloudBrowser::problem(const QString& route, const FakeRequest& reque
     if (const QString broken = headerProblem(request); !broken.isEmpty())
         return broken;
 
+    const std::optional<std::map<QString, QString>> query = CloudForms::query(request.url);
     std::set<QString> keys;
-    for (const auto& [name, value] : formQuery(request.url))
+    for (const auto& [name, value] : query.value_or(std::map<QString, QString>()))
         keys.insert(name);
     const auto wantedQuery = queryKeys.find(route);
-    if (keys != (wantedQuery == queryKeys.end() ? std::set<QString>() : wantedQuery->second))
+    if (!query || keys != (wantedQuery == queryKeys.end() ? std::set<QString>() : wantedQuery->second))
         return u"query "_s + request.url.query(QUrl::FullyEncoded);
 
     const QByteArray contentType = request.header("Content-Type");
@@ -193,7 +175,8 @@ QString FakeCloudBrowser::problem(const QString& route, const FakeRequest& reque
 }
 
 FakeResponse FakeCloudBrowser::handle(const QString& route, const FakeRequest& request) {
-    const std::map<QString, QString> query = formQuery(request.url);
+    const std::map<QString, QString> query =
+        CloudForms::query(request.url).value_or(std::map<QString, QString>());
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     QString line = QString::fromUtf8(request.method) + u' ' + route;
     for (const auto& [name, value] : query)
@@ -221,7 +204,8 @@ FakeResponse FakeCloudBrowser::handle(const QString& route, const FakeRequest& r
 }
 
 FakeResponse FakeCloudBrowser::apply(const QString& route, const FakeRequest& request) {
-    const std::map<QString, QString> query = formQuery(request.url);
+    const std::map<QString, QString> query =
+        CloudForms::query(request.url).value_or(std::map<QString, QString>());
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const auto value = [&](const QString& name) { return query.count(name) ? query.at(name) : QString(); };
     const auto rows = [](const QString& key, const QJsonArray& list) {
@@ -232,7 +216,7 @@ FakeResponse FakeCloudBrowser::apply(const QString& route, const FakeRequest& re
         const QString folder = value(u"path"_s);
         QJsonArray items;
         for (const auto& [path, node] : cloud_.nodes())
-            if (parentOf(path) == folder)
+            if (CloudForms::parentOf(path) == folder)
                 items.append(QJsonObject{{u"name"_s, path.mid(folder.isEmpty() ? 0 : folder.size() + 1)},
                                          {u"dir"_s, node.dir},
                                          {u"size"_s, node.bytes.size()}});

@@ -56,9 +56,7 @@ QPushButton* rowButton(const Row& row, int index) {
 ServerListView::ServerListView(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"serverList"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = FramePieces::laidOut<QVBoxLayout>(*this, 0);
 
     auto* header = new QHBoxLayout;
     QLabel* title = CardPieces::label(u"serverListTitle"_s, VelmoraTheme::secondaryText);
@@ -122,9 +120,7 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
             VelmoraTheme::srgb(0.965, 0.967, 0.986).name()));
         sections_->addWidget(
             block); // in the window first: the keyboard order joins only widgets of one window
-        auto* rows = new QVBoxLayout(block);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
+        auto* rows = FramePieces::laidOut<QVBoxLayout>(*block, 0);
         for (qsizetype i = 0; i < section.rows.size(); ++i) {
             if (i > 0) {
                 auto* divider = new QFrame;

@@ -40,10 +40,8 @@ void setIcon(QLabel& label, const QString& symbol, const QColor& color) {
 
 // A labelled row: the title, then the control.
 QWidget* titled(const QString& name, const QString& title, QWidget* control) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto* line = FramePieces::group<QHBoxLayout>(name);
+    QWidget* row = line->parentWidget();
     QLabel* label = CardPieces::label(name + u"Title"_s);
     label->setWordWrap(false);
     label->setText(title);
@@ -60,9 +58,7 @@ QFrame* box(const Box& shown) {
                                                    : VelmoraTheme::srgb(0.38, 0.30, 0.91, 0.08);
     frame->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 10px; }"_s.arg(
         frame->objectName(), fill.name(QColor::HexArgb)));
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(6);
+    auto* column = FramePieces::laidOut<QVBoxLayout>(*frame, 6, 10);
     auto* head = new QHBoxLayout;
     QLabel* symbol = icon(u"boxSymbol"_s);
     setIcon(*symbol, shown.symbol, VelmoraTheme::ink);
@@ -86,17 +82,13 @@ QFrame* box(const Box& shown) {
 VPNCardSections::VPNCardSections(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"vpnSections"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    auto* column = FramePieces::laidOut<QVBoxLayout>(*this, 20);
 
     auto* subscription = new QFrame;
     subscription->setObjectName(u"subscriptionSection"_s);
     subscription->setStyleSheet(u"QFrame#subscriptionSection { background: %1; border-radius: 13px; }"_s.arg(
         VelmoraTheme::surface.name()));
-    auto* rows = new QVBoxLayout(subscription);
-    rows->setContentsMargins(14, 14, 14, 14);
-    rows->setSpacing(11);
+    auto* rows = FramePieces::laidOut<QVBoxLayout>(*subscription, 11, 14);
 
     picker_ = new QComboBox;
     picker_->setObjectName(u"subscriptionPicker"_s);
@@ -130,10 +122,8 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     serverRow->setSpacing(12);
     list_ = new ServerListView;
     connect(list_, &ServerListView::act, this, &VPNCardSections::act);
-    serverLine_ = new QWidget;
-    serverLine_->setObjectName(u"serverLine"_s);
-    auto* line = new QHBoxLayout(serverLine_);
-    line->setContentsMargins(0, 0, 0, 0);
+    auto* line = FramePieces::group<QHBoxLayout>(u"serverLine"_s);
+    serverLine_ = line->parentWidget();
     serverLineIcon_ = icon(u"serverLineSymbol"_s);
     serverLineText_ = CardPieces::label(u"serverLineText"_s, VelmoraTheme::secondaryText);
     line->addWidget(serverLineIcon_, 0, Qt::AlignTop);
@@ -159,10 +149,8 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     boxes_->setSpacing(11);
     rows->addLayout(boxes_);
 
-    error_ = new QWidget;
-    error_->setObjectName(u"serverError"_s);
-    auto* errorLine = new QHBoxLayout(error_);
-    errorLine->setContentsMargins(0, 0, 0, 0);
+    auto* errorLine = FramePieces::group<QHBoxLayout>(u"serverError"_s);
+    error_ = errorLine->parentWidget();
     QLabel* errorIcon = icon(u"serverErrorSymbol"_s);
     setIcon(*errorIcon, u"exclamationmark.triangle.fill"_s, CardPieces::color(Tone::Red));
     errorText_ = CardPieces::label(u"serverErrorText"_s, CardPieces::color(Tone::Red));
@@ -173,11 +161,8 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     rows->addWidget(error_);
     column->addWidget(subscription);
 
-    auto* routingSection = new QWidget;
-    routingSection->setObjectName(u"routingSection"_s);
-    auto* routing = new QVBoxLayout(routingSection);
-    routing->setContentsMargins(0, 0, 0, 0);
-    routing->setSpacing(8);
+    auto* routing = FramePieces::group(u"routingSection"_s, 8);
+    QWidget* routingSection = routing->parentWidget();
     routing_ = new QComboBox;
     routing_->setObjectName(u"routingPicker"_s);
     for (VPNRoutingMode mode : VPNRoutingMode::allCases())

@@ -162,11 +162,8 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     });
     rows->addWidget(sections_);
 
-    activation_ = new QWidget;
-    activation_->setObjectName(u"activationRow"_s);
-    auto* activation = new QVBoxLayout(activation_);
-    activation->setContentsMargins(0, 0, 0, 0);
-    activation->setSpacing(6);
+    auto* activation = FramePieces::group(u"activationRow"_s, 6);
+    activation_ = activation->parentWidget();
     auto* activationLine = new QHBoxLayout;
     activationIcon_ = iconLabel(u"activationSymbol"_s);
     activationText_ = CardPieces::label(u"activationStatus"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeCabinet.h"
+#include "MemberList.h"
 #include "ModelHarness.h"
 #include "NativeAccountStore.h"
 
@@ -49,7 +50,8 @@ protected:
     QCoro::Task<> startHeld(const QString& path, const std::function<QCoro::Task<>()>& operation) {
         portal.server.hold(path);
         QCoro::Task<> task = operation();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return portal.server.held(path) == 1; }, 5000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return portal.server.held(path) == 1; }, 5000))
+            << path.toStdString();
         return task;
     }
     // Sends the held reply and lets the operation end.
@@ -60,17 +62,9 @@ protected:
 
     qsizetype sent(const QString& path) const { return cabinet.count(path); }
 
-    static QList<qint64> ids(const QList<Item>& items) {
-        QList<qint64> list;
-        for (const Item& item : items)
-            list.append(item.id);
-        return list;
-    }
+    static QList<qint64> ids(const QList<Item>& items) { return memberList(items, &Item::id); }
     static QStringList ids(const QList<LoginSession>& sessions) {
-        QStringList list;
-        for (const LoginSession& session : sessions)
-            list.append(session.id);
-        return list;
+        return memberList(sessions, &LoginSession::id);
     }
 
     FakeCabinet cabinet{portal};

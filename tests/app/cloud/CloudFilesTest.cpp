@@ -1,6 +1,7 @@
 // Previews in private folders, saving where the user chooses, and what is left behind.
 #include "CloudStoreFixture.h"
 #include "FileMode.h"
+#include "TextCases.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -38,10 +39,7 @@ protected:
 };
 
 TEST(CloudLocalNameTest, AlwaysAFileInsideItsFolder) {
-    const struct {
-        QString path;
-        QString name;
-    } cases[] = {
+    const TextCase cases[] = {
         {u"docs/a.txt"_s, u"a.txt"_s},
         {u"a b"_s, u"a b"_s},
         {u"..."_s, u"..."_s},
@@ -51,8 +49,7 @@ TEST(CloudLocalNameTest, AlwaysAFileInsideItsFolder) {
         {u"a/.."_s, u"file"_s},
         {u"x"_s + QChar(0) + u"y"_s, u"file"_s},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CloudRows::localName(c.path), c.name) << c.path.toStdString();
+    expectEachText(CloudRows::localName, cases);
 }
 
 TEST_F(CloudFilesTest, EachOpeningGetsAPrivateFolderUntilCleanUp) {

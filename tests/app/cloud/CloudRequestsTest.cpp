@@ -1,6 +1,7 @@
 // How the cloud store builds, sends and judges its requests.
 #include "CloudStoreFixture.h"
 #include "QueryValue.h"
+#include "TextCases.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,10 +36,7 @@ TEST(CloudRoutesTest, AllowedByMethodAndExactPath) {
 }
 
 TEST(CloudQueryTest, KeepsLettersMarksAndNumbersOnly) {
-    const struct {
-        QString value;
-        QString encoded;
-    } cases[] = {
+    const TextCase cases[] = {
         {u"Фото 2024"_s, u"Фото%202024"_s},
         {u"e\u0301"_s, u"e\u0301"_s},
         {u"😀"_s, u"%F0%9F%98%80"_s},
@@ -48,8 +46,7 @@ TEST(CloudQueryTest, KeepsLettersMarksAndNumbersOnly) {
         {QString(QChar(0xD800)) + u"a"_s, QString()},
         {u"a"_s + QString(QChar(0xDC00)), QString()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(NativeCloudStore::query(c.value), c.encoded) << c.value.toStdString();
+    expectEachText(NativeCloudStore::query, cases);
     EXPECT_EQ(queryValue(u"x y"_s), NativeCloudStore::query(u"x y"_s));
 }
 

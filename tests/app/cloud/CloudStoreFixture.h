@@ -2,6 +2,7 @@
 
 #include "FakeCloudBrowser.h"
 #include "FakeFileChooser.h"
+#include "MemberList.h"
 #include "ModelHarness.h"
 #include "NativeCloudStore.h"
 
@@ -62,18 +63,8 @@ protected:
     FakeHttpServer& server() { return portal.server; }
     QList<FakeRequest> sent(const QString& route) { return server().requests(FakeCloudBrowser::path(route)); }
 
-    static QStringList names(const QList<Item>& items) {
-        QStringList list;
-        for (const Item& item : items)
-            list.append(item.name);
-        return list;
-    }
-    static QStringList paths(const QList<Item>& items) {
-        QStringList list;
-        for (const Item& item : items)
-            list.append(item.path);
-        return list;
-    }
+    static QStringList names(const QList<Item>& items) { return memberList(items, &Item::name); }
+    static QStringList paths(const QList<Item>& items) { return memberList(items, &Item::path); }
 
     FakeCloud cloud{portal.server};
     FakeCloudBrowser browser{cloud};

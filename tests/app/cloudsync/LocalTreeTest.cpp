@@ -4,6 +4,7 @@
 #include "WithoutFileOverride.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,7 @@ TEST_F(LocalTreeTest, ListsFoldersAndRegularFilesOnly) {
     ASSERT_EQ(::close(::open(undecodable.constData(), O_CREAT | O_WRONLY, 0600)), 0);
 
     const LocalTree tree = walkLocalTree(root(), {u"Photos"_s});
+    ::unlink(undecodable.constData()); // the temporary folder's removal cannot name it
     EXPECT_EQ(described(tree), (std::map<QString, QString>{
                                    {u"App.app"_s, u"D"_s},
                                    {u"App.app/Contents"_s, u"D"_s},

@@ -4,6 +4,7 @@
 #include "CloudDownloads.h"
 #include "FakePortal.h"
 #include "PageDelegate.h"
+#include "TextCases.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,10 +98,7 @@ TEST(CloudNavigation, FailedLoadsBringTheStartPageBackExceptWhenAborted) {
 }
 
 TEST(CloudDownloads, NamesStayInTheFolderAndTakeTheFirstFreeNumber) {
-    const struct {
-        QString suggested;
-        QString name;
-    } names[] = {
+    const TextCase names[] = {
         {u"report.pdf"_s, u"report.pdf"_s},
         {u"../x"_s, u"x"_s},
         {u"a/b"_s, u"b"_s},
@@ -111,8 +109,7 @@ TEST(CloudDownloads, NamesStayInTheFolderAndTakeTheFirstFreeNumber) {
         {u"a/.."_s, u"download"_s},
         {u"..\\..\\x"_s, u"x"_s},
     };
-    for (const auto& c : names)
-        EXPECT_EQ(CloudDownloads::safeName(c.suggested), c.name) << c.suggested.toStdString();
+    expectEachText(CloudDownloads::safeName, names);
 
     QTemporaryDir dir;
     const auto touch = [&](const QString& name) {

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-TEST(PaymentLinkTest, OnlyPlainHttpsLinksWithoutUserInfoOpen) {
+TEST(PaymentLinkTest, OnlyPlainHttpsLinksWithAHostAndNoUserInfoOpen) {
     const std::pair<QString, bool> cases[] = {
         {u"https://pay.example.com/checkout/7000?sum=299"_s, true},
         {u"https://another-provider.example.net/p"_s, true},
@@ -17,6 +17,10 @@ TEST(PaymentLinkTest, OnlyPlainHttpsLinksWithoutUserInfoOpen) {
         {u"https://user:pw@pay.example.com/checkout"_s, false},
         {u"https://:pw@pay.example.com/checkout"_s, false},
         {u"https://pay example.com/checkout"_s, false},
+        {u"https://"_s, false},
+        {u"https:///checkout"_s, false},
+        {u"https://:443/checkout"_s, false},
+        {u"https:checkout"_s, false},
         {u"javascript:alert(1)"_s, false},
         {u"pay.example.com/checkout"_s, false},
     };

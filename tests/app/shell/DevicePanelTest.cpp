@@ -9,6 +9,7 @@
 #include "ScreenshotCheck.h"
 #include "Settle.h"
 #include "ShellDispatcher.h"
+#include "VPNSamples.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,11 +24,8 @@ using Body = DevicePanelState::Body;
 namespace {
 
 VPNSubscription subscription(qint64 id, const QString& email, bool active = true, bool router = false) {
-    VPNSubscription s;
-    s.id = id;
-    s.email = email;
+    VPNSubscription s = VPNSamples::subscription(id, email);
     s.active = active;
-    s.hasConnectionLink = true;
     s.isRouter = router;
     return s;
 }

@@ -5,6 +5,7 @@
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "FakeCloud.h"
 #include "FakeFileChooser.h"
 #include "FeatureViews.h"
 #include "FrameOverlays.h"

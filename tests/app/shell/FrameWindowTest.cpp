@@ -145,6 +145,34 @@ TEST_F(FrameWindow, AppearanceTimersAndTabHooks) {
     }
 }
 
+// The window's first refresh of the cloud figures runs before a sign-in that a login link starts at
+// launch: the sign-in itself must bring the figures, and a sign-out must take them away.
+TEST_F(FrameWindow, TheCloudFiguresFollowTheAccount) {
+    FakeCloud cloudServer(h.portal.server);
+    cloudServer.requireSession("secret-session");
+    cloudServer.putFile(u"a.txt"_s, "abc");
+    const auto answered = [&] { return QTest::qWaitFor([&] { return cloud.refreshing() == 0; }, 5000); };
+    window.show();
+    redraw();
+    ASSERT_TRUE(answered());
+    EXPECT_FALSE(cloud.loaded());
+
+    signIn();
+    redraw();
+    ASSERT_TRUE(answered());
+    EXPECT_TRUE(cloud.loaded());
+    EXPECT_EQ(cloud.files(), 1);
+    EXPECT_EQ(cloud.used(), 3);
+    redraw();
+    EXPECT_TRUE(content->findChild<QWidget*>(u"cloudFigures"_s)->isVisibleTo(content));
+
+    h.model.logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.model.isAuthenticated(); }, 5000));
+    redraw();
+    ASSERT_TRUE(answered());
+    EXPECT_FALSE(cloud.loaded());
+}
+
 TEST_F(FrameWindow, AChatNotificationOfThisAccountOpensTheChat) {
     window.show();
     signIn();

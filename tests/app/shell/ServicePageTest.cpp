@@ -14,6 +14,7 @@
 #include "ServicePageView.h"
 #include "SiteRoute.h"
 #include "WebProfile.h"
+#include "WebTestFolder.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -55,7 +56,7 @@ protected:
     }
 
     ModelHarness h;
-    QTemporaryDir dir;
+    WebTestFolder dir;
     QWebEngineProfile* profile = WebProfile::create(dir.filePath(u"web"_s));
     FakeClock clock;
     FakeScheduler timers{clock};

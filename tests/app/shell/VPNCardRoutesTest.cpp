@@ -4,6 +4,7 @@
 #include "SubscriptionEnd.h"
 #include "Translation.h"
 #include "VPNConfig.h"
+#include "VPNSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,10 @@ namespace {
 
 const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
-VPNSubscription subscription(qint64 id, std::optional<qint64> expiresAt = std::nullopt) {
-    VPNSubscription s;
-    s.id = id;
-    s.email = u"Дом "_s + QString::number(id);
-    s.active = true;
-    s.hasConnectionLink = true;
-    s.expiresAt = expiresAt;
-    return s;
-}
+using VPNSamples::node;
 
-VPNNode node(const QString& id, const QString& name, int port = 443) {
-    VPNNode n;
-    n.id = id;
-    n.name = name;
-    n.host = u"127.0.0.1"_s;
-    n.port = port;
-    return n;
+VPNSubscription subscription(qint64 id, std::optional<qint64> expiresAt = std::nullopt) {
+    return VPNSamples::subscription(id, u"Дом "_s + QString::number(id), expiresAt);
 }
 
 // Off, registered, a server chosen: everything usable.

@@ -9,6 +9,7 @@
 #include "Settle.h"
 #include "ShellDispatcher.h"
 #include "VPNConfig.h"
+#include "VPNSamples.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,24 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-VPNSubscription subscription(qint64 id, const QString& email, qint64 expiresAt) {
-    VPNSubscription s;
-    s.id = id;
-    s.email = email;
-    s.active = true;
-    s.hasConnectionLink = true;
-    s.expiresAt = expiresAt;
-    return s;
-}
-
-VPNNode node(const QString& id, const QString& name, int port = 443) {
-    VPNNode n;
-    n.id = id;
-    n.name = name;
-    n.host = u"127.0.0.1"_s;
-    n.port = port;
-    return n;
-}
+using VPNSamples::node;
+using VPNSamples::subscription;
 
 class VPNCard : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "MemoryUserDefaults.h"
 #include "SiteRoute.h"
 #include "WebProfile.h"
+#include "WebTestFolder.h"
 #include "Website.h"
 
 #include <QTcpServer>
@@ -113,7 +114,7 @@ protected:
 
     FakePortal portal;
     FakeHttpServer chat;
-    QTemporaryDir dir;
+    WebTestFolder dir;
     QWebEngineProfile* profile = WebProfile::create(dir.filePath(u"web"_s));
     FakeClock clock;
     FakeClock timersClock;

@@ -11,6 +11,7 @@
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 #include "WebProfile.h"
+#include "WebTestFolder.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,7 +78,7 @@ QNetworkCookie nativeCookie(const QString& host, const QByteArray& name = "nativ
 
 TEST(WebCookieMirrorTest, BothWaysAndTheSessionSurvivesARestart) {
     FakePortal portal;
-    QTemporaryDir dir;
+    WebTestFolder dir;
     FakeResponse login = FakeResponse::text("<p>signed in</p>");
     login.headers = {{"Content-Type", "text/html"},
                      {"Set-Cookie", "velmoravpn_session=s1; Path=/; Secure; HttpOnly; Max-Age=86400"}};
@@ -138,7 +139,7 @@ TEST(WebCookieMirrorTest, BothWaysAndTheSessionSurvivesARestart) {
 // host-only session must never reach the chat host below it, while a cookie of the portal's domain does.
 TEST(WebCookieMirrorTest, HostOnlyCookiesReachTheirHostAloneBothWays) {
     FakePortal portal; // the configured origin: plain HTTP on loopback
-    QTemporaryDir dir;
+    WebTestFolder dir;
     const quint16 port = portal.server.port();
     const QUrl portalEcho(u"http://portal.localhost:%1/portal-echo"_s.arg(port));
     const QUrl chatEcho(u"http://chat.portal.localhost:%1/chat-echo"_s.arg(port));
