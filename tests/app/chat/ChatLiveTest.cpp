@@ -284,6 +284,11 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ChatRoomFixture::TearDown();
     }
+    // Waits until connection number `count` is open and told the server the screen's visibility.
+    bool connected(int count) {
+        return QTest::qWaitFor(
+            [&] { return chat.socket.open() == 1 && chat.socket.received().size() == count; }, 5000);
+    }
     // Waits until the only thing pending is the pause before the next attempt.
     bool pausing() {
         return QTest::qWaitFor([&] { return seams.scheduler.pendingDelays() == QList{5000ms}; }, 5000);
@@ -304,7 +309,7 @@ TEST_F(ChatLiveOnTheServer, TheServersEndOfAConnectionDecidesWhetherTheTokenGoes
         {"401, connection kept", 1000, false, true},
     };
     chatStore->startBackground();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.socket.open() == 1; }, 5000));
+    ASSERT_TRUE(connected(1));
     for (const Case& c : cases) {
         const int registrations = chat.registrations();
         const int opened = chat.socket.opened();
@@ -320,11 +325,13 @@ TEST_F(ChatLiveOnTheServer, TheServersEndOfAConnectionDecidesWhetherTheTokenGoes
             << c.name;
         EXPECT_EQ(chatStore->authenticated(), !c.tokenCleared) << c.name;
         seams.scheduler.advance(5s);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return chat.socket.open() == 1; }, 5000)) << c.name;
+        EXPECT_TRUE(connected(opened + 1)) << c.name;
         EXPECT_EQ(chat.socket.opened(), opened + 1) << c.name;
         EXPECT_EQ(chat.registrations(), registrations + (c.tokenCleared ? 1 : 0)) << c.name;
         EXPECT_TRUE(chatStore->authenticated()) << c.name;
     }
+    // Every connection opened telling the server the chat screen is hidden.
+    EXPECT_EQ(chat.socket.received(), QStringList(5, u"idle"_s));
 }
 
 } // namespace
