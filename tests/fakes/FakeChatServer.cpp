@@ -121,7 +121,7 @@ std::optional<FakeChatServer::Device> FakeChatServer::device(const QString& id) 
 
 QStringList FakeChatServer::violations() const {
     QMutexLocker lock(&mutex_);
-    return violations_;
+    return violations_ + socket.violations();
 }
 
 int FakeChatServer::registrations() const {

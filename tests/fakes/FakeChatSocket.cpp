@@ -31,9 +31,14 @@ FakeHttpServer::Opening FakeChatSocket::opening(const FakeRequest& request) {
             return {401, refusals_.takeFirst()};
     }
     const QUrlQuery query(request.url);
-    const std::optional<QString> device = query.queryItems().size() == 1 && request.method == "GET"
-                                              ? device_(query.queryItemValue(QStringLiteral("token")))
-                                              : std::nullopt;
+    if (request.method != "GET" || query.queryItems().size() != 1 || !request.header("Cookie").isEmpty() ||
+        !request.header("Authorization").isEmpty()) {
+        QMutexLocker lock(&mutex_);
+        violations_.append(QString::fromLatin1(request.method) + u' ' + request.path() +
+                           QStringLiteral(": opening"));
+        return {401, true};
+    }
+    const std::optional<QString> device = device_(query.queryItemValue(QStringLiteral("token")));
     if (!device)
         return {401, true};
     QMutexLocker lock(&mutex_);
@@ -130,4 +135,9 @@ QStringList FakeChatSocket::received(const QString& device) const {
 QList<int> FakeChatSocket::closedWith() const {
     QMutexLocker lock(&mutex_);
     return closedWith_;
+}
+
+QStringList FakeChatSocket::violations() const {
+    QMutexLocker lock(&mutex_);
+    return violations_;
 }

@@ -16,9 +16,9 @@ class QWebSocket;
 
 // The chat server's live connections, on "/api/ws" of its origin. An opening whose only query item
 // "token" is a bearer token the server accepts connects that token's device; any other is refused with
-// 401 and closed at once. The test pushes frames and events, closes connections with a code, refuses the
-// next openings, and reads the text frames the clients sent and the codes they closed with. Calls return
-// once the server's thread carried them out.
+// 401 and closed at once, and one that breaks the rules is also recorded. The test pushes frames and events,
+// closes connections with a code, refuses the next openings, and reads the text frames the clients sent and
+// the codes they closed with. Calls return once the server's thread carried them out.
 class FakeChatSocket {
 public:
     static inline const QString path = QStringLiteral("/api/ws");
@@ -50,6 +50,9 @@ public:
     QStringList received(const QString& device = {}) const;
     // The close codes of connections the clients closed, in order.
     QList<int> closedWith() const;
+    // Openings that broke the rules: another method, more query items than the token, a cookie or an
+    // authorization header.
+    QStringList violations() const;
 
 private:
     struct Connection {
@@ -68,4 +71,5 @@ private:
     int opened_ = 0;
     QList<QPair<QString, QString>> received_; // device, frame
     QList<int> closedWith_;
+    QStringList violations_;
 };

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
 #include <memory>
 
 namespace {

@@ -10,10 +10,12 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
-#include <QWebSocket>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+
+class QWebSocket;
 
 // One scripted reply of the fake server.
 struct FakeResponse {
@@ -122,7 +124,8 @@ private:
     std::map<QString, SocketRoute> socketRoutes_;
     // Whether to hand on each upgraded connection, in the order of the handshakes; server's thread.
     QList<std::function<void(QWebSocket*)>> upgrades_;
-    // True when the request was a handshake on a socket route; on the server's thread.
+    // True when the request was a web-socket handshake, which it answered; `handled` tells Qt whether to
+    // upgrade the connection. On the server's thread.
     bool upgrade(const FakeRequest& request, QTcpSocket* socket, bool& handled);
     void upgraded(std::unique_ptr<QWebSocket> connection);
 };
