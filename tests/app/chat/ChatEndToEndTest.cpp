@@ -209,6 +209,12 @@ TEST_F(ChatEndToEnd, TwoAccountsOnFourMachinesExchangeTextsFilesAndHistory) {
         entries.append(QJsonArray{it.key(), QJsonDocument::fromJson(it.value()).object()});
     chat.setBackup(
         NativeChatCrypto::sealHistory(code, QJsonDocument(entries).toJson(QJsonDocument::Compact)));
+    // A wrong code first: it opens nothing and changes nothing.
+    const QString wrong = u"wxyz 9876 stuv"_s;
+    seams.dialogs.answers.append({0, {}, {wrong}});
+    QCoro::waitFor(b3->store->restore());
+    EXPECT_EQ(b3->store->note(), L(u"Ключ восстановления не подходит."_s));
+    EXPECT_EQ(b3->shown(), (QStringList{u"🔒"_s, u"🔒"_s, u"🔒"_s}));
     seams.dialogs.answers.append({0, {}, {code}});
     QCoro::waitFor(b3->store->restore());
     EXPECT_EQ(b3->store->note(), L(u"История восстановлена. Ключ сохранён на этом Mac."_s));
@@ -261,10 +267,12 @@ TEST_F(ChatEndToEnd, TwoAccountsOnFourMachinesExchangeTextsFilesAndHistory) {
     }
 
     // No log line holds a token, the socket address, the recovery code or a payload.
-    QStringList secrets{code, u"token="_s, u"/api/ws"_s, u"привет"_s, u"живое"_s, u"снимок"_s};
+    QStringList secrets{code, wrong, u"token="_s, u"/api/ws"_s, u"привет"_s, u"живое"_s, u"снимок"_s};
     for (Machine* m : {a.get(), b1.get(), b2.get(), b3.get()})
         secrets.append(m->saved().token);
-    for (const QString& line : LogCapture::lines())
+    const QStringList lines = LogCapture::lines();
+    EXPECT_FALSE(lines.isEmpty()); // the wrong code's failure at least
+    for (const QString& line : lines)
         for (const QString& secret : secrets)
             EXPECT_FALSE(line.contains(secret, Qt::CaseInsensitive)) << line.toStdString();
 }
