@@ -1,6 +1,7 @@
 #include "ChatJson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <cmath>
 
@@ -50,6 +51,14 @@ QList<ChatRow> rows(const QJsonObject& object, const QString& key) {
         result.append(ChatRow{number(entry, QStringLiteral("id")), entry});
     }
     return result;
+}
+
+std::optional<QJsonObject> object(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 } // namespace ChatJson

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // One entry of a chat-server list: its "id" and the whole object.
 struct ChatRow {
@@ -21,5 +23,7 @@ QString text(const QJsonObject& object, const QString& key, const QString& fallb
 qint64 number(const QJsonObject& object, const QString& key);
 // An array of objects as rows, in order; anything else (an element that is not an object too) is empty.
 QList<ChatRow> rows(const QJsonObject& object, const QString& key);
+// Bytes that are one JSON object, or nothing.
+std::optional<QJsonObject> object(const QByteArray& bytes);
 
 } // namespace ChatJson

@@ -1,4 +1,5 @@
 #include "ChatAddress.h"
+#include "ChatEvent.h"
 #include "ChatFailure.h"
 #include "ExpiryNotice.h"
 #include "NativeChatStore.h"
@@ -38,14 +39,6 @@ QUrl socketAddress(const QUrl& picked, const QString& token) {
     query.addQueryItem(QStringLiteral("token"), token);
     address.setQuery(query);
     return address;
-}
-
-std::optional<QJsonObject> eventObject(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 } // namespace
@@ -157,20 +150,17 @@ QCoro::Task<> NativeChatStore::receiveEvents(qint64 run, std::shared_ptr<LiveSoc
         const std::optional<QByteArray> frame = co_await std::move(next);
         if (!self || !frame || !loopMayRun(run) || frame->size() > LiveSocket::frameLimit)
             co_return;
-        if (const std::optional<QJsonObject> object = eventObject(*frame)) {
-            QCoro::Task<> handling = event(*object);
+        if (const std::optional<ChatEvent> read = ChatEvent::read(*frame)) {
+            QCoro::Task<> handling = event(*read);
             co_await std::move(handling);
         }
     }
 }
 
-QCoro::Task<> NativeChatStore::event(QJsonObject event) {
+QCoro::Task<> NativeChatStore::event(ChatEvent event) {
     const AccountGuard guard = accountGuard();
-    const qint64 chat = number(event, QStringLiteral("chat_id"));
-    const QString type = text(event, QStringLiteral("type"), QString());
-    if (chat < 1 || (type != u"message" && type != u"call"))
-        co_return;
-    if (type == u"message" && visible_ && tab() == u"messages" && selectedChat() == chat) {
+    const qint64 chat = event.chat;
+    if (!event.call && visible_ && tab() == u"messages" && selectedChat() == chat) {
         co_await poll();
         co_return;
     }
@@ -186,7 +176,7 @@ QCoro::Task<> NativeChatStore::event(QJsonObject event) {
     const QString scope = ExpiryNotice::chatScope(generation_);
     const auto isCurrent = [self = QPointer<NativeChatStore>(this)] { return self && self->accountHolds(); };
 
-    if (type == u"message") {
+    if (!event.call) {
         QCoro::Task<QJsonObject> latest = json(QStringLiteral("/api/chats/%1/messages?limit=1").arg(chat));
         const QJsonObject reply = co_await std::move(latest);
         requireAccount(guard);
@@ -197,13 +187,10 @@ QCoro::Task<> NativeChatStore::event(QJsonObject event) {
                                    chat, false, scope, isCurrent);
         co_return;
     }
-    const QJsonValue data = event.value(QStringLiteral("data"));
-    const QJsonObject call = data.toObject();
-    if (!data.isObject() || text(call, QStringLiteral("kind"), QString()) != u"offer" ||
-        call.value(QStringLiteral("re")) == QJsonValue(true))
+    if (!event.ring)
         co_return;
     services_.notices.postChat(QStringLiteral("call"), title, L(QStringLiteral("Входящий звонок")), chat,
-                               call.value(QStringLiteral("video")) == QJsonValue(true), scope, isCurrent);
+                               event.video, scope, isCurrent);
 }
 
 QCoro::Task<> NativeChatStore::poll() {

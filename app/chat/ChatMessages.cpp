@@ -1,5 +1,6 @@
 #include "ChatFailure.h"
 #include "ChatKey.h"
+#include "ChatMessageRead.h"
 #include "NativeChatCrypto.h"
 #include "NativeChatStore.h"
 #include "Translation.h"
@@ -15,14 +16,6 @@ QString chatPath(qint64 chat, const char* tail) {
 
 QString cacheKey(qint64 chat, qint64 message) {
     return QString::number(chat) + u':' + QString::number(message);
-}
-
-std::optional<QJsonObject> jsonObject(const QByteArray& bytes) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 NativeChatCrypto::Device recipient(const QJsonObject& row) {
@@ -97,39 +90,22 @@ std::optional<NativeChatStore::Row> NativeChatStore::shownMessage(qint64 chat, c
     const QString key = cacheKey(chat, id);
     const std::optional<QByteArray> cached =
         state_.history.contains(key) ? std::optional(state_.history.value(key)) : std::nullopt;
-    std::optional<QByteArray> bytes;
-    if (cached && number(row, QStringLiteral("edited")) < 1) {
-        bytes = cached;
-    } else {
-        std::optional<QString> wrapped;
-        if (row.value(QStringLiteral("wrapped")).isString())
-            wrapped = row.value(QStringLiteral("wrapped")).toString();
-        const auto prekey = [this](const QString& prekeyId) -> std::optional<ChatKey> {
-            const auto found = state_.prekeys.constFind(prekeyId);
-            if (found == state_.prekeys.constEnd())
-                return std::nullopt;
-            try {
-                return ChatKey::fromDer(found->der);
-            } catch (const ChatCryptoFailure&) {
-                return std::nullopt;
-            }
-        };
-        const std::optional<QByteArray> opened = NativeChatCrypto::open(
-            text(row, QStringLiteral("iv"), QString()), text(row, QStringLiteral("ct"), QString()), wrapped,
-            text(row, QStringLiteral("sender_device"), QString()),
-            text(row, QStringLiteral("sender_pub"), QString()), identity, state_.device, prekey);
-        if (opened && jsonObject(*opened)) {
-            state_.history.insert(key, *opened);
-            bytes = opened;
-        } else {
-            // An edit this device cannot read keeps showing the version it could.
-            bytes = cached;
+    const auto prekey = [this](const QString& prekeyId) -> std::optional<ChatKey> {
+        const auto found = state_.prekeys.constFind(prekeyId);
+        if (found == state_.prekeys.constEnd())
+            return std::nullopt;
+        try {
+            return ChatKey::fromDer(found->der);
+        } catch (const ChatCryptoFailure&) {
+            return std::nullopt;
         }
-    }
-    const QJsonObject payload = bytes ? jsonObject(*bytes).value_or(QJsonObject()) : QJsonObject();
-    if (payload.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("reaction")))
+    };
+    const ChatMessageRead read = ChatMessageRead::of(row, cached, identity, state_.device, prekey);
+    if (read.opened)
+        state_.history.insert(key, *read.opened);
+    if (read.reaction)
         return std::nullopt;
-    return Row{id, QJsonObject{{QStringLiteral("message"), row}, {QStringLiteral("payload"), payload}}};
+    return Row{id, QJsonObject{{QStringLiteral("message"), row}, {QStringLiteral("payload"), read.payload}}};
 }
 
 QCoro::Task<> NativeChatStore::openChat(qint64 chat) {

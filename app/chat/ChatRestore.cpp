@@ -1,46 +1,9 @@
 #include "ChatFailure.h"
+#include "ChatHistoryBackup.h"
 #include "Dialogs.h"
 #include "NativeChatCrypto.h"
 #include "NativeChatStore.h"
 #include "Translation.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QRegularExpression>
-
-namespace {
-
-constexpr qsizetype entryLimit = 50000;
-
-ChatFailure badBackup() {
-    return ChatFailure(400, L(QStringLiteral("Некорректная копия истории.")));
-}
-
-// The backup's entries as cache entries; the first malformed entry fails the whole backup.
-QMap<QString, QByteArray> historyEntries(const QByteArray& plaintext) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(plaintext, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        throw badBackup();
-    const QJsonArray entries = document.array();
-    if (entries.size() > entryLimit)
-        throw badBackup();
-    for (const QJsonValue& entry : entries)
-        if (!entry.isArray())
-            throw badBackup();
-    static const QRegularExpression key(QStringLiteral("\\A[0-9]+:[0-9]+\\z"));
-    QMap<QString, QByteArray> found;
-    for (const QJsonValue& value : entries) {
-        const QJsonArray entry = value.toArray();
-        if (entry.size() != 2 || !entry[0].isString() || !key.match(entry[0].toString()).hasMatch() ||
-            !entry[1].isObject())
-            throw ChatFailure(400, L(QStringLiteral("Некорректная история.")));
-        found.insert(entry[0].toString(), QJsonDocument(entry[1].toObject()).toJson(QJsonDocument::Compact));
-    }
-    return found;
-}
-
-} // namespace
 
 QCoro::Task<> NativeChatStore::restore() {
     DialogRequest request;
@@ -82,7 +45,7 @@ QCoro::Task<> NativeChatStore::restoreCode(QString code) {
     if (backup.status != 200)
         throw ChatFailure(backup.status, L(QStringLiteral("Копия истории недоступна.")));
     const QMap<QString, QByteArray> entries =
-        historyEntries(NativeChatCrypto::openHistory(code, backup.body));
+        ChatHistoryBackup::entries(NativeChatCrypto::openHistory(code, backup.body));
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         if (!state_.history.contains(it.key()))
             state_.history.insert(it.key(), it.value());

@@ -22,6 +22,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+struct ChatEvent;
 class ChatKey;
 class PortalAccount;
 class QUrl;
@@ -203,7 +204,7 @@ private:
     QCoro::Task<> receiveEvents(qint64 run, std::shared_ptr<LiveSocket> socket);
     void afterConnection(qint64 run);
     bool loopMayRun(qint64 run) const;
-    QCoro::Task<> event(QJsonObject event);
+    QCoro::Task<> event(ChatEvent event);
     QCoro::Task<> openNotified();
     // Downloads the history backup, opens it with `code` and adds the entries this device lacks; stores
     // the code as typed. All or nothing.

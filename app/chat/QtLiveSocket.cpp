@@ -20,6 +20,9 @@ QtLiveSocket::QtLiveSocket() {
                 if (!open_ && handshakeStatus_ == 0)
                     handshakeStatus_ = statusFromError(socket_.errorString());
                 ended();
+                // A refused opening may leave the server's connection open: nothing more comes on it.
+                if (!open_)
+                    socket_.abort();
             });
     connect(&socket_, &QWebSocket::textMessageReceived, this,
             [this](const QString& text) { arrived(text.toUtf8()); });

@@ -66,12 +66,20 @@ QString FakeChatServer::origin() const {
 }
 
 void FakeChatServer::linkPortal(FakePortal& portal, qint64 chatUser) {
+    linkPortal(portal, [chatUser](const QByteArray&) { return chatUser; });
+}
+
+void FakeChatServer::linkPortal(FakePortal& portal,
+                                std::function<qint64(const QByteArray& session)> chatUser) {
     portal.server.route(QStringLiteral("/api/messenger/sso"), [this, chatUser](const FakeRequest& request) {
-        if (request.method != "GET" || !request.header("Cookie").contains("velmoravpn_session="))
+        const QByteArray cookie = request.header("Cookie");
+        const qsizetype at = cookie.indexOf("velmoravpn_session=");
+        if (request.method != "GET" || at < 0)
             return FakeResponse::json({{"ok", false}}, 401);
+        const QByteArray session = cookie.mid(at + 19).split(';').first().trimmed();
         QMutexLocker lock(&mutex_);
         const QString token = QStringLiteral("one-time-%1").arg(++issued_);
-        oneTime_.insert(token, chatUser);
+        oneTime_.insert(token, chatUser(session));
         return FakeResponse::json({{"ok", true}, {"token", token}});
     });
 }
@@ -115,7 +123,7 @@ std::optional<FakeChatServer::Device> FakeChatServer::device(const QString& id) 
 
 QStringList FakeChatServer::violations() const {
     QMutexLocker lock(&mutex_);
-    return violations_;
+    return violations_ + socket.violations();
 }
 
 int FakeChatServer::registrations() const {
@@ -155,8 +163,12 @@ std::optional<QString> FakeChatServer::bearer(const FakeRequest& request) const 
     const QByteArray authorization = request.header("Authorization");
     if (!authorization.startsWith("Bearer "))
         return std::nullopt;
+    return tokenDevice(QString::fromUtf8(authorization.mid(7)));
+}
+
+std::optional<QString> FakeChatServer::tokenDevice(const QString& token) const {
     QMutexLocker lock(&mutex_);
-    const auto it = tokens_.constFind(QString::fromUtf8(authorization.mid(7)));
+    const auto it = tokens_.constFind(token);
     if (it == tokens_.constEnd())
         return std::nullopt;
     return *it;
@@ -398,7 +410,12 @@ FakeResponse FakeChatServer::postMessage(const FakeRequest& request, qint64 chat
                 return FakeResponse::json({{"error", "missing device"}}, 409);
             }
     }
-    return FakeResponse::json({{"id", deliver(chat, message)}});
+    const qint64 id = deliver(chat, message);
+    QStringList members;
+    for (const Device& member : devices(chat))
+        members.append(member.id);
+    socket.messagePosted(chat, members, message.senderDevice);
+    return FakeResponse::json({{"id", id}});
 }
 
 QByteArray FakeChatServer::file(const QString& id) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeChatSocket.h"
 #include "FakeHttpServer.h"
 
 #include <QHash>
@@ -87,6 +88,10 @@ public:
     // The social feed's routes and data.
     FakeChatFeed& feed() { return *feed_; }
 
+    // Portal sessions of several accounts: each one-time token registers a device of the chat user that
+    // `chatUser` gives for the session cookie of the request.
+    void linkPortal(FakePortal& portal, std::function<qint64(const QByteArray& session)> chatUser);
+
 private:
     FakeResponse sso(const FakeRequest& request);
     FakeResponse me(const FakeRequest& request);
@@ -101,6 +106,7 @@ private:
     QList<Device> devicesOf(qint64 chat) const; // with the lock held
     // The device of a valid bearer token, or nothing.
     std::optional<QString> bearer(const FakeRequest& request) const;
+    std::optional<QString> tokenDevice(const QString& token) const;
     FakeResponse refuse(const FakeRequest& request, const QString& why);
     FakeResponse answer(const QString& path, const FakeRequest& request,
                         FakeResponse (FakeChatServer::*handler)(const FakeRequest&),
@@ -141,4 +147,6 @@ private:
 public:
     // Last, so it stops before the state its handlers read goes.
     FakeHttpServer http;
+    // The live connections on the same origin; after `http`, on whose thread they live.
+    FakeChatSocket socket{http, [this](const QString& token) { return tokenDevice(token); }};
 };

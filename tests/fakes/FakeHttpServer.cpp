@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
 #include <memory>
 
 namespace {
@@ -111,7 +112,12 @@ QByteArray FakeRequest::header(const QByteArray& name) const {
 class FakeHttpServer::Server : public QAbstractHttpServer {
 public:
     explicit Server(FakeHttpServer* owner)
-        : owner_(owner) {}
+        : owner_(owner) {
+        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+            while (hasPendingWebSocketConnections())
+                owner_->upgraded(nextPendingWebSocketConnection());
+        });
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
@@ -122,6 +128,9 @@ protected:
         received.url = request.url();
         received.headers = request.headers();
         received.body = request.body();
+        bool handled = false;
+        if (owner_->upgrade(received, socket, handled))
+            return handled;
         FakeResponse response = owner_->answer(received);
         if (!owner_->keep(received, socket, response))
             writeReply(socket, std::move(response));
@@ -269,4 +278,55 @@ FakeResponse FakeHttpServer::answer(const FakeRequest& request) {
     if (status)
         response.status = *status;
     return response;
+}
+
+void FakeHttpServer::routeSocket(const QString& path, std::function<Opening(const FakeRequest&)> open,
+                                 std::function<void(QWebSocket*)> accepted) {
+    QMutexLocker lock(&mutex_);
+    if (open)
+        socketRoutes_[path] = SocketRoute{std::move(open), std::move(accepted)};
+    else
+        socketRoutes_.erase(path);
+}
+
+void FakeHttpServer::onServerThread(const std::function<void()>& work) {
+    if (QThread::currentThread() == &thread_)
+        work();
+    else
+        QMetaObject::invokeMethod(anchor_, work, Qt::BlockingQueuedConnection);
+}
+
+bool FakeHttpServer::upgrade(const FakeRequest& request, QTcpSocket* socket, bool& handled) {
+    if (request.header("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
+        return false;
+    SocketRoute route;
+    {
+        QMutexLocker lock(&mutex_);
+        log_.append(request);
+        if (const auto it = socketRoutes_.find(request.path()); it != socketRoutes_.end())
+            route = it->second;
+    }
+    const Opening opening = route.open ? route.open(request) : Opening{404, true};
+    if (opening.refuse > 0) {
+        socket->write("HTTP/1.1 " + QByteArray::number(opening.refuse) +
+                      " Refused\r\nContent-Length: 0\r\n\r\n");
+        // Qt closes a handshake left unhandled and upgrades a handled one, whose connection is then only
+        // kept open, never used.
+        handled = !opening.closeAtOnce;
+        if (handled)
+            upgrades_.append(nullptr);
+        return true;
+    }
+    upgrades_.append(route.accepted);
+    handled = true;
+    return true;
+}
+
+void FakeHttpServer::upgraded(std::unique_ptr<QWebSocket> connection) {
+    QWebSocket* socket = connection.release();
+    socket->setParent(server_);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    const std::function<void(QWebSocket*)> accepted = upgrades_.isEmpty() ? nullptr : upgrades_.takeFirst();
+    if (accepted)
+        accepted(socket);
 }

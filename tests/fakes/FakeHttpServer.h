@@ -13,6 +13,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+
+class QWebSocket;
 
 // One scripted reply of the fake server.
 struct FakeResponse {
@@ -81,6 +84,19 @@ public:
     QList<FakeRequest> requests(const QString& path) const;
     void clearLog();
 
+    // Web sockets. An opening handshake is accepted, or refused with an HTTP status and then closed at
+    // once or kept open.
+    struct Opening {
+        int refuse = 0;
+        bool closeAtOnce = false;
+    };
+    // Handshakes on `path` go to `open`, which decides; `accepted` gets each accepted connection, which
+    // the server owns. Both run on the server's thread. Without `open` the path is no socket route.
+    void routeSocket(const QString& path, std::function<Opening(const FakeRequest&)> open,
+                     std::function<void(QWebSocket*)> accepted);
+    // Runs `work` on the server's thread (where the connections live) and returns once it ran.
+    void onServerThread(const std::function<void()>& work);
+
 private:
     class Server;
     FakeResponse answer(const FakeRequest& request);
@@ -101,4 +117,15 @@ private:
     };
     std::map<QString, QList<Held>> held_; // a key exists while its path is held
     QList<FakeRequest> log_;
+    struct SocketRoute {
+        std::function<Opening(const FakeRequest&)> open;
+        std::function<void(QWebSocket*)> accepted;
+    };
+    std::map<QString, SocketRoute> socketRoutes_;
+    // Whether to hand on each upgraded connection, in the order of the handshakes; server's thread.
+    QList<std::function<void(QWebSocket*)>> upgrades_;
+    // True when the request was a web-socket handshake, which it answered; `handled` tells Qt whether to
+    // upgrade the connection. On the server's thread.
+    bool upgrade(const FakeRequest& request, QTcpSocket* socket, bool& handled);
+    void upgraded(std::unique_ptr<QWebSocket> connection);
 };

@@ -1,14 +1,19 @@
 // What the chat server and the disk hand the messenger: envelopes, base64 texts, the device-state
-// document, reply objects (feed replies among them) and request paths must be taken without crashing,
-// and what passes must be sound.
+// document, reply objects (feed replies among them), message rows, live events, history backups and request
+// paths must be taken without crashing, and what passes must be sound.
 #include "ChatDeviceState.h"
+#include "ChatEvent.h"
+#include "ChatFailure.h"
 #include "ChatFeedReplies.h"
+#include "ChatHistoryBackup.h"
 #include "ChatJson.h"
 #include "ChatKey.h"
+#include "ChatMessageRead.h"
 #include "ChatPaths.h"
 #include "NativeChatCrypto.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +89,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded) != text ||
             query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded) != text)
             __builtin_trap();
+    }
+
+    // A message row: a cached payload is shown as it is unless the row was edited; what opens is one
+    // JSON object; a reaction is never shown.
+    const QByteArray cachedBytes = R"({"type":"text","text":"cached"})";
+    for (const std::optional<QByteArray>& cached :
+         {std::optional<QByteArray>(), std::optional(cachedBytes)}) {
+        const ChatMessageRead read =
+            ChatMessageRead::of(object, cached, keys.identity, QStringLiteral("b"),
+                                [](const QString&) { return std::optional(keys.prekey); });
+        if (read.opened && !ChatJson::object(*read.opened))
+            __builtin_trap();
+        if (cached && ChatJson::number(object, QStringLiteral("edited")) < 1 &&
+            (read.opened || read.payload != ChatJson::object(cachedBytes)))
+            __builtin_trap();
+        if (read.reaction !=
+            (read.payload.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("reaction"))))
+            __builtin_trap();
+    }
+
+    if (const std::optional<ChatEvent> event = ChatEvent::read(bytes)) {
+        if (event->chat < 1 || (!event->call && (event->ring || event->video)))
+            __builtin_trap();
+    }
+
+    // An opened history backup: all entries or none, each a cache key and one JSON object.
+    try {
+        static const QRegularExpression key(QStringLiteral("\\A[0-9]+:[0-9]+\\z"));
+        const QMap<QString, QByteArray> entries = ChatHistoryBackup::entries(bytes);
+        if (entries.size() > 50000)
+            __builtin_trap();
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+            if (!key.match(it.key()).hasMatch() || !ChatJson::object(it.value()))
+                __builtin_trap();
+    } catch (const ChatFailure&) {
     }
 
     for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {

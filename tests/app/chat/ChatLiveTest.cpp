@@ -187,7 +187,8 @@ TEST_F(ChatLive, EndsOfTheConnectionAndTheToken) {
         EXPECT_TRUE(socket.ended()) << c.name;
         EXPECT_EQ(socket.closedWith, c.clientClose) << c.name;
         // The state is saved on a worker: wait for it rather than for a number of event-loop turns.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return saved().token.isEmpty() == c.tokenCleared; }, 5000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved().token.isEmpty() == c.tokenCleared; }, 5000))
+            << c.name;
         EXPECT_EQ(chatStore->authenticated(), !c.tokenCleared) << c.name;
         // Back after 5 s, signed in again when the token was dropped.
         seams.scheduler.advance(4900ms);
@@ -270,6 +271,67 @@ TEST_F(ChatLive, ANotificationClickKeepsEveryDraft) {
     EXPECT_EQ(chatStore->savedDraft(anna), u"Анне"_s);
     QCoro::waitFor(chatStore->openFromNotification(0));
     EXPECT_EQ(chatStore->selectedChat(), boris);
+}
+
+// The live loop on the real socket against the chat server's: how the server ends a connection, or
+// refuses the next one, decides whether the token goes; either way the loop is back 5 s later.
+class ChatLiveOnTheServer : public ChatRoomFixture {
+protected:
+    void TearDown() override {
+        chatStore.reset();
+        // Closed sockets go once the server answered their close.
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ChatRoomFixture::TearDown();
+    }
+    // Waits until connection number `count` is open and told the server the screen's visibility.
+    bool connected(int count) {
+        return QTest::qWaitFor(
+            [&] { return chat.socket.open() == 1 && chat.socket.received().size() == count; }, 5000);
+    }
+    // Waits until the only thing pending is the pause before the next attempt.
+    bool pausing() {
+        return QTest::qWaitFor([&] { return seams.scheduler.pendingDelays() == QList{5000ms}; }, 5000);
+    }
+};
+
+TEST_F(ChatLiveOnTheServer, TheServersEndOfAConnectionDecidesWhetherTheTokenGoes) {
+    struct Case {
+        const char* name;
+        int closeCode;
+        std::optional<bool> refuseNext; // the next opening gets 401, closed at once or kept
+        bool tokenCleared;
+    };
+    const Case cases[] = {
+        {"another close code", 4000, std::nullopt, false},
+        {"4401", 4401, std::nullopt, true},
+        {"401, closed at once", 1000, true, true},
+        {"401, connection kept", 1000, false, true},
+    };
+    chatStore->startBackground();
+    ASSERT_TRUE(connected(1));
+    for (const Case& c : cases) {
+        const int registrations = chat.registrations();
+        const int opened = chat.socket.opened();
+        if (c.refuseNext)
+            chat.socket.refuse(*c.refuseNext);
+        chat.socket.close(c.closeCode);
+        ASSERT_TRUE(pausing()) << c.name;
+        if (c.refuseNext) {
+            seams.scheduler.advance(5s);
+            ASSERT_TRUE(pausing()) << c.name;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved().token.isEmpty() == c.tokenCleared; }, 5000))
+            << c.name;
+        EXPECT_EQ(chatStore->authenticated(), !c.tokenCleared) << c.name;
+        seams.scheduler.advance(5s);
+        EXPECT_TRUE(connected(opened + 1)) << c.name;
+        EXPECT_EQ(chat.socket.opened(), opened + 1) << c.name;
+        EXPECT_EQ(chat.registrations(), registrations + (c.tokenCleared ? 1 : 0)) << c.name;
+        EXPECT_TRUE(chatStore->authenticated()) << c.name;
+    }
+    // Every connection opened telling the server the chat screen is hidden.
+    EXPECT_EQ(chat.socket.received(), QStringList(5, u"idle"_s));
 }
 
 } // namespace
