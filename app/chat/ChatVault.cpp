@@ -103,13 +103,19 @@ QCoro::Task<> ChatVault::save(QString owner, ChatDeviceState state) {
     const bool exists = QFileInfo::exists(path);
     // A new key only while the account has no file: a file under a lost key stays as it is.
     const QByteArray vaultKey = co_await key(owner, !exists);
-    auto write = [path, vaultKey, state = std::move(state)] {
-        const QByteArray box = NativeChatCrypto::sealIv(vaultKey, state.document());
+    std::optional<QByteArray> known;
+    if (lastSaved_ && lastSaved_->state == state)
+        known = lastSaved_->document;
+    auto write = [path, vaultKey, state, known] {
+        const QByteArray document = known ? *known : state.document();
+        const QByteArray box = NativeChatCrypto::sealIv(vaultKey, document);
         QString error;
         if (!AtomicFile::write(path, box, 0600, &error))
             fileFailure(error);
         if (::chmod(QFile::encodeName(path).constData(), 0600) != 0)
             fileFailure(QString::fromLocal8Bit(std::strerror(errno)));
+        return document;
     };
-    co_await onWorker(write);
+    QByteArray written = co_await onWorker(write);
+    lastSaved_ = Encoded{std::move(state), std::move(written)};
 }

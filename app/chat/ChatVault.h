@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class SecretStore;
@@ -36,4 +37,11 @@ public:
 private:
     SecretStore& secrets_;
     const QString root_;
+    // The last state saved and its document: a save of an unchanged state (a poll that found nothing
+    // new) reuses the document, and still seals and writes it. Main thread.
+    struct Encoded {
+        ChatDeviceState state;
+        QByteArray document;
+    };
+    std::optional<Encoded> lastSaved_;
 };
