@@ -38,21 +38,6 @@ const unsigned char* in(QByteArrayView data) {
     return reinterpret_cast<const unsigned char*>(data.data());
 }
 
-// AES-GCM of `plaintext` into `box` (its size plus the tag).
-void sealInto(const QByteArray& key, QByteArrayView nonce, QByteArrayView plaintext, unsigned char* box) {
-    const EVP_CIPHER* cipher = gcmFor(key);
-    if (!cipher || nonce.size() != nonceBytes)
-        ChatCryptoFailure::invalid();
-    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int written = 0;
-    int last = 0;
-    if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
-        EVP_EncryptUpdate(context.get(), box, &written, in(plaintext), int(plaintext.size())) != 1 ||
-        EVP_EncryptFinal_ex(context.get(), box + written, &last) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, box + plaintext.size()) != 1)
-        ChatCryptoFailure::library("sealing");
-}
-
 QByteArray openFrom(const QByteArray& key, QByteArrayView nonce, QByteArrayView box) {
     if (nonce.size() != nonceBytes || box.size() < tagBytes)
         ChatCryptoFailure::invalid();
@@ -114,9 +99,48 @@ QByteArray kdf(const QByteArray& ikm, const QString& info) {
     return key;
 }
 
+PieceSealer::PieceSealer(const QByteArray& key, const QByteArray& nonce)
+    : context_(nullptr, EVP_CIPHER_CTX_free) {
+    const EVP_CIPHER* cipher = gcmFor(key);
+    if (!cipher || nonce.size() != nonceBytes)
+        ChatCryptoFailure::invalid();
+    context_.reset(EVP_CIPHER_CTX_new());
+    if (!context_ || EVP_EncryptInit_ex(context_.get(), cipher, nullptr, in(key), in(nonce)) != 1)
+        ChatCryptoFailure::library("sealing");
+}
+
+PieceSealer::~PieceSealer() = default;
+
+void PieceSealer::update(const char* from, char* to, qsizetype size) {
+    int written = 0;
+    if (EVP_EncryptUpdate(context_.get(), reinterpret_cast<unsigned char*>(to), &written,
+                          reinterpret_cast<const unsigned char*>(from), int(size)) != 1 ||
+        written != size)
+        ChatCryptoFailure::library("sealing");
+}
+
+void PieceSealer::finish(char* tag) {
+    unsigned char rest[16];
+    int last = 0;
+    if (EVP_EncryptFinal_ex(context_.get(), rest, &last) != 1 || last != 0 ||
+        EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag) != 1)
+        ChatCryptoFailure::library("sealing");
+}
+
+namespace {
+
+// AES-GCM of `plaintext` into `box` (its size plus the tag).
+void sealInto(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext, char* box) {
+    PieceSealer sealer(key, nonce);
+    sealer.update(plaintext.constData(), box, plaintext.size());
+    sealer.finish(box + plaintext.size());
+}
+
+} // namespace
+
 QByteArray encrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext) {
     QByteArray box(plaintext.size() + tagBytes, Qt::Uninitialized);
-    sealInto(key, nonce, plaintext, out(box));
+    sealInto(key, nonce, plaintext, box.data());
     return box;
 }
 
@@ -129,7 +153,7 @@ QByteArray sealIv(const QByteArray& key, const QByteArray& plaintext) {
     // The nonce and the box in one buffer: the vault's document runs to megabytes.
     QByteArray sealed(nonceBytes + plaintext.size() + tagBytes, Qt::Uninitialized);
     std::copy(nonce.cbegin(), nonce.cend(), sealed.begin());
-    sealInto(key, nonce, plaintext, out(sealed) + nonceBytes);
+    sealInto(key, nonce, plaintext, sealed.data() + nonceBytes);
     return sealed;
 }
 
