@@ -1,12 +1,13 @@
 #include "StrictBase64.h"
 
 #include <array>
+#include <type_traits>
 
 namespace {
 
-// The value of each alphabet character, -1 for every other code.
-constexpr std::array<qint8, 128> sextets = [] {
-    std::array<qint8, 128> table{};
+// The value of each alphabet character, -1 for every other byte.
+constexpr std::array<qint8, 256> sextets = [] {
+    std::array<qint8, 256> table{};
     table.fill(-1);
     const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (int i = 0; i < 64; ++i)
@@ -17,7 +18,10 @@ constexpr std::array<qint8, 128> sextets = [] {
 template <typename Char>
 int sextet(Char c) {
     const auto code = static_cast<std::make_unsigned_t<Char>>(c);
-    return code < sextets.size() ? sextets[code] : -1;
+    if constexpr (sizeof(Char) == 1)
+        return sextets[code];
+    else
+        return code < 128 ? sextets[code] : -1;
 }
 
 template <typename Char>
