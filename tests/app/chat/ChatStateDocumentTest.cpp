@@ -50,6 +50,10 @@ TEST(ChatStateDocument, WrittenFormsOfEveryWriterReadAsTheyWere) {
     ChatDeviceState many = state;
     for (int i = 0; i < 1000; ++i)
         many.history.insert(QString::number(i % 7) + u':' + QString::number(i), QByteArray(i % 5, char(i)));
+    // Payloads far larger than the writer's first guess of an entry's size.
+    ChatDeviceState large = state;
+    for (int i = 0; i < 20; ++i)
+        large.history.insert(u"9:"_s + QString::number(i), QByteArray(1000 * i + 1, char('a' + i)));
     struct Case {
         const char* name;
         QByteArray document;
@@ -58,6 +62,7 @@ TEST(ChatStateDocument, WrittenFormsOfEveryWriterReadAsTheyWere) {
     const Case cases[] = {
         {"this writer", state.document(), state},
         {"this writer, many entries", many.document(), many},
+        {"this writer, large payloads", large.document(), large},
         {"this writer, empty state", ChatDeviceState{}.document(), ChatDeviceState{}},
         {"whole object, compact (the earlier writer)",
          QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact), state},
