@@ -1,53 +1,71 @@
 #include "StrictBase64.h"
 
+#include <array>
+#include <type_traits>
+
 namespace {
 
-int sextet(char16_t c) {
-    if (c >= u'A' && c <= u'Z')
-        return c - u'A';
-    if (c >= u'a' && c <= u'z')
-        return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9')
-        return c - u'0' + 52;
-    if (c == u'+')
-        return 62;
-    if (c == u'/')
-        return 63;
-    return -1;
+// The value of each alphabet character, -1 for every other byte.
+constexpr std::array<qint8, 256> sextets = [] {
+    std::array<qint8, 256> table{};
+    table.fill(-1);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        table[std::size_t(alphabet[i])] = qint8(i);
+    return table;
+}();
+
+template <typename Char>
+int sextet(Char c) {
+    const auto code = static_cast<std::make_unsigned_t<Char>>(c);
+    if constexpr (sizeof(Char) == 1)
+        return sextets[code];
+    else
+        return code < 128 ? sextets[code] : -1;
+}
+
+template <typename Char>
+std::optional<QByteArray> decode(const Char* text, qsizetype size) {
+    if (size % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    if (size >= 2 && text[size - 1] == Char('=') && text[size - 2] == Char('='))
+        padding = 2;
+    else if (size >= 1 && text[size - 1] == Char('='))
+        padding = 1;
+
+    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
+    char* write = out.data();
+    const qsizetype whole = padding > 0 ? size - 4 : size;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = sextet(text[i]), b = sextet(text[i + 1]), c = sextet(text[i + 2]),
+                  d = sextet(text[i + 3]);
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *write++ = char(group >> 16);
+        *write++ = char((group >> 8) & 0xFF);
+        *write++ = char(group & 0xFF);
+    }
+    if (padding > 0) {
+        const qsizetype i = size - 4;
+        const int a = sextet(text[i]), b = sextet(text[i + 1]), c = padding == 1 ? sextet(text[i + 2]) : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        *write++ = char(group >> 16);
+        if (padding == 1)
+            *write++ = char((group >> 8) & 0xFF);
+    }
+    return out;
 }
 
 } // namespace
 
 std::optional<QByteArray> decodeStrictBase64(QStringView text) {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    qsizetype padding = 0;
-    if (text.endsWith(u"=="))
-        padding = 2;
-    else if (text.endsWith(u'='))
-        padding = 1;
+    return decode(text.utf16(), text.size());
+}
 
-    const qsizetype groups = text.size() / 4;
-    QByteArray out(groups * 3 - padding, Qt::Uninitialized);
-    char* write = out.data();
-    for (qsizetype i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const qsizetype dataChars = last ? 4 - padding : 4;
-        quint32 group = 0;
-        for (qsizetype j = 0; j < 4; ++j) {
-            int value = 0;
-            if (j < dataChars) {
-                value = sextet(text[i + j].unicode());
-                if (value < 0)
-                    return std::nullopt;
-            }
-            group = (group << 6) | quint32(value);
-        }
-        *write++ = char(group >> 16);
-        if (dataChars > 2)
-            *write++ = char((group >> 8) & 0xFF);
-        if (dataChars > 3)
-            *write++ = char(group & 0xFF);
-    }
-    return out;
+std::optional<QByteArray> decodeStrictBase64(QByteArrayView text) {
+    return decode(text.data(), text.size());
 }

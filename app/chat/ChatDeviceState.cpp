@@ -2,7 +2,6 @@
 
 #include "StrictBase64.h"
 
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <cmath>
 
@@ -89,61 +88,4 @@ std::optional<ChatDeviceState> ChatDeviceState::fromJson(const QJsonObject& obje
         state.history.insert(state.history.cend(), it.key(), *std::move(payload));
     }
     return state;
-}
-
-namespace {
-
-// A JSON string literal of `text`, as UTF-8.
-void appendJsonString(QByteArray& out, const QString& text) {
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-} // namespace
-
-QByteArray ChatDeviceState::document() const {
-    // The history is most of the document (tens of thousands of entries): it is written directly rather
-    // than built up as a JSON object first, which costs several times the writing itself.
-    ChatDeviceState rest = *this;
-    rest.history.clear();
-    QJsonObject head = rest.toJson();
-    head.remove(QLatin1String("history"));
-    QByteArray out = QJsonDocument(head).toJson(QJsonDocument::Compact);
-    out.chop(1); // the closing brace
-    out.reserve(out.size() + history.size() * 96);
-    out += ",\"history\":{";
-    bool first = true;
-    for (auto it = history.begin(); it != history.end(); ++it) {
-        if (!first)
-            out += ',';
-        first = false;
-        appendJsonString(out, it.key());
-        out += ":\"";
-        out += it.value().toBase64();
-        out += '"';
-    }
-    out += "}}";
-    return out;
-}
-
-std::optional<ChatDeviceState> ChatDeviceState::fromDocument(const QByteArray& document) {
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !parsed.isObject())
-        return std::nullopt;
-    return fromJson(parsed.object());
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -19,15 +20,40 @@ ChatFailure tooLarge() {
     return ChatFailure(413, L(QStringLiteral("Файл больше 20 МБ.")));
 }
 
-// At most one byte past the limit, so an oversized file is known without reading it whole.
-QByteArray readLimited(const QString& path) {
+struct SealedFile {
+    QByteArray box;  // ciphertext ‖ tag
+    qint64 size = 0; // of the plaintext
+};
+
+// The file encrypted piece by piece as it is read, each piece where it lies while it is in the cache;
+// nothing for a file over the limit, known after reading at most one byte past it.
+std::optional<SealedFile> readSealed(const QString& path, const QByteArray& key, const QByteArray& nonce) {
+    constexpr qint64 piece = 256 * 1024;
+    constexpr qsizetype tagBytes = NativeChatCrypto::PieceSealer::tagBytes;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileFailure{file.errorString()};
-    const QByteArray bytes = file.read(fileLimit + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw FileFailure{file.errorString()};
-    return bytes;
+    NativeChatCrypto::PieceSealer sealer(key, nonce);
+    QByteArray box(std::clamp<qint64>(file.size(), 0, fileLimit + 1) + tagBytes, Qt::Uninitialized);
+    qint64 size = 0;
+    while (size <= fileLimit) {
+        // A file that grew since its size was read gets room up to one byte past the limit.
+        if (box.size() - tagBytes == size)
+            box.resize(std::min<qint64>(size * 2 + piece, fileLimit + 1) + tagBytes);
+        char* at = box.data() + size;
+        const qint64 read = file.read(at, std::min<qint64>(piece, box.size() - tagBytes - size));
+        if (read < 0)
+            throw FileFailure{file.errorString()};
+        if (read == 0)
+            break;
+        sealer.update(at, at, read);
+        size += read;
+    }
+    if (size > fileLimit)
+        return std::nullopt;
+    box.resize(size + tagBytes);
+    sealer.finish(box.data() + size);
+    return SealedFile{box, size};
 }
 
 } // namespace
@@ -50,16 +76,16 @@ QCoro::Task<> NativeChatStore::attachFile(QString path) {
     QCoro::Task<> signIn = ensure();
     co_await std::move(signIn);
     const AccountGuard guard = accountGuard();
-    auto reading = [path] { return readLimited(path); };
-    const QByteArray bytes = co_await onWorker(reading);
-    requireAccount(guard);
-    if (bytes.size() > fileLimit)
-        throw tooLarge();
-
     const QByteArray key = NativeChatCrypto::randomBytes(32);
     const QByteArray nonce = NativeChatCrypto::randomBytes(12);
-    const QByteArray box = NativeChatCrypto::encrypt(key, nonce, bytes);
-    QCoro::Task<Reply> uploading = raw(QStringLiteral("/api/files"), QStringLiteral("POST"), box,
+    auto reading = [path, key, nonce] { return readSealed(path, key, nonce); };
+    const std::optional<SealedFile> read = co_await onWorker(reading);
+    requireAccount(guard);
+    if (!read)
+        throw tooLarge();
+    const SealedFile& sealed = *read;
+
+    QCoro::Task<Reply> uploading = raw(QStringLiteral("/api/files"), QStringLiteral("POST"), sealed.box,
                                        QStringLiteral("application/octet-stream"), state_.token);
     const Reply upload = co_await std::move(uploading);
     const QJsonObject reply = parse(upload);
@@ -72,7 +98,7 @@ QCoro::Task<> NativeChatStore::attachFile(QString path) {
         {QStringLiteral("iv"), QString::fromLatin1(nonce.toBase64())},
         {QStringLiteral("name"), info.fileName()},
         {QStringLiteral("mime"), QStringLiteral("application/octet-stream")},
-        {QStringLiteral("size"), double(bytes.size())},
+        {QStringLiteral("size"), double(sealed.size)},
     };
     QCoro::Task<> sending = sendPayload(chat, payload);
     co_await std::move(sending);

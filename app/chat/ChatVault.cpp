@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -103,13 +104,21 @@ QCoro::Task<> ChatVault::save(QString owner, ChatDeviceState state) {
     const bool exists = QFileInfo::exists(path);
     // A new key only while the account has no file: a file under a lost key stays as it is.
     const QByteArray vaultKey = co_await key(owner, !exists);
-    auto write = [path, vaultKey, state = std::move(state)] {
-        const QByteArray box = NativeChatCrypto::sealIv(vaultKey, state.document());
+    auto write = [path, vaultKey, state, last = std::exchange(lastSaved_, nullptr)]() mutable {
+        std::shared_ptr<const Encoded> encoded;
+        if (last && last->state == state) {
+            encoded = std::move(last);
+        } else {
+            last.reset();
+            encoded = std::make_shared<const Encoded>(Encoded{state, state.document()});
+        }
+        const QByteArray box = NativeChatCrypto::sealIv(vaultKey, encoded->document);
         QString error;
         if (!AtomicFile::write(path, box, 0600, &error))
             fileFailure(error);
         if (::chmod(QFile::encodeName(path).constData(), 0600) != 0)
             fileFailure(QString::fromLocal8Bit(std::strerror(errno)));
+        return encoded;
     };
-    co_await onWorker(write);
+    lastSaved_ = co_await onWorker(std::move(write));
 }

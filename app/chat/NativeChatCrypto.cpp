@@ -3,6 +3,7 @@
 #include "ChatLabels.h"
 #include "StrictBase64.h"
 
+#include <algorithm>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
@@ -29,12 +30,33 @@ const EVP_CIPHER* gcmFor(const QByteArray& key) {
     }
 }
 
-const unsigned char* in(const QByteArray& data) {
-    return reinterpret_cast<const unsigned char*>(data.constData());
-}
-
 unsigned char* out(QByteArray& data) {
     return reinterpret_cast<unsigned char*>(data.data());
+}
+
+const unsigned char* in(QByteArrayView data) {
+    return reinterpret_cast<const unsigned char*>(data.data());
+}
+
+QByteArray openFrom(const QByteArray& key, QByteArrayView nonce, QByteArrayView box) {
+    if (nonce.size() != nonceBytes || box.size() < tagBytes)
+        ChatCryptoFailure::invalid();
+    const EVP_CIPHER* cipher = gcmFor(key);
+    if (!cipher)
+        ChatCryptoFailure::invalid();
+    const qsizetype length = box.size() - tagBytes;
+    unsigned char tag[tagBytes];
+    std::copy_n(in(box) + length, tagBytes, tag);
+    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    QByteArray plaintext(length, Qt::Uninitialized);
+    int written = 0;
+    int last = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
+        EVP_DecryptUpdate(context.get(), out(plaintext), &written, in(box), int(length)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag) != 1 ||
+        EVP_DecryptFinal_ex(context.get(), out(plaintext) + written, &last) != 1)
+        ChatCryptoFailure::library("opening");
+    return plaintext;
 }
 
 } // namespace
@@ -77,51 +99,69 @@ QByteArray kdf(const QByteArray& ikm, const QString& info) {
     return key;
 }
 
-QByteArray encrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext) {
+PieceSealer::PieceSealer(const QByteArray& key, const QByteArray& nonce)
+    : context_(nullptr, EVP_CIPHER_CTX_free) {
     const EVP_CIPHER* cipher = gcmFor(key);
     if (!cipher || nonce.size() != nonceBytes)
         ChatCryptoFailure::invalid();
-    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    QByteArray box(plaintext.size() + tagBytes, Qt::Uninitialized);
-    int written = 0;
-    int last = 0;
-    if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
-        EVP_EncryptUpdate(context.get(), out(box), &written, in(plaintext), int(plaintext.size())) != 1 ||
-        EVP_EncryptFinal_ex(context.get(), out(box) + written, &last) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, out(box) + plaintext.size()) != 1)
+    context_.reset(EVP_CIPHER_CTX_new());
+    if (!context_ || EVP_EncryptInit_ex(context_.get(), cipher, nullptr, in(key), in(nonce)) != 1)
         ChatCryptoFailure::library("sealing");
+}
+
+PieceSealer::~PieceSealer() = default;
+
+void PieceSealer::update(const char* from, char* to, qsizetype size) {
+    int written = 0;
+    if (EVP_EncryptUpdate(context_.get(), reinterpret_cast<unsigned char*>(to), &written,
+                          reinterpret_cast<const unsigned char*>(from), int(size)) != 1 ||
+        written != size)
+        ChatCryptoFailure::library("sealing");
+}
+
+void PieceSealer::finish(char* tag) {
+    unsigned char rest[16];
+    int last = 0;
+    if (EVP_EncryptFinal_ex(context_.get(), rest, &last) != 1 || last != 0 ||
+        EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag) != 1)
+        ChatCryptoFailure::library("sealing");
+}
+
+namespace {
+
+// AES-GCM of `plaintext` into `box` (its size plus the tag).
+void sealInto(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext, char* box) {
+    PieceSealer sealer(key, nonce);
+    sealer.update(plaintext.constData(), box, plaintext.size());
+    sealer.finish(box + plaintext.size());
+}
+
+} // namespace
+
+QByteArray encrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext) {
+    QByteArray box(plaintext.size() + tagBytes, Qt::Uninitialized);
+    sealInto(key, nonce, plaintext, box.data());
     return box;
 }
 
 QByteArray decrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& box) {
-    if (nonce.size() != nonceBytes || box.size() < tagBytes)
-        ChatCryptoFailure::invalid();
-    const EVP_CIPHER* cipher = gcmFor(key);
-    if (!cipher)
-        ChatCryptoFailure::invalid();
-    const qsizetype length = box.size() - tagBytes;
-    QByteArray tag = box.right(tagBytes);
-    CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    QByteArray plaintext(length, Qt::Uninitialized);
-    int written = 0;
-    int last = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
-        EVP_DecryptUpdate(context.get(), out(plaintext), &written, in(box), int(length)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out(plaintext) + written, &last) != 1)
-        ChatCryptoFailure::library("opening");
-    return plaintext;
+    return openFrom(key, nonce, box);
 }
 
 QByteArray sealIv(const QByteArray& key, const QByteArray& plaintext) {
     const QByteArray nonce = randomBytes(nonceBytes);
-    return nonce + encrypt(key, nonce, plaintext);
+    // The nonce and the box in one buffer: the vault's document runs to megabytes.
+    QByteArray sealed(nonceBytes + plaintext.size() + tagBytes, Qt::Uninitialized);
+    std::copy(nonce.cbegin(), nonce.cend(), sealed.begin());
+    sealInto(key, nonce, plaintext, sealed.data() + nonceBytes);
+    return sealed;
 }
 
 QByteArray openIv(const QByteArray& key, const QByteArray& box) {
     if (box.size() < nonceBytes + tagBytes)
         ChatCryptoFailure::invalid();
-    return decrypt(key, box.left(nonceBytes), box.mid(nonceBytes));
+    const QByteArrayView whole(box);
+    return openFrom(key, whole.first(nonceBytes), whole.sliced(nonceBytes));
 }
 
 QByteArray historyKey(const QString& code) {

@@ -8,12 +8,15 @@
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The messenger's end-to-end cryptography. A payload is sealed once under a fresh content key, which is
 // then wrapped for every recipient device, so the chat server only relays ciphertext. P-256 agreement
 // (the x coordinate), HKDF-SHA256 with 32 zero bytes of salt, AES-GCM with a 12-byte nonce and a 16-byte
 // tag, no additional data. Base64 is strict and padded. Operations that throw throw ChatCryptoFailure.
+struct evp_cipher_ctx_st;
+
 namespace NativeChatCrypto {
 
 // One recipient device, from the chat's device list.
@@ -61,6 +64,26 @@ QByteArray decrypt(const QByteArray& key, const QByteArray& nonce, const QByteAr
 // Nonce ‖ ciphertext ‖ tag with a fresh nonce, and its inverse.
 QByteArray sealIv(const QByteArray& key, const QByteArray& plaintext);
 QByteArray openIv(const QByteArray& key, const QByteArray& box);
+
+// encrypt() over a plaintext that comes in pieces: a large file is encrypted as it is read, never held
+// beside its ciphertext. Throws as encrypt().
+class PieceSealer {
+public:
+    static constexpr qsizetype tagBytes = 16;
+
+    PieceSealer(const QByteArray& key, const QByteArray& nonce);
+    ~PieceSealer();
+    PieceSealer(const PieceSealer&) = delete;
+    PieceSealer& operator=(const PieceSealer&) = delete;
+
+    // `size` bytes of ciphertext for the next piece; `to` may be `from`.
+    void update(const char* from, char* to, qsizetype size);
+    // The tag, after the last piece.
+    void finish(char* tag);
+
+private:
+    std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st*)> context_;
+};
 
 // The key of a history backup: the code in full upper case, only A–Z and 0–9 kept.
 QByteArray historyKey(const QString& code);

@@ -22,9 +22,13 @@ TEST(StrictBase64, AcceptsOnlyPaddedStandardAlphabet) {
         {u"TWFu TWFu"_s, std::nullopt}, // white space
         {u"-_-_"_s, std::nullopt},      // URL-safe alphabet
         {u"TWFuTQ==TWFu"_s, std::nullopt},
+        {u"TWF\u0175"_s, std::nullopt}, // a code past Latin-1 whose low byte is "u"
+        {u"TWF\u00f5"_s, std::nullopt}, // a Latin-1 letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(decodeStrictBase64(c.text), c.bytes);
+        // The byte form reads the same text as UTF-8.
+        EXPECT_EQ(decodeStrictBase64(QByteArrayView(c.text.toUtf8())), c.bytes);
     }
 }

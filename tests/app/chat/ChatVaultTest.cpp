@@ -227,6 +227,40 @@ TEST_F(ChatVaultTest, RacingSavesNeverWriteUnderAnotherKey) {
     ASSERT_TRUE(std::holds_alternative<ChatDeviceState>(loaded));
 }
 
+// A save of the state saved last may reuse its document; any change, even one that keeps every size and
+// key, is written from the changed state, and every save seals and writes anew.
+TEST_F(ChatVaultTest, EachSaveWritesTheStateAsItIsNow) {
+    const auto changed = [](auto change) {
+        ChatDeviceState state = sampleState();
+        change(state);
+        return state;
+    };
+    struct Case {
+        const char* name;
+        ChatDeviceState state;
+    };
+    const Case cases[] = {
+        {"unchanged", sampleState()},
+        {"a payload of the same size", changed([](ChatDeviceState& s) { s.history[u"1:2"_s][3] = 'X'; })},
+        {"an entry more", changed([](ChatDeviceState& s) { s.history.insert(u"1:3"_s, "{}"); })},
+        {"the token", changed([](ChatDeviceState& s) { s.token[0] = u'T'; })},
+        {"a prekey uploaded", changed([](ChatDeviceState& s) { s.prekeys[u"5"_s].uploaded = false; })},
+        {"the user", changed([](ChatDeviceState& s) { s.user = 8; })},
+        {"unchanged again", sampleState()},
+    };
+    ChatDeviceState held = sampleState();
+    ASSERT_EQ(save(u"1"_s, held), std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = fileBytes(u"1"_s);
+        // The caller's copy shares its data with the one saved before until it changes.
+        held = c.state;
+        ASSERT_EQ(save(u"1"_s, held), std::nullopt);
+        EXPECT_NE(fileBytes(u"1"_s), before) << "sealed again under a new nonce";
+        EXPECT_EQ(load(u"1"_s), (std::variant<ChatDeviceState, ChatError>(c.state)));
+    }
+}
+
 TEST(ChatDeviceStateDocument, WrittenDocumentReadsBackWhateverItsKeys) {
     ChatDeviceState state = sampleState();
     for (const QString& key : {u"a\"b"_s, u"c\\d"_s, u"line\nbreak\u0001"_s, u"ключ"_s, u""_s})

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 namespace Crypto = NativeChatCrypto;
@@ -86,6 +87,30 @@ TEST(NativeChatCrypto, BoxesRefuseWrongSizesAndChangedBytes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(failure(c.work), c.expected) << c.name;
+}
+
+// A file is encrypted piece by piece in place as it is read: however it is cut, the box is encrypt()'s.
+TEST(NativeChatCrypto, PiecesSealAsOneWhole) {
+    const QByteArray nonce(12, '\x02');
+    QByteArray plaintext(1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < plaintext.size(); ++i)
+        plaintext[i] = char(i * 7);
+    const QList<QList<qsizetype>> cuts = {{}, {1000}, {1, 999}, {15, 16, 17, 952}, {0, 500, 0, 500}};
+    for (const QList<qsizetype>& cut : cuts) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<qsizetype>(cut.begin(), cut.end())));
+        const qsizetype total = std::accumulate(cut.begin(), cut.end(), qsizetype(0));
+        QByteArray box = plaintext.left(total) + QByteArray(Crypto::PieceSealer::tagBytes, '\0');
+        Crypto::PieceSealer sealer(key32, nonce);
+        qsizetype at = 0;
+        for (const qsizetype size : cut) {
+            sealer.update(box.data() + at, box.data() + at, size);
+            at += size;
+        }
+        sealer.finish(box.data() + total);
+        EXPECT_EQ(box, Crypto::encrypt(key32, nonce, plaintext.left(total)));
+    }
+    EXPECT_EQ(failure([&] { Crypto::PieceSealer(key32, QByteArray(11, 'n')); }), Kind::Invalid);
+    EXPECT_EQ(failure([&] { Crypto::PieceSealer(QByteArray(31, 'k'), nonce); }), Kind::Invalid);
 }
 
 TEST(NativeChatCrypto, KeyReadersRefuseOtherCurvesPointsAndTrailingBytes) {
