@@ -17,17 +17,9 @@ const QString profilesPrefix = QStringLiteral("/api/social/profiles/");
 const QString notificationsPath = QStringLiteral("/api/social/notifications");
 const QString readPath = QStringLiteral("/api/social/notifications/read");
 
-std::optional<QJsonObject> jsonBody(const FakeRequest& request) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 // {"active": boolean} and nothing else.
 std::optional<bool> activeBody(const FakeRequest& request) {
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     if (request.method != "POST" || !body || body->size() != 1 || !body->value("active").isBool())
         return std::nullopt;
     return body->value("active").toBool();
@@ -197,7 +189,8 @@ FakeResponse FakeChatFeed::feed(const FakeRequest& request) {
     }
 
     const QString tab = query.queryItemValue("tab", QUrl::FullyDecoded);
-    if (keys != QStringList{QStringLiteral("tab"), QStringLiteral("q"), QStringLiteral("cursor")} || (tab != u"all" && tab != u"following"))
+    if (keys != QStringList{QStringLiteral("tab"), QStringLiteral("q"), QStringLiteral("cursor")} ||
+        (tab != u"all" && tab != u"following"))
         return server_.refuse(request, QStringLiteral("feed query"));
     if (tab == u"following" && *user == 0)
         return unauthorized();
@@ -263,7 +256,7 @@ FakeResponse FakeChatFeed::posts(const FakeRequest& request) {
 }
 
 FakeResponse FakeChatFeed::publish(const FakeRequest& request, qint64 user) {
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     const QString text = body ? body->value("body").toString() : QString();
     const QString nonce = body ? body->value("nonce").toString() : QString();
     const bool hasParent = body && body->contains("parent");
@@ -341,7 +334,7 @@ FakeResponse FakeChatFeed::notifications(const FakeRequest& request) {
 }
 
 FakeResponse FakeChatFeed::read(const FakeRequest& request) {
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     const QJsonValue through = body ? body->value("through") : QJsonValue();
     if (request.method != "POST" || !body || body->size() != 1 || !through.isDouble() ||
         through.toDouble() != double(through.toInteger()))

@@ -13,14 +13,6 @@ namespace {
 
 const QByteArray jsonType = "application/json";
 
-std::optional<QJsonObject> jsonBody(const FakeRequest& request) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 bool isPublicKey(const QJsonValue& value) {
     return value.isString() && value.toString().size() == 124;
 }
@@ -175,7 +167,7 @@ std::optional<QString> FakeChatServer::tokenDevice(const QString& token) const {
 }
 
 FakeResponse FakeChatServer::sso(const FakeRequest& request) {
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     const QJsonObject device = body ? body->value("device").toObject() : QJsonObject();
     if (request.method != "POST" || !request.header("Authorization").isEmpty() || !body ||
         body->size() != 2 || !body->value("token").isString() || device.size() != 2 ||
@@ -216,7 +208,7 @@ FakeResponse FakeChatServer::prekey(const FakeRequest& request) {
         QMutexLocker lock(&mutex_);
         return FakeResponse::json({{"id", devices_.value(*id).prekeyId}});
     }
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     if (request.method != "POST" || !body || body->size() != 2 || !body->value("id").isDouble() ||
         body->value("id").toInteger() < 1 || body->value("id").toInteger() > 2147483647 ||
         !isPublicKey(body->value("pub")))
@@ -316,7 +308,7 @@ FakeResponse FakeChatServer::chatList(qint64 user) const {
 }
 
 FakeResponse FakeChatServer::direct(const FakeRequest& request, qint64 user) {
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     if (!body || body->size() != 1 || !body->value("user_id").isDouble())
         return refuse(request, QStringLiteral("direct"));
     const qint64 other = body->value("user_id").toInteger();
@@ -371,7 +363,7 @@ FakeResponse FakeChatServer::chatDevices(qint64 chat) const {
 }
 
 FakeResponse FakeChatServer::postMessage(const FakeRequest& request, qint64 chat, const QString& device) {
-    const std::optional<QJsonObject> body = jsonBody(request);
+    const std::optional<QJsonObject> body = request.jsonObject();
     if (!body)
         return refuse(request, QStringLiteral("message body"));
     Message message;

@@ -109,6 +109,14 @@ QByteArray FakeRequest::header(const QByteArray& name) const {
     return {};
 }
 
+std::optional<QJsonObject> FakeRequest::jsonObject() const {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 class FakeHttpServer::Server : public QAbstractHttpServer {
 public:
     explicit Server(FakeHttpServer* owner)

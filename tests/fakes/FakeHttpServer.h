@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -45,6 +46,7 @@ struct FakeRequest {
 
     QString path() const { return url.path(); }
     QByteArray header(const QByteArray& name) const; // first value, name compared without case
+    std::optional<QJsonObject> jsonObject() const;   // the body, when it is one JSON object
 };
 
 // An HTTP server on 127.0.0.1 with a port of the system's choice, running on a thread of its own, so

@@ -1,6 +1,7 @@
 // The device-state document is read and written without building its history as a JSON object: every
 // form a JSON writer may give it must still read as QJsonDocument reads it, and nothing else may.
 #include "ChatDeviceState.h"
+#include "ChatStateSample.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -8,22 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-ChatDeviceState sampleState() {
-    ChatDeviceState state;
-    state.identity = "identity-der";
-    state.token = u"token-0123456789abcdef"_s;
-    state.device = u"dev-1"_s;
-    state.user = 7;
-    state.recovery = u"ab-cd"_s;
-    state.current = 5;
-    state.prekeys.insert(u"5"_s, {"prekey-der", 1700000000.25, true});
-    state.history.insert(u"1:2"_s, R"({"text":"привет"})");
-    state.history.insert(u"1:10"_s, QByteArray("\x00\xff\x01", 3));
-    state.history.insert(u"ключ"_s, "x");
-    state.history.insert(u"q\"b\\s\n\u0001"_s, "");
-    return state;
-}
 
 // The reference reader: the whole document through QJsonDocument.
 std::optional<ChatDeviceState> viaJsonObject(const QByteArray& document) {
@@ -36,7 +21,7 @@ std::optional<ChatDeviceState> viaJsonObject(const QByteArray& document) {
 
 // A small document with `history` as its history member's text, after the other members.
 QByteArray withHistory(const QByteArray& history) {
-    QJsonObject head = sampleState().toJson();
+    QJsonObject head = sampleChatState().toJson();
     head.remove("history");
     QByteArray document = QJsonDocument(head).toJson(QJsonDocument::Compact);
     document.chop(1);
@@ -46,7 +31,7 @@ QByteArray withHistory(const QByteArray& history) {
 } // namespace
 
 TEST(ChatStateDocument, WrittenFormsOfEveryWriterReadAsTheyWere) {
-    const ChatDeviceState state = sampleState();
+    const ChatDeviceState state = sampleChatState();
     ChatDeviceState many = state;
     for (int i = 0; i < 1000; ++i)
         many.history.insert(QString::number(i % 7) + u':' + QString::number(i), QByteArray(i % 5, char(i)));
@@ -75,13 +60,13 @@ TEST(ChatStateDocument, WrittenFormsOfEveryWriterReadAsTheyWere) {
          state},
         {"a repeated history key keeps its last value", withHistory(R"({"1:2":"AA==","1:2":"eA=="})"),
          [] {
-             ChatDeviceState s = sampleState();
+             ChatDeviceState s = sampleChatState();
              s.history = {{u"1:2"_s, "x"}};
              return s;
          }()},
         {"escaped slash in a value", withHistory(R"({"k":"\/w=="})"),
          [] {
-             ChatDeviceState s = sampleState();
+             ChatDeviceState s = sampleChatState();
              s.history = {{u"k"_s, QByteArray("\xff", 1)}};
              return s;
          }()},
@@ -94,9 +79,9 @@ TEST(ChatStateDocument, WrittenFormsOfEveryWriterReadAsTheyWere) {
 }
 
 TEST(ChatStateDocument, MalformedDocumentsDoNotRead) {
-    const QByteArray good = sampleState().document();
+    const QByteArray good = sampleChatState().document();
     QByteArray missingHistory = QJsonDocument([] {
-                                    QJsonObject o = sampleState().toJson();
+                                    QJsonObject o = sampleChatState().toJson();
                                     o.remove("history");
                                     return o;
                                 }())

@@ -3,6 +3,7 @@
 #include "ChatFailure.h"
 #include "ChatGolden.h"
 #include "ChatOutcome.h"
+#include "ChatStateSample.h"
 #include "FileMode.h"
 #include "MemorySecretStore.h"
 #include "NativeChatCrypto.h"
@@ -23,18 +24,6 @@ namespace {
 const QString unreadable = u"Не удалось открыть ключи чата в Связке ключей. Данные сохранены."_s;
 const QString refused = u"Не удалось сохранить ключи чата."_s;
 
-ChatDeviceState sampleState() {
-    ChatDeviceState state;
-    state.identity = "identity-der";
-    state.token = u"token-0123456789abcdef"_s;
-    state.device = u"dev-1"_s;
-    state.user = 7;
-    state.current = 5;
-    state.prekeys.insert(u"5"_s, {"prekey-der", 1700000000.25, true});
-    state.history.insert(u"1:2"_s, R"({"text":"привет"})");
-    return state;
-}
-
 class ChatVaultTest : public ::testing::Test {
 protected:
     QString root() const { return dir.filePath(u"data/VelmoraVPN/NativeChat"_s); }
@@ -54,7 +43,7 @@ protected:
     std::variant<ChatDeviceState, ChatError> load(const QString& owner) {
         return QCoro::waitFor(outcomeOf(vault.load(owner)));
     }
-    std::optional<ChatError> save(const QString& owner, const ChatDeviceState& state = sampleState()) {
+    std::optional<ChatError> save(const QString& owner, const ChatDeviceState& state = sampleChatState()) {
         return failureOf(vault.save(owner, state));
     }
     std::optional<QByteArray> storedKey(const QString& owner) const {
@@ -93,11 +82,11 @@ TEST_F(ChatVaultTest, FirstSaveMakesKeyAndFileAndLoadsBack) {
               (QList<Call>{{u"find"_s, ChatVault::service, u"1"_s}, {u"add"_s, ChatVault::service, u"1"_s}}));
     ASSERT_TRUE(storedKey(u"1"_s));
     EXPECT_EQ(storedKey(u"1"_s)->size(), 32);
-    EXPECT_EQ(load(u"1"_s), (std::variant<ChatDeviceState, ChatError>(sampleState())));
+    EXPECT_EQ(load(u"1"_s), (std::variant<ChatDeviceState, ChatError>(sampleChatState())));
     // Sealed under the stored key, and nothing of the state readable in the file.
     EXPECT_FALSE(fileBytes(u"1"_s).contains("token-0123456789abcdef"));
     EXPECT_EQ(ChatDeviceState::fromDocument(NativeChatCrypto::openIv(*storedKey(u"1"_s), fileBytes(u"1"_s))),
-              sampleState());
+              sampleChatState());
 
     // A second account: its own file name and item.
     EXPECT_EQ(save(u"2"_s), std::nullopt);
@@ -159,16 +148,16 @@ TEST_F(ChatVaultTest, KeyAndFileMatrix) {
         else
             EXPECT_EQ(
                 ChatDeviceState::fromDocument(NativeChatCrypto::openIv(*storedKey(owner), fileBytes(owner))),
-                sampleState());
+                sampleChatState());
     }
 }
 
 TEST_F(ChatVaultTest, DamagedFilesDoNotLoad) {
     const QByteArray key(32, 'k');
     secrets.put(ChatVault::service, u"9"_s, key);
-    QJsonObject withoutHistory = sampleState().toJson();
+    QJsonObject withoutHistory = sampleChatState().toJson();
     withoutHistory.remove("history");
-    const QByteArray sealed = NativeChatCrypto::sealIv(key, sampleState().document());
+    const QByteArray sealed = NativeChatCrypto::sealIv(key, sampleChatState().document());
     QByteArray changed = sealed;
     changed[20] = char(changed[20] ^ 1);
     struct Case {
@@ -208,9 +197,9 @@ TEST_F(ChatVaultTest, ModesOfFoldersAndFile) {
 // write a file the stored key cannot open.
 TEST_F(ChatVaultTest, RacingSavesNeverWriteUnderAnotherKey) {
     secrets.hold(true);
-    ChatDeviceState second = sampleState();
+    ChatDeviceState second = sampleChatState();
     second.token = u"second"_s;
-    auto first = outcomeOf(vault.save(u"1"_s, sampleState()));
+    auto first = outcomeOf(vault.save(u"1"_s, sampleChatState()));
     auto other = outcomeOf(vault.save(u"1"_s, second));
     // Both look the key up before either adds one.
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.calls().size() == 2; }));
@@ -231,7 +220,7 @@ TEST_F(ChatVaultTest, RacingSavesNeverWriteUnderAnotherKey) {
 // key, is written from the changed state, and every save seals and writes anew.
 TEST_F(ChatVaultTest, EachSaveWritesTheStateAsItIsNow) {
     const auto changed = [](auto change) {
-        ChatDeviceState state = sampleState();
+        ChatDeviceState state = sampleChatState();
         change(state);
         return state;
     };
@@ -240,15 +229,15 @@ TEST_F(ChatVaultTest, EachSaveWritesTheStateAsItIsNow) {
         ChatDeviceState state;
     };
     const Case cases[] = {
-        {"unchanged", sampleState()},
+        {"unchanged", sampleChatState()},
         {"a payload of the same size", changed([](ChatDeviceState& s) { s.history[u"1:2"_s][3] = 'X'; })},
         {"an entry more", changed([](ChatDeviceState& s) { s.history.insert(u"1:3"_s, "{}"); })},
         {"the token", changed([](ChatDeviceState& s) { s.token[0] = u'T'; })},
         {"a prekey uploaded", changed([](ChatDeviceState& s) { s.prekeys[u"5"_s].uploaded = false; })},
         {"the user", changed([](ChatDeviceState& s) { s.user = 8; })},
-        {"unchanged again", sampleState()},
+        {"unchanged again", sampleChatState()},
     };
-    ChatDeviceState held = sampleState();
+    ChatDeviceState held = sampleChatState();
     ASSERT_EQ(save(u"1"_s, held), std::nullopt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +251,7 @@ TEST_F(ChatVaultTest, EachSaveWritesTheStateAsItIsNow) {
 }
 
 TEST(ChatDeviceStateDocument, WrittenDocumentReadsBackWhateverItsKeys) {
-    ChatDeviceState state = sampleState();
+    ChatDeviceState state = sampleChatState();
     for (const QString& key : {u"a\"b"_s, u"c\\d"_s, u"line\nbreak\u0001"_s, u"ключ"_s, u""_s})
         state.history.insert(key, QByteArray("\x00\xff", 2));
     const QByteArray document = state.document();
@@ -272,8 +261,8 @@ TEST(ChatDeviceStateDocument, WrittenDocumentReadsBackWhateverItsKeys) {
 }
 
 TEST(ChatDeviceStateDocument, EveryKeyRequiredWithItsType) {
-    const QJsonObject good = sampleState().toJson();
-    EXPECT_EQ(ChatDeviceState::fromJson(good), sampleState());
+    const QJsonObject good = sampleChatState().toJson();
+    EXPECT_EQ(ChatDeviceState::fromJson(good), sampleChatState());
     struct Case {
         const char* name;
         QString key;
