@@ -3,8 +3,8 @@
 // vault's size. Goal: at most 1.5×. The two take turns, so both meet the machine in the same state.
 #include "AtomicFile.h"
 #include "ChatBenchStore.h"
+#include "TakeTurns.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
@@ -36,28 +36,24 @@ void BM_PollAgainstBareGet(benchmark::State& state) {
     const HttpRequest request = b.bare(QStringLiteral("/api/chats/%1/messages?limit=100").arg(b.room));
     const QByteArray vaultBytes(b.vaultSize(), 'v');
     const QString target = b.vaultDir.filePath(QStringLiteral("bare.bin"));
-    std::int64_t bare = 0;
-    std::int64_t through = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const HttpResult reply = QCoro::waitFor(b.transport.send(request));
-        const QJsonDocument parsed = QJsonDocument::fromJson(reply.body);
-        const bool written = AtomicFile::write(target, vaultBytes, 0600);
-        bare += timer.nsecsElapsed();
-        if (parsed.object().value(QStringLiteral("messages")).toArray().size() != shownMessages || !written)
-            state.SkipWithError("bare poll failed");
-
-        timer.restart();
-        QCoro::waitFor(b.chatStore->poll());
-        through += timer.nsecsElapsed();
-        if (b.chatStore->messages().size() != shownMessages || !b.chatStore->note().isEmpty())
-            state.SkipWithError("poll failed");
-    }
-    const double runs = double(state.iterations());
-    state.counters["bare_ms"] = double(bare) / 1e6 / runs;
-    state.counters["store_ms"] = double(through) / 1e6 / runs;
-    state.counters["vs_bare"] = double(through) / double(std::max<std::int64_t>(bare, 1));
+    QJsonDocument parsed;
+    bool written = false;
+    const TimedStep bareStep{[&] {
+                                 const HttpResult reply = QCoro::waitFor(b.transport.send(request));
+                                 parsed = QJsonDocument::fromJson(reply.body);
+                                 written = AtomicFile::write(target, vaultBytes, 0600);
+                             },
+                             [&] {
+                                 return written &&
+                                        parsed.object().value(QStringLiteral("messages")).toArray().size() ==
+                                            shownMessages;
+                             },
+                             "bare poll failed"};
+    const TimedStep poll{
+        [&] { QCoro::waitFor(b.chatStore->poll()); },
+        [&] { return b.chatStore->messages().size() == shownMessages && b.chatStore->note().isEmpty(); },
+        "poll failed"};
+    takeTurns(state, bareStep, poll);
     state.counters["history"] = double(QCoro::waitFor(b.vault().load(b.owner())).history.size());
 }
 BENCHMARK(BM_PollAgainstBareGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
