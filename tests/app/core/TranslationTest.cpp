@@ -1,5 +1,7 @@
 #include "Translation.h"
 
+#include "TextCases.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,10 +55,7 @@ TEST_F(TranslatorTest, KeysMatchLongestFirstAndNeverInsideWords) {
                                   {u"Ошибка:"_s, u"Error:"_s},
                                   {u"5 дней"_s, u"5 days"_s},
                               }));
-    struct Case {
-        QString in, out;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {u"Подключить VPN"_s, u"Connect VPN"_s},
         {u"Подключить сейчас"_s, u"Connect сейчас"_s},
         {u"Да"_s, u"Yes"_s},
@@ -72,10 +71,7 @@ TEST_F(TranslatorTest, KeysMatchLongestFirstAndNeverInsideWords) {
         {u"їє"_s, u"їє"_s},
         {u""_s, u""_s},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.in.toStdString());
-        EXPECT_EQ(tr.translate(c.in), c.out);
-    }
+    expectEachText([&tr](const QString& text) { return tr.translate(text); }, cases);
 }
 
 TEST_F(TranslatorTest, RussianModeAndBrokenTablesLeaveTextsAlone) {

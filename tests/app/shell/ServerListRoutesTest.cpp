@@ -1,6 +1,7 @@
 // What the VPN card's server list shows.
 #include "ServerListRoutes.h"
 
+#include "TextCases.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
 
@@ -90,11 +91,7 @@ TEST(ServerListRoutes, OrderByCleanNameIgnoringCase) {
 }
 
 TEST(ServerListRoutes, Clean) {
-    struct Case {
-        QString name;
-        QString shown;
-    };
-    const Case cases[] = {
+    const TextCase cases[] = {
         {u"🟢 Германия"_s, u"Германия"_s},
         {u"\t🔴 Рига  "_s, u"Рига"_s},
         {u"Выделенное-2"_s, u"Выделенное"_s},
@@ -104,8 +101,7 @@ TEST(ServerListRoutes, Clean) {
         {u" Рига\nЛатвия "_s, u"Рига\nЛатвия"_s},
         {u"\nРига"_s, u"\nРига"_s},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(clean(c.name), c.shown) << c.name.toStdString();
+    expectEachText(clean, cases);
 }
 
 TEST(ServerListRoutes, LatencyColoursAndTexts) {
