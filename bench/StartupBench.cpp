@@ -1,6 +1,8 @@
 // Cold start to the first painted main window, signed in against the demo portal, alternating with a bare
 // window of one label started the same way: each start is a new process of the probe, timed from its
 // launch to the "painted" line it writes.
+#include "ScratchProfile.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <csignal>
@@ -69,31 +71,19 @@ private:
 // The demo portal and a profile signed in to it, for the whole run.
 struct Demo {
     Demo() {
-        profile = std::filesystem::temp_directory_path() / ("velmora-startup-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(profile);
-        for (const char* folder : {"config", "data", "cache", "home"})
-            std::filesystem::create_directories(profile / folder);
-        ::setenv("HOME", (profile / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (profile / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (profile / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (profile / "cache").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         // The web engine's sandbox refuses root.
         if (::geteuid() == 0)
             ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         portal = std::make_unique<Child>(std::vector<std::string>{
-            VELMORA_DEMO_PORTAL, "--origins", (profile / "config/VelmoraHub/origins.json").string()});
+            VELMORA_DEMO_PORTAL, "--origins", (profile.root / "config/VelmoraHub/origins.json").string()});
         portal->line(); // the origin
         const std::string login = portal->line();
         Child signIn({STARTUP_PROBE, "--sign-in", login.substr(login.find(' ') + 1)});
         signIn.wait();
     }
-    ~Demo() {
-        portal.reset();
-        std::filesystem::remove_all(profile);
-    }
-    std::filesystem::path profile;
-    std::unique_ptr<Child> portal;
+    ScratchProfile profile{"velmora-startup"};
+    std::unique_ptr<Child> portal; // stops before its profile is removed
 };
 
 // Seconds from launching the probe to its first paint; the probe's exit is waited for outside that time.

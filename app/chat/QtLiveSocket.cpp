@@ -1,9 +1,7 @@
 #include "QtLiveSocket.h"
 
-#include <QFuture>
 #include <QRegularExpression>
 #include <QTimer>
-#include <qcoro/qcorofuture.h>
 
 QtLiveSocket::QtLiveSocket() {
     // Qt's own cap would close with 1009; one byte above the limit lets this side refuse with 1001,
@@ -12,7 +10,7 @@ QtLiveSocket::QtLiveSocket() {
     socket_.setMaxAllowedIncomingFrameSize(frameLimit + 1);
     connect(&socket_, &QWebSocket::connected, this, [this] {
         open_ = true;
-        wake();
+        frames_.wake();
     });
     connect(&socket_, &QWebSocket::disconnected, this, &QtLiveSocket::ended);
     connect(&socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
@@ -54,60 +52,40 @@ int QtLiveSocket::statusFromError(const QString& errorText) {
 }
 
 void QtLiveSocket::arrived(QByteArray bytes) {
-    frames_.append(std::move(bytes));
-    wake();
+    frames_.push(std::move(bytes));
 }
 
 void QtLiveSocket::ended() {
-    if (ended_)
+    if (frames_.ended())
         return;
-    ended_ = true;
     closeCode_ = open_ ? int(socket_.closeCode()) : 0;
-    wake();
-}
-
-void QtLiveSocket::wake() {
-    if (const std::shared_ptr<QPromise<void>> waiter = std::exchange(waiter_, nullptr))
-        waiter->finish();
+    frames_.end();
 }
 
 QCoro::Task<bool> QtLiveSocket::open(QUrl url) {
     socket_.open(url);
-    while (!open_ && !ended_) {
-        auto waiter = std::make_shared<QPromise<void>>();
-        waiter->start();
-        waiter_ = waiter;
-        QFuture<void> done = waiter->future();
-        co_await done;
+    while (!open_ && !frames_.ended()) {
+        QCoro::Task<> change = frames_.changed();
+        co_await std::move(change);
     }
-    co_return open_ && !ended_;
+    co_return open_ && !frames_.ended();
 }
 
 bool QtLiveSocket::sendText(const QString& text) {
-    if (!open_ || ended_)
+    if (!open_ || frames_.ended())
         return false;
     return socket_.sendTextMessage(text) == text.toUtf8().size();
 }
 
 QCoro::Task<std::optional<QByteArray>> QtLiveSocket::receive() {
-    while (frames_.isEmpty() && !ended_) {
-        auto waiter = std::make_shared<QPromise<void>>();
-        waiter->start();
-        waiter_ = waiter;
-        QFuture<void> done = waiter->future();
-        co_await done;
-    }
-    if (frames_.isEmpty())
-        co_return std::nullopt;
-    co_return frames_.takeFirst();
+    return frames_.next();
 }
 
 void QtLiveSocket::close(int code) {
-    if (ended_)
+    if (frames_.ended())
         return;
     socket_.close(QWebSocketProtocol::CloseCode(code));
     // A closed connection ends here: no frame after the close is taken.
-    ended_ = true;
-    frames_.clear();
-    wake();
+    frames_.drop();
+    frames_.end();
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "LiveFrames.h"
 #include "LiveSocket.h"
 
-#include <QList>
 #include <QObject>
-#include <QPromise>
 #include <QWebSocket>
 
 // LiveSocket on QWebSocket.
@@ -29,14 +28,10 @@ private:
     QtLiveSocket();
     void arrived(QByteArray bytes);
     void ended();
-    void wake();
 
     QWebSocket socket_;
-    QList<QByteArray> frames_;
+    LiveFrames frames_; // also what open() waits on
     bool open_ = false;
-    bool ended_ = false;
     int closeCode_ = 0;
     int handshakeStatus_ = 0;
-    // The one waiting open() or receive().
-    std::shared_ptr<QPromise<void>> waiter_;
 };

@@ -2,6 +2,7 @@
 #include "AppMain.h"
 #include "DemoAccount.h"
 #include "MainWindow.h"
+#include "ScratchProfile.h"
 #include "ScreenshotCheck.h"
 #include "SecureTransport.h"
 #include "Service.h"
@@ -99,15 +100,8 @@ bool cloudFiguresShown(const QWidget& window) {
 } // namespace
 
 TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
-    const std::filesystem::path profile =
-        std::filesystem::temp_directory_path() / ("velmora-demo-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(profile);
-    for (const char* folder : {"config", "data", "cache", "home"})
-        std::filesystem::create_directories(profile / folder);
-    ::setenv("HOME", (profile / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (profile / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (profile / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (profile / "cache").c_str(), 1);
+    const ScratchProfile scratch("velmora-demo");
+    const std::filesystem::path& profile = scratch.root;
 
     PortalProcess portal((profile / "config/VelmoraHub/origins.json").string());
     const std::string originLine = portal.line();
@@ -178,7 +172,6 @@ TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
         EXPECT_TRUE(line.startsWith(QStringLiteral("request ")) &&
                     QUrl(line.section(u' ', 2)).host() == QStringLiteral("127.0.0.1"))
             << line.toStdString();
-    std::filesystem::remove_all(profile);
 }
 
 int main(int argc, char** argv) {

@@ -84,12 +84,6 @@ public:
     static QJsonObject messageRow(const QString& content, const QString& role) {
         return {{"id", 1}, {"content", content}, {"role", role}};
     }
-    static QJsonArray array(const QList<QJsonObject>& rows) {
-        QJsonArray list;
-        for (const QJsonObject& row : rows)
-            list.append(row);
-        return list;
-    }
 
     explicit FakeAI(FakePortal& portal)
         : FakePortalRoutes(portal.server) {

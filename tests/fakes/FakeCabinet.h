@@ -80,12 +80,6 @@ public:
                 {"next_before", nextBefore},
                 {"ticket", QJsonObject{{"subject", subject}, {"status", "open"}}}};
     }
-    static QJsonArray array(const QList<QJsonObject>& rows) {
-        QJsonArray list;
-        for (const QJsonObject& row : rows)
-            list.append(row);
-        return list;
-    }
 
     explicit FakeCabinet(FakePortal& portal)
         : FakePortalRoutes(portal.server) {

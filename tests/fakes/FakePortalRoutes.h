@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 
 #include <QCborValue>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -24,6 +25,14 @@ public:
 
     explicit FakePortalRoutes(FakeHttpServer& server)
         : server_(server) {}
+
+    // Rows as a reply's JSON list.
+    static QJsonArray array(const QList<QJsonObject>& rows) {
+        QJsonArray list;
+        for (const QJsonObject& row : rows)
+            list.append(row);
+        return list;
+    }
 
     // What requests on `key` get from now on when they pass their route's checks. `key` is a path, or a
     // path followed by "?" and its query, which comes first.

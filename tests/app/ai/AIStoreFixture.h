@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeAI.h"
+#include "HeldReply.h"
 #include "ModelHarness.h"
 
 #include <QTest>
@@ -28,17 +29,12 @@ protected:
 
     static void finish(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
-    // Starts an operation whose reply on `path` the fake holds; returns once the request is there.
+    // An operation held at its reply on `path`, and its end once the reply goes (`HeldReply.h`).
     QCoro::Task<> startHeld(const QString& path, const std::function<QCoro::Task<>()>& operation) {
-        portal.server.hold(path);
-        QCoro::Task<> task = operation();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return portal.server.held(path) == 1; }, 5000))
-            << path.toStdString();
-        return task;
+        return ::startHeld(portal.server, path, operation);
     }
     void releaseAndFinish(const QString& path, QCoro::Task<> task) {
-        portal.server.release(path);
-        finish(std::move(task));
+        ::releaseAndFinish(portal.server, path, std::move(task));
     }
 
     qsizetype sent(const QString& path) const { return ai.count(path); }
