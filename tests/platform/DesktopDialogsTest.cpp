@@ -1,5 +1,7 @@
 #include "DesktopDialogs.h"
 
+#include "NamedChild.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -29,9 +31,7 @@ DialogRequest sample() {
 
 template <typename T>
 T* child(const QWidget& dialog, const QString& name) {
-    T* found = dialog.findChild<T*>(name);
-    EXPECT_TRUE(found) << name.toStdString();
-    return found;
+    return namedChild<T>(dialog, name);
 }
 
 TEST(DesktopDialogTest, ShowsEveryPartUnclippedAsPlainText) {

@@ -9,6 +9,7 @@
 #include "FakeNotificationCenter.h"
 #include "FakePasteboard.h"
 #include "HubWebView.h"
+#include "PageScript.h"
 #include "SharePicker.h"
 #include "SiteRoute.h"
 #include "SyncFixture.h"
@@ -81,12 +82,6 @@ protected:
         HubWebView* view = cache->view(url);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentUrl() && !view->isLoading(); }, 20000));
         return view;
-    }
-    QVariant evaluate(HubWebView* view, const QString& script) {
-        std::optional<QVariant> result;
-        view->page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
-        return result.value_or(QVariant());
     }
     bool pageHolds(HubWebView* view, const QString& script) {
         return QTest::qWaitFor([&] { return evaluate(view, script).toBool(); }, 10000);

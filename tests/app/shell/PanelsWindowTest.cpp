@@ -2,6 +2,7 @@
 // home rows, the footer, the service cards and the update row, and their pictures.
 #include "CloudCardView.h"
 #include "FrameWindowFixture.h"
+#include "NamedChild.h"
 #include "ServiceCardsView.h"
 #include "SidebarView.h"
 
@@ -18,9 +19,7 @@ class Panels : public FrameWindow {
 protected:
     template <typename T = QWidget>
     T* find(const QString& name) const {
-        T* widget = content->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name.toStdString();
-        return widget;
+        return namedChild<T>(*content, name);
     }
     void click(const QString& name) {
         find<QAbstractButton>(name)->click();

@@ -4,6 +4,7 @@
 
 #include "Look.h"
 #include "ModelHarness.h"
+#include "NamedChild.h"
 #include "PromoChoice.h"
 #include "PromoPanelState.h"
 #include "ScreenshotCheck.h"
@@ -66,9 +67,7 @@ protected:
 
     template <class T = QWidget>
     T* find(const QString& name) const {
-        T* found = panel.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return namedChild<T>(panel, name);
     }
 
     bool shown(const QString& name) const { return find(name)->isVisibleTo(&panel); }

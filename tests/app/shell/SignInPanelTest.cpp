@@ -5,6 +5,7 @@
 #include "FakePortal.h"
 #include "Look.h"
 #include "ModelHarness.h"
+#include "NamedChild.h"
 #include "RecoveryButtons.h"
 #include "ScreenshotCheck.h"
 #include "Settle.h"
@@ -40,9 +41,7 @@ struct RecordedPanel {
     }
     template <class T = QWidget>
     T* find(const QString& name) const {
-        T* found = panel.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return namedChild<T>(panel, name);
     }
     bool shown(const QString& name) const { return find(name)->isVisibleTo(&panel); }
     void openOthers() const { find<QToolButton>(u"otherWaysToggle"_s)->setChecked(true); }
@@ -184,8 +183,7 @@ TEST_F(SignInPanelTest, RecoveryButtonsFollowTheirPlace) {
 TEST_F(SignInPanelTest, TypedFieldsReachTheModelAndThePasswordGoesAtOnce) {
     h.portal.answerAccount(FakePortal::accountLoginPath,
                            FakePortal::accountRefusal(u"invalid_credentials"_s, 401));
-    SignInPanel panel(h.model,
-                      [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
+    SignInPanel panel(h.model, [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
     panel.show();
     panel.findChild<QToolButton*>(u"otherWaysToggle"_s)->click();
 

@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "ModelHarness.h"
 #include "ModelKeys.h"
+#include "NamedChild.h"
 #include "ScreenshotCheck.h"
 #include "Settle.h"
 #include "ShellDispatcher.h"
@@ -66,9 +67,7 @@ protected:
 
     template <typename T>
     T* find(const QString& name) const {
-        T* found = frame.findChild<T*>(name);
-        EXPECT_TRUE(found) << name.toStdString();
-        return found;
+        return namedChild<T>(frame, name);
     }
 
     ModelHarness h;

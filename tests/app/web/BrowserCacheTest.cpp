@@ -10,6 +10,7 @@
 #include "FakeUrlOpener.h"
 #include "HubWebView.h"
 #include "MemoryUserDefaults.h"
+#include "PageScript.h"
 #include "SiteRoute.h"
 #include "WebProfile.h"
 #include "WebTestFolder.h"
@@ -104,12 +105,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->currentUrl() || !view->url().isEmpty(); }, 20000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isLoading(); }, 20000));
         return view;
-    }
-    QVariant evaluate(HubWebView* view, const QString& script) {
-        std::optional<QVariant> result;
-        view->page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
-        return result.value_or(QVariant());
     }
 
     FakePortal portal;
