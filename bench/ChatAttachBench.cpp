@@ -44,8 +44,8 @@ void BM_AttachAgainstBareUpload(benchmark::State& state) {
                            },
                            [&] { return b.chat.files().size() == sent + 1 && b.chatStore->note().isEmpty(); },
                            "attach failed"};
-    takeTurns(state, upload, attach);
+    takeTurns(state, upload, attach, std::chrono::milliseconds(50));
 }
-BENCHMARK(BM_AttachAgainstBareUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_AttachAgainstBareUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(16);
 
 } // namespace

@@ -48,6 +48,7 @@ HttpRequest proposedRequest(const HttpRequest& current, int status, const QUrl& 
         next.method = "GET";
         next.body.clear();
         next.uploadFile.clear();
+        next.uploadDevice = nullptr;
         next.removeHeader("Content-Type");
         next.removeHeader("Content-Length");
     }
@@ -167,7 +168,7 @@ public:
         CompletionSignal* reply_ = nullptr; // used when there is one
         QNetworkReply* reply = nullptr;
         std::unique_ptr<QTimer> idle; // made on the transport thread
-        std::unique_ptr<QFile> upload;
+        std::unique_ptr<QIODevice> upload;
         std::unique_ptr<QFile> download;
         QByteArray body;
         qint64 received = 0;
@@ -281,10 +282,13 @@ private:
 
         QNetworkAccessManager* nam = manager(r);
         t->upload.reset();
-        if (!r.uploadFile.isEmpty()) {
-            t->upload = std::make_unique<QFile>(r.uploadFile);
-            if (!t->upload->open(QIODevice::ReadOnly))
-                return fail(t, NetError::CannotOpenFile, t->upload->errorString());
+        if (!r.uploadFile.isEmpty() || r.uploadDevice) {
+            if (r.uploadFile.isEmpty())
+                t->upload = r.uploadDevice();
+            else
+                t->upload = std::make_unique<QFile>(r.uploadFile);
+            if (!t->upload || !t->upload->open(QIODevice::ReadOnly))
+                return fail(t, NetError::CannotOpenFile, t->upload ? t->upload->errorString() : QString());
             t->reply = nam->sendCustomRequest(request, r.method, t->upload.get());
         } else if (r.method == "GET" && r.body.isEmpty()) {
             t->reply = nam->get(request);

@@ -3,6 +3,7 @@
 #include "NetError.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -74,6 +75,12 @@ struct HttpRequest {
     std::shared_ptr<HttpCookieJar> cookieJar;
     QByteArray body;
     QString uploadFile; // when set, the body is this file's contents
+    // When set (and uploadFile is not), the body is read from a device this makes for each attempt, on the
+    // transport thread, which opens it read-only: a body produced as it is sent. The device announces
+    // its size() and returns to its start on seek(0) for a resend; a read may give nothing yet and
+    // emit readyRead() once there is more. A read that fails ends the task with the network layer's
+    // error. Null, or a device that does not open: CannotOpenFile.
+    std::function<std::unique_ptr<QIODevice>()> uploadDevice;
     // Ends the task when nothing is sent or received for this long; there is no total time-out, so a
     // large transfer that keeps moving never fails for its length.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);

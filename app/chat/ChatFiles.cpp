@@ -2,14 +2,17 @@
 #include "ChatFailure.h"
 #include "FileChooser.h"
 #include "FileFailure.h"
+#include "HttpTransport.h"
 #include "NativeChatCrypto.h"
 #include "NativeChatStore.h"
 #include "OnWorker.h"
+#include "SealedUpload.h"
 #include "Translation.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -78,17 +81,14 @@ QCoro::Task<> NativeChatStore::attachFile(QString path) {
     const AccountGuard guard = accountGuard();
     const QByteArray key = NativeChatCrypto::randomBytes(32);
     const QByteArray nonce = NativeChatCrypto::randomBytes(12);
-    auto reading = [path, key, nonce] { return readSealed(path, key, nonce); };
-    const std::optional<SealedFile> read = co_await onWorker(reading);
-    requireAccount(guard);
-    if (!read)
-        throw tooLarge();
-    const SealedFile& sealed = *read;
 
-    QCoro::Task<Reply> uploading = raw(QStringLiteral("/api/files"), QStringLiteral("POST"), sealed.box,
-                                       QStringLiteral("application/octet-stream"), state_.token);
-    const Reply upload = co_await std::move(uploading);
-    const QJsonObject reply = parse(upload);
+    QCoro::Task<std::optional<Upload>> streaming = uploadWhileSealing(info, key, nonce);
+    std::optional<Upload> upload = co_await std::move(streaming);
+    if (!upload) {
+        QCoro::Task<Upload> whole = uploadSealedWhole(path, key, nonce);
+        upload = co_await std::move(whole);
+    }
+    const QJsonObject reply = parse(upload->reply);
     requireAccount(guard);
 
     const QJsonObject payload{
@@ -98,11 +98,63 @@ QCoro::Task<> NativeChatStore::attachFile(QString path) {
         {QStringLiteral("iv"), QString::fromLatin1(nonce.toBase64())},
         {QStringLiteral("name"), info.fileName()},
         {QStringLiteral("mime"), QStringLiteral("application/octet-stream")},
-        {QStringLiteral("size"), double(sealed.size)},
+        {QStringLiteral("size"), double(upload->size)},
     };
     QCoro::Task<> sending = sendPayload(chat, payload);
     co_await std::move(sending);
     co_await loadMessages();
+}
+
+QCoro::Task<std::optional<NativeChatStore::Upload>>
+NativeChatStore::uploadWhileSealing(QFileInfo info, QByteArray key, QByteArray nonce) {
+    // A file the file system gives no size for (a pipe, a system file) is read whole first.
+    if (!info.isFile() || info.size() <= 0)
+        co_return std::nullopt;
+    const std::shared_ptr<SealedUpload> sealing = SealedUpload::make(info.filePath(), info.size(), key, nonce);
+    // Also when the store goes away meanwhile: nobody needs the rest of the file then.
+    const auto stopSealing = qScopeGuard([sealing] { sealing->cancel(); });
+    auto work = [sealing] { return sealing->seal(); };
+    QCoro::Task<SealedUpload::Outcome> sealed = onWorker(work);
+
+    HttpRequest carrier;
+    carrier.uploadDevice = [sealing] { return sealing->openBody(); };
+    std::optional<Reply> reply;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Reply> uploading = rawCarrying(QStringLiteral("/api/files"), QStringLiteral("POST"), carrier,
+                                                   QStringLiteral("application/octet-stream"), state_.token);
+        reply = co_await std::move(uploading);
+    } catch (...) {
+        failure = std::current_exception();
+        sealing->cancel();
+    }
+    // The file's own trouble is what cut the request short, if it had any.
+    switch (co_await std::move(sealed)) {
+    case SealedUpload::Outcome::SizeChanged:
+        co_return std::nullopt; // read again whole, which also tells a file grown past the limit
+    case SealedUpload::Outcome::Failed:
+        throw FileFailure{sealing->error()};
+    case SealedUpload::Outcome::Sealed:
+    case SealedUpload::Outcome::Cancelled:
+        break;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return Upload{*reply, sealing->plaintextSize()};
+}
+
+QCoro::Task<NativeChatStore::Upload> NativeChatStore::uploadSealedWhole(QString path, QByteArray key,
+                                                                       QByteArray nonce) {
+    const AccountGuard guard = accountGuard();
+    auto reading = [path, key, nonce] { return readSealed(path, key, nonce); };
+    const std::optional<SealedFile> read = co_await onWorker(reading);
+    requireAccount(guard);
+    if (!read)
+        throw tooLarge();
+    QCoro::Task<Reply> uploading = raw(QStringLiteral("/api/files"), QStringLiteral("POST"), read->box,
+                                       QStringLiteral("application/octet-stream"), state_.token);
+    const Reply reply = co_await std::move(uploading);
+    co_return Upload{reply, read->size};
 }
 
 QString NativeChatStore::proposedName(const QJsonObject& payload) {

@@ -26,6 +26,16 @@ ChatFailure badAddress() {
 QCoro::Task<NativeChatStore::Reply> NativeChatStore::raw(QString path, QString method,
                                                          std::optional<QByteArray> body, QString type,
                                                          QString token) {
+    HttpRequest carrier;
+    if (body)
+        carrier.body = *body;
+    QCoro::Task<Reply> sending = rawCarrying(std::move(path), std::move(method), std::move(carrier),
+                                             std::move(type), std::move(token));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<NativeChatStore::Reply>
+NativeChatStore::rawCarrying(QString path, QString method, HttpRequest carrier, QString type, QString token) {
     if (!allowed(path, method))
         throw ChatFailure(400, L(QStringLiteral("Недопустимый запрос чата.")));
     const QUrl address = chatAddress(path);
@@ -36,11 +46,9 @@ QCoro::Task<NativeChatStore::Reply> NativeChatStore::raw(QString path, QString m
     if (!chatAddressAllowed(picked))
         throw badAddress();
 
-    HttpRequest request;
+    HttpRequest request = std::move(carrier);
     request.url = picked;
     request.method = method.toLatin1();
-    if (body)
-        request.body = *body;
     request.setHeader("Content-Type", type.toUtf8());
     if (!token.isEmpty())
         request.setHeader("Authorization", "Bearer " + token.toUtf8());

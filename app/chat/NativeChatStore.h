@@ -23,8 +23,10 @@
 #include <qcoro/qcorotask.h>
 
 struct ChatEvent;
+struct HttpRequest;
 class ChatKey;
 class PortalAccount;
+class QFileInfo;
 class QUrl;
 
 // The messenger and the social feed of one account generation: their state, the guarded chat-server
@@ -177,6 +179,11 @@ private:
         int status = 0;
         QByteArray body;
     };
+    // An attachment's upload: the server's reply and the plaintext's size.
+    struct Upload {
+        Reply reply;
+        qint64 size = 0;
+    };
     struct SignIn;
 
     // The account guard, before a wait: throws ChatFailure 401 when broken; returns what a flow checks
@@ -188,6 +195,9 @@ private:
 
     QCoro::Task<Reply> raw(QString path, QString method, std::optional<QByteArray> body, QString type,
                            QString token);
+    // As raw, with the body (bytes, or a device made per attempt) carried by `carrier`.
+    QCoro::Task<Reply> rawCarrying(QString path, QString method, HttpRequest carrier, QString type,
+                                   QString token);
     static QJsonObject parse(const Reply& reply);
 
     QCoro::Task<> authenticate();
@@ -200,6 +210,10 @@ private:
 
     QCoro::Task<> openDirect(qint64 user);
     QCoro::Task<> attachFile(QString path);
+    // Sends a file of a known size while it is sealed; nothing when it has no size or changed meanwhile.
+    QCoro::Task<std::optional<Upload>> uploadWhileSealing(QFileInfo info, QByteArray key, QByteArray nonce);
+    // Reads and seals the whole file, then sends it.
+    QCoro::Task<Upload> uploadSealedWhole(QString path, QByteArray key, QByteArray nonce);
     QCoro::Task<> liveAttempt(qint64 run);
     QCoro::Task<> receiveEvents(qint64 run, std::shared_ptr<LiveSocket> socket);
     void afterConnection(qint64 run);

@@ -45,6 +45,7 @@ std::optional<HttpRequest> NativeMediaRedirects::sanitized(const QUrl& original,
     follow.method = "GET";
     follow.body.clear();
     follow.uploadFile.clear();
+    follow.uploadDevice = nullptr;
     follow.headers.clear();
     follow.idleTimeout = std::chrono::seconds(180);
     if (const QByteArray range = next.header("Range"); !range.isEmpty())

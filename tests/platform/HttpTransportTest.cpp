@@ -401,6 +401,81 @@ TEST_F(HttpTransportTest, UploadSendsTheFileAsBody) {
     EXPECT_EQ(run(request).error, NetError::CannotOpenFile);
 }
 
+// A body made as it is read: gives `body` in pieces of at most 1000 bytes and fails its read once
+// `failAt` bytes are out; serves a resend from its start.
+class PieceDevice : public QIODevice {
+public:
+    PieceDevice(QByteArray body, qint64 failAt)
+        : body_(std::move(body))
+        , failAt_(failAt) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return body_.size(); }
+    bool seek(qint64 to) override { return to == 0 && QIODevice::seek(0); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override {
+        if (pos() >= failAt_)
+            return -1;
+        const qint64 n = std::min({most, qint64(1000), body_.size() - pos(), failAt_ - pos()});
+        memcpy(data, body_.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray body_;
+    qint64 failAt_;
+};
+
+TEST_F(HttpTransportTest, UploadDeviceStreamsTheBodyAndFailsWithIt) {
+    QByteArray body(50000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 % 251);
+    server.route("/upload", [](const FakeRequest&) { return FakeResponse::text("stored"); });
+    server.route("/moved", FakeResponse::redirect("/upload", 307));
+    enum class Make { Whole, FailingMidway, Null, Unopenable };
+    const struct {
+        const char* name;
+        const char* path;
+        Make make;
+        NetError error;
+        int devices; // made: one per hop
+    } cases[] = {
+        {"whole body", "/upload", Make::Whole, NetError::None, 1},
+        {"again after a 307", "/moved", Make::Whole, NetError::None, 2},
+        {"read fails midway", "/upload", Make::FailingMidway, NetError::Unknown, 1},
+        {"no device", "/upload", Make::Null, NetError::CannotOpenFile, 1},
+        {"device does not open", "/upload", Make::Unopenable, NetError::CannotOpenFile, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests("/upload").size();
+        int devices = 0;
+        HttpRequest request = get(QString::fromLatin1(c.path));
+        request.method = "POST";
+        request.redirectPolicy = HttpTransport::followSecure();
+        request.uploadDevice = [&devices, &body, make = c.make]() -> std::unique_ptr<QIODevice> {
+            ++devices;
+            if (make == Make::Null)
+                return nullptr;
+            if (make == Make::Unopenable)
+                return std::make_unique<QFile>(QStringLiteral("/nonexistent/body"));
+            return std::make_unique<PieceDevice>(body, make == Make::Whole ? body.size() : 20000);
+        };
+        const HttpResult result = run(request);
+        EXPECT_EQ(result.error, c.error) << result.errorDetail.toStdString();
+        EXPECT_EQ(devices, c.devices);
+        const QList<FakeRequest> received = server.requests("/upload").mid(before);
+        if (c.error == NetError::None) {
+            EXPECT_EQ(result.body, "stored");
+            ASSERT_EQ(received.size(), 1);
+            EXPECT_EQ(received[0].body, body);
+        } else {
+            EXPECT_TRUE(received.isEmpty()); // never a cut body taken for a whole one
+        }
+    }
+}
+
 TEST_F(HttpTransportTest, CompletionRunsOnTheContextThreadAndNotAfterItIsGone) {
     server.route("/a", FakeResponse::text("a"));
     QThread worker;

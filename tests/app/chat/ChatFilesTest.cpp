@@ -1,4 +1,5 @@
 #include "ChatRoomFixture.h"
+#include "NativeChatCrypto.h"
 #include "Translation.h"
 
 #include <QFile>
@@ -50,6 +51,9 @@ TEST_F(ChatFiles, AnAttachmentTravelsEncryptedAndSavesByteForByte) {
     const QByteArray stored = chat.file(id);
     EXPECT_EQ(stored.size(), (1 << 20) + 16);
     EXPECT_FALSE(stored.contains(contents(path).mid(1000, 64)));
+    EXPECT_EQ(stored, NativeChatCrypto::encrypt(NativeChatCrypto::bytes(payload.value("key").toString()),
+                                                NativeChatCrypto::bytes(payload.value("iv").toString()),
+                                                contents(path)));
     // The other side reads the key from the message and opens the file.
     const std::optional<QByteArray> forAnna = annaPhone.read(chat.messages(anna).last());
     ASSERT_TRUE(forAnna);
@@ -82,6 +86,43 @@ TEST_F(ChatFiles, TheSizeLimitHoldsBeforeSignInAndReading) {
     EXPECT_TRUE(chat.http.requests().isEmpty());
     EXPECT_TRUE(portal.server.requests().isEmpty());
     EXPECT_EQ(chat.files().size(), 1);
+}
+
+// A file that changed after its size was read (here while a new device signs in) is sent as it is
+// then, never cut or mixed, and one grown past the limit not at all. The new store has no chat open,
+// so the send after the upload fails; the upload is what counts here.
+TEST_F(ChatFiles, AFileChangedAfterItsSizeWasReadIsSentAsItIsThen) {
+    const struct {
+        const char* name;
+        qsizetype size;
+        qsizetype changedTo;
+        QString note;
+        qsizetype stored; // the new upload's size; 0: none
+    } cases[] = {
+        {"shorter", 300000, 200000, L(u"Выберите чат."_s), 200000 + 16},
+        {"longer", 300000, 400000, L(u"Выберите чат."_s), 400000 + 16},
+        {"past the limit", limit, limit + 1, L(u"Файл больше 20 МБ."_s), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(u"grows.bin"_s, c.size);
+        const QStringList before = chat.files();
+        QTemporaryDir root;
+        MemorySecretStore deviceSecrets;
+        auto store = std::make_unique<NativeChatStore>(model, chatServices(deviceSecrets, root.path()));
+        files.fileAnswers = {QStringList{path}};
+        QCoro::Task<> attaching = held(u"/api/sso"_s, [&] { return store->attach(); });
+        write(u"grows.bin"_s, c.changedTo);
+        release(u"/api/sso"_s, std::move(attaching));
+        EXPECT_EQ(store->note(), c.note);
+        QStringList added = chat.files();
+        for (const QString& id : before)
+            added.removeOne(id);
+        ASSERT_EQ(added.size(), c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ(chat.file(added.first()).size(), c.stored);
+        }
+    }
 }
 
 TEST_F(ChatFiles, SaveFailuresWriteNothing) {
