@@ -20,18 +20,10 @@ TEST_F(VPNToggleTest, ReserveServersComeLastWithTheInterfaceInEnglish) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model.vpnActive.set(false);
-        seams.vpn.setRunning(false);
-        model.nodes.set(QList<VPNNode>{a} + c.others);
-        model.selectedNodeID.set(a.id);
-        {
-            QMutexLocker lock(&probeMutex);
-            probeAnswers = {503, 503};
-        }
-        const qsizetype before = connected().size();
-        model.toggleVPN();
+        const qsizetype before = calls().size();
+        connectFailingA(c.others);
         ASSERT_TRUE(waitForProbes(probes() + 3));
         ASSERT_TRUE(finish());
-        EXPECT_EQ(connected().mid(before), (QStringList{u"A"_s, c.next}));
+        EXPECT_EQ(connected(before), (QStringList{u"A"_s, c.next}));
     }
 }

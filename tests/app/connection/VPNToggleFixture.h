@@ -68,6 +68,21 @@ protected:
         QMutexLocker lock(&probeMutex);
         probeDefault = status;
     }
+    // The next probes answer these, in turn; then the default again.
+    void answerNextProbes(const QList<int>& statuses) {
+        QMutexLocker lock(&probeMutex);
+        probeAnswers = statuses;
+    }
+    // From a stopped engine, connects A listed first before `others`; A's check fails, so the failover
+    // picks among them.
+    void connectFailingA(const QList<VPNNode>& others) {
+        model.vpnActive.set(false);
+        seams.vpn.setRunning(false);
+        model.nodes.set(QList<VPNNode>{a} + others);
+        model.selectedNodeID.set(a.id);
+        answerNextProbes({503, 503});
+        model.toggleVPN();
+    }
     // Runs transitions and checks until `probeCount` probes were answered in all.
     bool waitForProbes(qsizetype probeCount) {
         return QTest::qWaitFor(
@@ -124,9 +139,10 @@ protected:
             },
             15000);
     }
-    QStringList connected() const {
+    // The servers of the connects since call `fromCall`, named as the server list names them now.
+    QStringList connected(qsizetype fromCall = 0) const {
         QStringList names;
-        for (const FakeVPNControl::Call& call : calls())
+        for (const FakeVPNControl::Call& call : calls().mid(fromCall))
             if (call.operation == u"connect"_s)
                 for (const VPNNode& n : model.nodes())
                     if (n.id == call.node)

@@ -348,10 +348,7 @@ TEST_F(VPNToggleTest, TheProbeAfterAConnect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            QMutexLocker lock(&probeMutex);
-            probeAnswers = c.answers;
-        }
+        answerNextProbes(c.answers);
         model.vpnActive.set(false);
         seams.vpn.setRunning(false);
         const qsizetype before = probes();
@@ -401,10 +398,7 @@ TEST_F(VPNToggleTest, FailoverTriesFourMoreServersThenWarns) {
 TEST_F(VPNToggleTest, FailoverReachesAWorkingServer) {
     const VPNNode b = node(u"B"_s);
     model.nodes.set({a, b});
-    {
-        QMutexLocker lock(&probeMutex);
-        probeAnswers = {503, 503};
-    }
+    answerNextProbes({503, 503});
     model.toggleVPN();
     ASSERT_TRUE(runUntil(through(u"B"_s, u"A"_s)));
     EXPECT_EQ(connected(), (QStringList{u"A"_s, u"B"_s}));
@@ -429,15 +423,7 @@ TEST_F(VPNToggleTest, FailoverCandidates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        model.vpnActive.set(false);
-        seams.vpn.setRunning(false);
-        model.nodes.set(QList<VPNNode>{a} + c.others);
-        model.selectedNodeID.set(a.id);
-        {
-            QMutexLocker lock(&probeMutex);
-            probeAnswers = {503, 503};
-        }
-        model.toggleVPN();
+        connectFailingA(c.others);
         const QString expected = c.next.isEmpty() ? noServerWorks : through(c.next, u"A"_s);
         ASSERT_TRUE(runUntil(expected));
         ASSERT_TRUE(finish());
@@ -538,10 +524,7 @@ protected:
 TEST_F(AlternativeEntryTest, AFailedProbeThroughTheSecondEntryRetriesTheMainEntry) {
     const VPNNode c = node(u"C"_s);
     model.nodes.set({a, ours, c});
-    {
-        QMutexLocker lock(&probeMutex);
-        probeAnswers = {503, 503, 503, 503};
-    }
+    answerNextProbes({503, 503, 503, 503});
     model.toggleVPN();
     ASSERT_TRUE(runUntil(through(u"Ours"_s, u"A"_s))) << model.vpnMessage().toStdString();
     EXPECT_EQ(hosts(), (QStringList{a.host, secondEntry, mainEntry}));
