@@ -33,7 +33,7 @@ protected:
             const qint64 at = pos();
             if (at < ready) {
                 const qint64 n = std::min(most, ready - at);
-                std::memcpy(data, upload_->boxData_ + at, size_t(n));
+                std::memcpy(data, upload_->box_.get() + at, size_t(n));
                 return n;
             }
             if (at >= size())
@@ -61,8 +61,7 @@ SealedUpload::SealedUpload(QString path, qint64 size, QByteArray key, QByteArray
     , size_(size)
     , key_(std::move(key))
     , nonce_(std::move(nonce))
-    , box_(size + tagBytes, Qt::Uninitialized)
-    , boxData_(box_.data()) {}
+    , box_(std::make_unique_for_overwrite<char[]>(size_t(size + tagBytes))) {}
 
 SealedUpload::~SealedUpload() = default;
 
@@ -78,7 +77,7 @@ SealedUpload::Outcome SealedUpload::seal() {
         while (done < size_) {
             if (cancelled_.load())
                 return end(Outcome::Cancelled);
-            char* at = boxData_ + done;
+            char* at = box_.get() + done;
             const qint64 read = file.read(at, std::min(piece, size_ - done));
             if (read < 0)
                 return end(Outcome::Failed, file.errorString());
@@ -92,7 +91,7 @@ SealedUpload::Outcome SealedUpload::seal() {
         const qint64 more = file.read(&beyond, 1);
         if (more != 0)
             return more < 0 ? end(Outcome::Failed, file.errorString()) : end(Outcome::SizeChanged);
-        sealer.finish(boxData_ + size_);
+        sealer.finish(box_.get() + size_);
         publish(size_ + tagBytes);
         return end(Outcome::Sealed);
     } catch (...) {

@@ -59,8 +59,7 @@ private:
     const qint64 size_;
     const QByteArray key_;
     const QByteArray nonce_;
-    QByteArray box_; // made whole at once, so it never moves while bodies read it
-    char* boxData_ = nullptr;
+    const std::unique_ptr<char[]> box_; // made whole at once, so it never moves while bodies read it
     std::atomic<qint64> ready_{0}; // bytes of the box that are final
     std::atomic<bool> ended_{false};
     std::atomic<bool> cancelled_{false};
