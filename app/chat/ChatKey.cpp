@@ -6,6 +6,7 @@
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/x509.h>
@@ -52,6 +53,35 @@ bool compact(EVP_PKEY* key) {
     return BN_cmp(y.get(), other.get()) <= 0;
 }
 
+// A stored private key is taken only whole: its scalar in [1, n − 1] and its public point that scalar's.
+// The readers accept any scalar and keep an embedded point as it stands, and a point that is not the
+// scalar's would be published as ours while messages to it could never open.
+void requireConsistent(EVP_PKEY* key) {
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> check(EVP_PKEY_CTX_new(key, nullptr),
+                                                                      EVP_PKEY_CTX_free);
+    if (!check || EVP_PKEY_check(check.get()) != 1)
+        ChatCryptoFailure::library("checking a private key");
+
+    // The same again by hand, so the refusal does not rest on what one provider's check covers.
+    BIGNUM* scalar = nullptr;
+    if (EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_PRIV_KEY, &scalar) != 1)
+        ChatCryptoFailure::library("reading a private scalar");
+    std::unique_ptr<BIGNUM, decltype(&BN_clear_free)> secret(scalar, BN_clear_free);
+    std::unique_ptr<EC_GROUP, decltype(&EC_GROUP_free)> group(
+        EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1), EC_GROUP_free);
+    std::unique_ptr<EC_POINT, decltype(&EC_POINT_free)> product(group ? EC_POINT_new(group.get()) : nullptr,
+                                                                EC_POINT_free);
+    QByteArray expected(65, Qt::Uninitialized);
+    if (!product || BN_is_zero(secret.get()) || BN_cmp(secret.get(), EC_GROUP_get0_order(group.get())) >= 0 ||
+        EC_POINT_mul(group.get(), product.get(), secret.get(), nullptr, nullptr, nullptr) != 1 ||
+        EC_POINT_point2oct(group.get(), product.get(), POINT_CONVERSION_UNCOMPRESSED,
+                           reinterpret_cast<unsigned char*>(expected.data()), size_t(expected.size()),
+                           nullptr) != size_t(expected.size()))
+        ChatCryptoFailure::library("checking a private key");
+    if (publicPoint(key) != expected)
+        ChatCryptoFailure::library("checking a private key");
+}
+
 } // namespace
 
 ChatKey ChatKey::generate() {
@@ -73,6 +103,8 @@ ChatKey ChatKey::fromDer(const QByteArray& der) {
             key = owned(EVP_PKCS82PKEY(info));
         PKCS8_PRIV_KEY_INFO_free(info);
     } else {
+        // Not PKCS#8: its reason stays out of the queue, or a later failure would log it as its own.
+        ERR_clear_error();
         read = start;
         key = owned(d2i_PrivateKey(EVP_PKEY_EC, nullptr, &read, der.size()));
         if (key && read != start + der.size())
@@ -80,6 +112,7 @@ ChatKey ChatKey::fromDer(const QByteArray& der) {
     }
     if (!key || !isP256(key.get()))
         ChatCryptoFailure::library("reading a private key");
+    requireConsistent(key.get());
     return ChatKey(std::move(key), true);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <openssl/err.h>
 
 using namespace Qt::StringLiterals;
 namespace Crypto = NativeChatCrypto;
@@ -143,6 +144,75 @@ TEST(NativeChatCrypto, KeyReadersRefuseOtherCurvesPointsAndTrailingBytes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(failure(c.work), c.expected) << c.name;
+}
+
+namespace {
+
+// Private keys written by hand: the scalar and the embedded point are whatever the case needs.
+const char* const generator = "046b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296"
+                              "4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5";
+// −G, the point of the scalar n − 1.
+const char* const negatedGenerator = "046b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296"
+                                     "b01cbd1c01e58065711814b583f061e9d431cca994cea1313449bf97c840ae0a";
+const char* const order = "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551";
+const char* const orderPlusOne = "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632552";
+const char* const one = "0000000000000000000000000000000000000000000000000000000000000001";
+const char* const zero = "0000000000000000000000000000000000000000000000000000000000000000";
+
+// SEC1 ECPrivateKey naming the curve, with the point when one is given.
+QByteArray sec1(const char* scalar, const char* point = nullptr) {
+    const QByteArray curve = "a00a06082a8648ce3d030107";
+    const QByteArray body =
+        "0201010420" + QByteArray(scalar) + curve + (point ? "a144034200" + QByteArray(point) : QByteArray());
+    return QByteArray::fromHex(QByteArray(point ? "3077" : "3031") + body);
+}
+
+// PKCS#8 holding a SEC1 key without the curve (the algorithm names it), as keys are stored.
+QByteArray pkcs8(const char* scalar, const char* point) {
+    return QByteArray::fromHex("308187020100301306072a8648ce3d020106082a8648ce3d030107046d306b0201010420" +
+                               QByteArray(scalar) + "a144034200" + QByteArray(point));
+}
+
+} // namespace
+
+// A stored key whose public point is not its scalar's would be published while messages to it never
+// open: such a key is refused as malformed. Every attempt leaves the library's error queue empty, so a
+// later failure never logs this one's reason.
+TEST(NativeChatCrypto, PrivateKeysLoadOnlyWithAScalarInRangeAndItsOwnPoint) {
+    const ChatGolden golden;
+    const QByteArray alice =
+        ChatGolden::base64(golden["keys"].value(u"alice"_s).toObject().value(u"pkcs8"_s));
+    const QByteArray bobPoint = Crypto::bytes(golden.publicText(u"bob"_s)).right(65);
+    ASSERT_EQ(alice.size(), 138);
+    const struct {
+        const char* name;
+        QByteArray der;
+        std::optional<Kind> expected;
+    } cases[] = {
+        {"SEC1, 1 with G", sec1(one, generator), std::nullopt},
+        {"SEC1, 1 without a point", sec1(one), std::nullopt},
+        {"PKCS#8, 1 with G", pkcs8(one, generator), std::nullopt},
+        {"PKCS#8, 1 with the point of n - 1", pkcs8(one, negatedGenerator), Kind::Library},
+        {"stored key with another key's point", alice.left(alice.size() - 65) + bobPoint, Kind::Library},
+        {"SEC1, 0 with G", sec1(zero, generator), Kind::Library},
+        {"SEC1, 0 without a point", sec1(zero), Kind::Library},
+        {"SEC1, n with G", sec1(order, generator), Kind::Library},
+        {"SEC1, n + 1 with G", sec1(orderPlusOne, generator), Kind::Library},
+        {"PKCS#8, n + 1 with G", pkcs8(orderPlusOne, generator), Kind::Library},
+    };
+    const QString generatorText = QString::fromLatin1(
+        QByteArray::fromHex("3059301306072a8648ce3d020106082a8648ce3d030107034200" + QByteArray(generator))
+            .toBase64());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ERR_clear_error();
+        std::optional<ChatKey> key;
+        EXPECT_EQ(failure([&] { key = ChatKey::fromDer(c.der); }), c.expected);
+        EXPECT_EQ(ERR_peek_error(), 0u);
+        if (key) {
+            EXPECT_EQ(key->publicText(), generatorText);
+        }
+    }
 }
 
 TEST(NativeChatCrypto, GeneratedKeysAreCompactAndRoundTrip) {
