@@ -14,7 +14,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QUrlQuery>
+#include <QUrl>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +25,26 @@ struct Keys {
     ChatKey prekey = ChatKey::generate();
     QString senderPub = ChatKey::generate().publicText();
 };
+
+// The query of `path` as a server reads it off the wire: the path made into an address as the transport
+// does, split at "&" and each pair's first "=", percent forms turned back into bytes read as UTF-8. Not
+// QUrlQuery: it leaves non-characters such as U+1FFFF in percent form, where any server decodes them.
+std::optional<QList<std::pair<QString, QString>>> serverQuery(const QString& path) {
+    const QUrl url(QStringLiteral("https://chat.example") + path, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const auto decoded = [](const QByteArray& form) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(form));
+    };
+    QList<std::pair<QString, QString>> pairs;
+    for (const QByteArray& pair : url.query(QUrl::FullyEncoded).toUtf8().split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        if (equals < 0)
+            return std::nullopt;
+        pairs.append({decoded(pair.left(equals)), decoded(pair.mid(equals + 1))});
+    }
+    return pairs;
+}
 
 } // namespace
 
@@ -84,10 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (page.size() <= 4096) {
         if (!ChatPaths::allowed(page, QStringLiteral("GET")) || !ChatPaths::publicRead(page))
             __builtin_trap();
-        const QUrlQuery query(page.mid(page.indexOf(u'?') + 1));
-        if (query.queryItems().size() != 3 ||
-            query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded) != text ||
-            query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded) != text)
+        const std::optional<QList<std::pair<QString, QString>>> query = serverQuery(page);
+        if (!query || query->size() != 3 || query->at(1) != std::pair(QStringLiteral("q"), text) ||
+            query->at(2) != std::pair(QStringLiteral("cursor"), text))
             __builtin_trap();
     }
 
