@@ -17,18 +17,21 @@ public:
     static constexpr qsizetype maxLineBytes = 4096;
 
     // The socket of the instance that keeps its configuration in `configFolder`, in the user's runtime
-    // folder (the temporary folder when XDG_RUNTIME_DIR is unset): another configuration folder is
-    // another instance.
+    // folder (when XDG_RUNTIME_DIR is unset or not the user's own, a folder "velmorahub-<uid>" of the
+    // user's in the temporary folder, made on the way): another configuration folder is another
+    // instance.
     static QString socketPathFor(const QString& configFolder);
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Hands `urls` to the instance that listens at `socketPath`; true when one took them, and this
-    // process should then end.
+    // process should then end. Hands nothing, and says why in the log, when the socket's folder is not
+    // this user's alone or the listener is another user.
     static bool handOff(const QString& socketPath, const QStringList& urls);
 
-    // Becomes the listening instance, owner-only, replacing a socket that nobody answers on.
+    // Becomes the listening instance, owner-only, replacing a socket that nobody answers on or that
+    // another user answers on; false in a folder that is not this user's alone.
     bool listen();
 
 signals:

@@ -14,9 +14,12 @@
 class WatchedProcess {
 public:
     // Starts `program` with its output discarded; `onEnd` runs on the watching thread after the
-    // process has ended. Throws VPNError::command with the system's reason.
+    // process has ended. `endSeen` (tests) runs on that thread once the process has ended, before the
+    // end is noted, so a test can hold the watcher there. Throws VPNError::command with the system's
+    // reason.
     static std::shared_ptr<WatchedProcess> launch(const QString& program, const QStringList& arguments,
-                                                  std::function<void()> onEnd);
+                                                  std::function<void()> onEnd,
+                                                  std::function<void()> endSeen = {});
     // Ends a process that still runs and waits for it.
     ~WatchedProcess();
     WatchedProcess(const WatchedProcess&) = delete;
@@ -31,7 +34,7 @@ public:
 private:
     explicit WatchedProcess(pid_t pid)
         : pid_(pid) {}
-    void watch(std::function<void()> onEnd);
+    void watch(std::function<void()> onEnd, std::function<void()> endSeen);
 
     const pid_t pid_;
     mutable std::mutex lock_;

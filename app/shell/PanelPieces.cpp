@@ -4,6 +4,7 @@
 #include "VelmoraTheme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,6 +33,15 @@ double factor(TextSize size) {
 }
 
 } // namespace
+
+QFont codeFont(int pointSize, QFont::Weight weight) {
+    const QString family = QString::fromLatin1(VelmoraTheme::codeFontFamily);
+    QFont font = QFontDatabase::hasFamily(family) ? QFont(family)
+                                                  : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
+}
 
 void setSize(QWidget& widget, TextSize size) {
     QFont font = QApplication::font(&widget);

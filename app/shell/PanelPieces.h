@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QLabel;
@@ -30,6 +31,10 @@ QProgressBar* spinner(const QString& name);
 
 // A horizontal line between sections.
 QWidget* divider(const QString& name);
+
+// The font of codes the user reads or types: the theme's fixed-pitch family, or the system's fixed font
+// where that family is missing.
+QFont codeFont(int pointSize, QFont::Weight weight = QFont::Normal);
 
 // The body font scaled to `size`; a headline is semibold.
 void setSize(QWidget& widget, TextSize size);

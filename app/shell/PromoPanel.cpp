@@ -7,7 +7,6 @@
 #include "VelmoraModel.h"
 
 #include <QButtonGroup>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,9 +48,7 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     auto* codeRow = new QHBoxLayout;
     code_ = new QLineEdit;
     code_->setObjectName(u"promoCode"_s);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSize(15);
-    code_->setFont(mono);
+    code_->setFont(codeFont(15));
     code_->setPlaceholderText(u"GIFT-AB12-CD34"_s); // a sample code, the same in every language
     connect(code_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.promoCode.set(text); });
     // Return checks whatever the button shows: the model applies its own rules.

@@ -7,7 +7,6 @@
 #include "Translation.h"
 #include "VelmoraModel.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,13 +20,6 @@ using namespace Qt::StringLiterals;
 using namespace PanelPieces;
 
 namespace {
-
-QFont monospaced(int pointSize, QFont::Weight weight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 // A field that writes its whole text into `field` on every keystroke, unfiltered.
 QLineEdit* boundField(const QString& name, Published<QString>& field, QWidget* owner) {
@@ -73,7 +65,7 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
 
     auto* checkRow = new QHBoxLayout;
     checkCode_ = modelText(u"checkCode"_s, TextSize::Body, true);
-    checkCode_->setFont(monospaced(15, QFont::DemiBold));
+    checkCode_->setFont(codeFont(15, QFont::DemiBold));
     cancel_ = button(u"cancelSignIn"_s, L(u"Отменить вход"_s));
     connect(cancel_, &QPushButton::clicked, this, act(SignInPanelActions::cancel));
     checkRow->addWidget(checkCode_, 1);
@@ -87,7 +79,7 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
                            u"приложения»):"_s),
                          TextSize::Footnote));
     pairCode_ = modelText(u"pairCode"_s, TextSize::Body, true);
-    pairCode_->setFont(monospaced(28, QFont::Bold));
+    pairCode_->setFont(codeFont(28, QFont::Bold));
     pair->addWidget(pairCode_);
     rows->addWidget(pairRows_);
 

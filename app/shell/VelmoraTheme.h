@@ -23,6 +23,10 @@ inline const QColor secondaryText = srgb(0.12, 0.13, 0.23, 0.6);
 inline const QColor failure = srgb(0.85, 0.18, 0.15);
 inline const QColor success = srgb(0.13, 0.55, 0.25);
 
+// Codes the user reads or types: a fixed-pitch family that scripts/bootstrap installs, so every machine
+// draws them alike whatever its own idea of "monospace".
+inline constexpr char codeFontFamily[] = "DejaVu Sans Mono";
+
 inline constexpr int cardRadius = 22;
 inline constexpr int noticeRadius = 12;
 inline constexpr int dropRadius = 18;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -55,4 +56,24 @@ TEST(WatchedProcess, ProcessEndingAtOnceStaysOursUntilItsEndIsNoted) {
         const bool ours = uncollected(process->pid());
         ASSERT_TRUE(ours || !process->isRunning()) << "round " << round;
     }
+}
+
+TEST(WatchedProcess, AnEndedProcessIsCollectedOnlyOnceItsEndIsNoted) {
+    // The watcher is held between seeing the end and noting it, so a collection before the note shows
+    // every time, not only when it wins a race against the note.
+    std::promise<void> seen;
+    std::promise<void> release;
+    const std::shared_ptr<WatchedProcess> process = WatchedProcess::launch(
+        QStringLiteral(EXIT_AT_ONCE), {}, nullptr, [&seen, held = release.get_future().share()] {
+            seen.set_value();
+            held.wait();
+        });
+    seen.get_future().wait();
+    const bool runningWhileHeld = process->isRunning();
+    const bool oursWhileHeld = uncollected(process->pid());
+    release.set_value();
+    process->waitForEnd();
+    EXPECT_TRUE(runningWhileHeld);
+    EXPECT_TRUE(oursWhileHeld) << "collected before its end was noted";
+    EXPECT_FALSE(uncollected(process->pid())) << "collected once noted";
 }

@@ -9,6 +9,7 @@
 #include "PromoPanelState.h"
 #include "ScreenshotCheck.h"
 #include "Settle.h"
+#include "UnevenAdvances.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -100,6 +101,7 @@ TEST_F(PromoPanelView, TypingWritesTheCodeAndReturnChecksEvenAShortOne) {
     auto* code = find<QLineEdit>(u"promoCode"_s);
     EXPECT_EQ(code->placeholderText(), u"GIFT-AB12-CD34"_s);
     EXPECT_EQ(code->font().pointSize(), 15);
+    EXPECT_EQ(unevenAdvances(code->font()), QString());
     QTest::keyClicks(code, u" ab"_s);
     EXPECT_EQ(h.model.promoCode(), u" ab"_s) << "unfiltered, keystroke by keystroke";
     panel.present();

@@ -11,6 +11,8 @@
 #include "Settle.h"
 #include "ShellDispatcher.h"
 #include "SignInPanelState.h"
+#include "UnevenAdvances.h"
+#include "VelmoraTheme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -253,7 +255,9 @@ TEST_F(SignInPanelTest, Pictures) {
     for (const char* name : {"checkCode", "pairCode"}) {
         auto* label = r.find<QLabel>(QString::fromLatin1(name));
         EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << name;
-        EXPECT_TRUE(QFontInfo(label->font()).fixedPitch()) << name;
+        EXPECT_EQ(unevenAdvances(label->font()), QString()) << name;
+        EXPECT_EQ(QFontInfo(label->font()).family(), QLatin1String(VelmoraTheme::codeFontFamily))
+            << name << ": the same on every machine, whatever its own monospace font";
     }
     EXPECT_EQ(r.find<QLabel>(u"pairCode"_s)->font().pointSize(), 28);
     EXPECT_TRUE(r.find<QLabel>(u"pairCode"_s)->font().bold());
