@@ -6,10 +6,11 @@
 #include <QTest>
 #include <QThreadPool>
 
-// Waits until the model's account refresh and the background reads it started have ended, so none of
-// them outlives the test's fakes.
+// Waits until the model's account refresh, its device list and the background reads they started have
+// ended, so none of them outlives the test's fakes, and a device load still under way cannot swallow the
+// next one a test asks for.
 inline bool settle(VelmoraModel& model) {
-    const bool idle = QTest::qWaitFor([&] { return !model.isLoading(); }, 5000);
+    const bool idle = QTest::qWaitFor([&] { return !model.isLoading() && !model.isLoadingDevices(); }, 5000);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     return idle;
