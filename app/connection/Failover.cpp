@@ -70,12 +70,16 @@ std::optional<VPNNode> VelmoraModel::nextFailoverServer() const {
 
 QCoro::Task<> VelmoraModel::checkAfterConnect(VPNNode node) {
     const QPointer<VelmoraModel> self(this);
+    // The VPN was turned off or moved to another server during a wait, or a transition is under way
+    // that will: this check is dropped, whatever the probe said.
+    const auto stillConnected = [&] {
+        return self && vpnActive() && !isBusy() && connectedNodeID_ == node.id;
+    };
     co_await services_.scheduler.sleep(checkDelay);
-    // The VPN was turned off or moved to another server meanwhile: this check is dropped.
-    if (!self || !vpnActive() || connectedNodeID_ != node.id)
+    if (!stillConnected())
         co_return;
     const bool passes = co_await probeThroughVPN();
-    if (!self)
+    if (!stillConnected())
         co_return;
 
     if (passes) {

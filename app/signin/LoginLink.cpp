@@ -1,6 +1,7 @@
 // Sign-in with a one-time login link: copied from the bot, or handed over as a deep link.
 #include "ApiTunnel.h"
 #include "Clock.h"
+#include "Dialogs.h"
 #include "HttpCookieJar.h"
 #include "Pasteboard.h"
 #include "SameOriginRedirects.h"
@@ -55,6 +56,18 @@ void VelmoraModel::acceptDeepLink(const QUrl& url) {
     if (!link) {
         loginStatus.set(L(u"Некорректная ссылка VelmoraHub. Получите новую ссылку из бота."_s));
         return;
+    }
+    // Any web page can open such a link: it replaces the signed-in account only when the user says so.
+    if (isAuthenticated()) {
+        DialogRequest request;
+        request.message = L(u"Войти по ссылке в другой аккаунт?"_s);
+        request.informativeText = L(u"Текущий аккаунт будет закрыт."_s);
+        // Return keeps the account: the change takes a deliberate click.
+        request.buttons = {L(u"Отмена"_s), L(u"Войти"_s)};
+        const QPointer<VelmoraModel> self(this);
+        const DialogAnswer answer = services_.dialogs.run(request);
+        if (!self || answer.button != 1)
+            return;
     }
     waitingForTelegram.set(false);
     loginURL_ = link->toString(QUrl::FullyEncoded);

@@ -2,6 +2,7 @@
 // installer.
 #include "HttpTransport.h"
 #include "OnWorker.h"
+#include "SameOriginRedirects.h"
 #include "Service.h"
 #include "Translation.h"
 #include "UpdatePackage.h"
@@ -30,18 +31,36 @@ QString digestFailure(const QString& reason) {
     return L(u"Проверка SHA-256 обновления не удалась: "_s + reason);
 }
 
-// Downloads `address` as an owner-only hidden file in the Downloads folder, so the checked package is
-// put in place by a rename, and checks it. Touches no model, so it may finish after the model is gone.
+// Where a download grows until it is checked: the application's own cache, so a download cut off (or a
+// crash) leaves no partial file among the user's downloads.
+QString cacheFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + u"/updates"_s;
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return {};
+    return folder;
+}
+
+// Downloads `address` as an owner-only file in the application's cache, checks it and moves it into the
+// Downloads folder. Touches no model, so it may finish after the model is gone.
 QCoro::Task<UpdateOutcome> fetchUpdate(HttpTransport& transport, QUrl address, QString expectedDigest) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty() || !QDir().mkpath(downloads))
         co_return UpdateOutcome{{}, digestFailure(u"Папка «Загрузки» недоступна."_s)};
+    const QString cache = cacheFolder();
+    if (cache.isEmpty())
+        co_return UpdateOutcome{{}, digestFailure(u"Папка кэша приложения недоступна."_s)};
 
     HttpRequest request;
     request.url = address;
-    request.redirectPolicy = HttpTransport::followSecure();
+    // A redirect off the portal is refused before it is followed: the other host gets no request.
+    request.redirectPolicy = sameOriginRedirects();
     request.downloadToFile = true;
-    request.downloadFolder = folder;
+    request.downloadFolder = cache;
     // A body the size check would refuse is cut off, so a faulty server cannot fill the disk.
     request.maxBodyBytes = UpdatePackage::maxBytes;
     const HttpResult result = co_await transport.send(std::move(request));
@@ -56,8 +75,9 @@ QCoro::Task<UpdateOutcome> fetchUpdate(HttpTransport& transport, QUrl address, Q
     }
 
     // Captured by reference, since this frame waits for the work (see onWorker on captured values).
-    const UpdatePackage::Placed placed =
-        co_await onWorker([&] { return UpdatePackage::place(result.file, expectedDigest, folder); });
+    const UpdatePackage::Placed placed = co_await onWorker([&] {
+        return UpdatePackage::place(result.file, expectedDigest, downloads, UpdatePackage::newName());
+    });
     if (placed.file.isEmpty())
         co_return UpdateOutcome{{}, digestFailure(placed.failure)};
     co_return UpdateOutcome{placed.file, {}};

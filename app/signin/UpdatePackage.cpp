@@ -32,14 +32,17 @@ QString sizeFailure() {
     return u"Размер файла вне допустимых пределов."_s;
 }
 
-Placed place(const QString& downloaded, const QString& expectedDigest, const QString& folder) {
+QString newName() {
+    return u"VelmoraVPN-Update-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".deb"_s;
+}
+
+Placed place(const QString& downloaded, const QString& expectedDigest, const QString& folder,
+             const QString& name) {
     Placed placed;
     placed.failure = check(downloaded, expectedDigest);
     if (placed.failure.isEmpty()) {
-        const QString target =
-            QDir(folder).filePath(u"VelmoraVPN-Update-"_s +
-                                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".deb"_s);
-        if (renameNoReplace(downloaded, target, &placed.failure))
+        const QString target = QDir(folder).filePath(name);
+        if (moveNoReplace(downloaded, target, &placed.failure))
             placed.file = target;
     }
     if (placed.file.isEmpty())

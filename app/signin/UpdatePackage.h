@@ -16,10 +16,14 @@ struct Placed {
     QString failure; // why not: a size, file, read, digest or move failure, as the system words it
 };
 
+// A new name for a package: "VelmoraVPN-Update-<UUID>.deb".
+QString newName();
+
 // Checks the size of `downloaded` and its SHA-256 against `expectedDigest` (lower-case hexadecimal), then
-// moves it into `folder` as "VelmoraVPN-Update-<UUID>.deb", replacing nothing. On failure `downloaded`
-// is removed, so nothing of it stays. Blocking: for a worker.
-Placed place(const QString& downloaded, const QString& expectedDigest, const QString& folder);
+// moves it into `folder` as `name` in one step, from another file system too, replacing nothing. On
+// failure `downloaded` is removed and nothing is left in `folder`. Blocking: for a worker.
+Placed place(const QString& downloaded, const QString& expectedDigest, const QString& folder,
+             const QString& name);
 
 // The failure of a package outside the size bounds.
 QString sizeFailure();

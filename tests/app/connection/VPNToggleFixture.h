@@ -52,14 +52,22 @@ protected:
 
     void TearDown() override {
         seams.vpn.release();
-        // Checks still waiting or probing run out, and whatever they start with them.
+        probe.release(probePath);
+        // Checks still waiting or probing run out, and whatever they start with them; a probe that
+        // passes starts no further switch. The probes must stay still for a few rounds, as a reply
+        // may take a while to reach its check on a loaded machine.
+        answerNextProbes({});
+        answerProbes(204);
         qsizetype probed = -1;
-        for (int round = 0; round < 20 && probed != probes(); ++round) {
+        for (int round = 0, still = 0; round < 40 && still < 3; ++round) {
+            still = probed == probes() ? still + 1 : 0;
             probed = probes();
             EXPECT_TRUE(finish());
             QTest::qWait(30);
         }
         EXPECT_TRUE(finish());
+        // A text shown while the harness goes no longer reaches the list, which goes first.
+        model.vpnMessage.setObserver({});
         ConnectionTest::TearDown();
     }
 

@@ -456,6 +456,80 @@ TEST_F(VPNToggleTest, TheUsersOwnConnectStartsANewRun) {
     ASSERT_TRUE(runUntil(trying(u"A"_s, u"B"_s))) << model.vpnMessage().toStdString();
 }
 
+// While A's probe is held, the user turns the VPN off: whether the disconnect has ended or still runs
+// at the helper when the probe fails, the late failure moves to no server and says nothing.
+TEST_F(VPNToggleTest, ADisconnectDuringTheProbeDropsTheCheck) {
+    const VPNNode b = node(u"B"_s);
+    for (const bool disconnectRuns : {false, true}) {
+        SCOPED_TRACE(disconnectRuns ? "the disconnect still runs" : "the disconnect has ended");
+        const qsizetype probed = probes();
+        probe.hold(probePath);
+        connectFailingA({b});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                seams.scheduler.advance(1200ms);
+                return probe.held(probePath) == 1;
+            },
+            5000));
+        const qsizetype fromMessage = messages.size();
+        const qsizetype fromCall = calls().size();
+        if (disconnectRuns)
+            seams.vpn.hold();
+        model.toggleVPN();
+        if (disconnectRuns)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return seams.vpn.held() == 1; }, 5000));
+        else
+            ASSERT_TRUE(finish());
+        probe.release(probePath);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return probes() == probed + 2; }, 5000));
+        QTest::qWait(50); // the failed probe reaches the check
+        seams.vpn.release();
+        ASSERT_TRUE(finish());
+
+        EXPECT_EQ(connected(fromCall), QStringList());
+        for (const QString& m : messages.mid(fromMessage))
+            EXPECT_FALSE(m.contains(u"не отвечает"_s)) << m.toStdString();
+        EXPECT_EQ(model.vpnMessage(), off);
+        EXPECT_FALSE(model.vpnActive());
+        EXPECT_EQ(model.selectedNodeID(), a.id);
+    }
+}
+
+// While A's probe is held, the user switches to C, which works: A's late failure leaves C connected.
+TEST_F(VPNToggleTest, ASwitchDuringTheProbeDropsTheCheck) {
+    const VPNNode b = node(u"B"_s);
+    const VPNNode c = node(u"C"_s);
+    const qsizetype probed = probes();
+    probe.hold(probePath);
+    connectFailingA({b, c});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            seams.scheduler.advance(1200ms);
+            return probe.held(probePath) == 1;
+        },
+        5000));
+    model.chooseServer(c.id);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            seams.scheduler.advance(1200ms);
+            return !model.isBusy();
+        },
+        5000));
+    ASSERT_EQ(probe.held(probePath), 1) << "C's own check has not probed yet";
+    probe.release(probePath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probes() == probed + 2; }, 5000));
+    QTest::qWait(50);                       // the failed probe reaches A's check
+    ASSERT_TRUE(waitForProbes(probed + 3)); // C's check passes
+    ASSERT_TRUE(finish());
+
+    EXPECT_EQ(connected(), (QStringList{u"A"_s, u"C"_s}));
+    for (const QString& m : messages)
+        EXPECT_FALSE(m.contains(u"не отвечает"_s)) << m.toStdString();
+    EXPECT_EQ(model.vpnMessage(), u"Подключено: C"_s);
+    EXPECT_EQ(model.selectedNodeID(), c.id);
+    EXPECT_EQ(ConnectedNode::get(model), c.id);
+}
+
 // The failover run as the model keeps it.
 struct FailoverRun : VelmoraModel {
     static QSet<QString> tried(const VelmoraModel& model) { return model.*(&FailoverRun::failoverTried_); }

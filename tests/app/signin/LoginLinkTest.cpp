@@ -136,3 +136,47 @@ TEST_F(LoginLinkTest, ADeepLinkDuringASignInIsNotSent) {
         QTest::qWaitFor([&] { return !portal.server.requests(u"/login/"_s + second).isEmpty(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
 }
+
+// Signed out, a link signs in unasked; signed in, it first asks, and Return or Escape keeps the account.
+TEST_F(LoginLinkTest, ADeepLinkReplacesTheSignedInAccountOnlyWhenTheUserAgrees) {
+    portal.serveLoginLink(token, "first-session");
+    portal.answerOverview();
+    model.acceptDeepLink(QUrl(u"velmoravpn://login/"_s + token));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.isAuthenticated() && !model.isLoading(); }, 10'000));
+    EXPECT_TRUE(seams.dialogs.requests.isEmpty());
+
+    struct Case {
+        const char* what;
+        int button;
+        QByteArray session; // the session afterwards
+    };
+    const Case cases[] = {
+        {"Return: the default button", 0, "first-session"},
+        {"closed without a button", -1, "first-session"},
+        {"the user agrees", 1, "second-session"},
+    };
+    const QString second = u"SecondSecond2"_s;
+    portal.serveLoginLink(second, "second-session");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype asked = seams.dialogs.requests.size();
+        const qint64 generation = model.nativeAccountGeneration();
+        const QString status = model.loginStatus();
+        seams.dialogs.answers = {DialogAnswer{c.button, {}, {}}};
+        model.acceptDeepLink(QUrl(u"velmoravpn://login/"_s + second));
+        ASSERT_EQ(seams.dialogs.requests.size(), asked + 1);
+        const DialogRequest& request = seams.dialogs.requests.last();
+        EXPECT_EQ(request.message, u"Войти по ссылке в другой аккаунт?"_s);
+        EXPECT_EQ(request.informativeText, u"Текущий аккаунт будет закрыт."_s);
+        EXPECT_EQ(request.buttons.value(0), u"Отмена"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
+        QTest::qWait(20);
+        EXPECT_EQ(QCoro::waitFor(cookies.allCookies()).value(0).value(), c.session);
+        const bool replaced = c.session == "second-session";
+        EXPECT_EQ(model.nativeAccountGeneration(), generation + (replaced ? 1 : 0));
+        EXPECT_EQ(portal.server.requests(u"/login/"_s + second).size(), replaced ? 1 : 0);
+        if (!replaced) {
+            EXPECT_EQ(model.loginStatus(), status);
+        }
+    }
+}

@@ -8,9 +8,12 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -26,15 +29,46 @@ QByteArray package(qsizetype size) {
     return bytes;
 }
 
+// Every name that appears in a folder, made there or moved in, as the kernel recorded it: a file that
+// shows only for a moment is seen too.
+class NamesSeen {
+public:
+    explicit NamesSeen(const QString& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO),
+                  0);
+    }
+    ~NamesSeen() { ::close(fd_); }
+    NamesSeen(const NamesSeen&) = delete;
+    NamesSeen& operator=(const NamesSeen&) = delete;
+
+    QStringList names() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (const char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0)
+                    seen_.append(QFile::decodeName(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        return seen_;
+    }
+
+private:
+    int fd_;
+    QStringList seen_;
+};
+
 // The model with a home of its own, so the Downloads folder is one of the test's.
 class UpdateDownloadTest : public ::testing::Test, public ModelHarness {
 protected:
     UpdateDownloadTest() {
         store(sessionCookie()); // there only to be left out
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             saved.append({name, qgetenv(name)});
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(u".cache"_s)));
         downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     }
     void SetUp() override { ASSERT_TRUE(downloads.startsWith(home.path())) << downloads.toStdString(); }
@@ -167,9 +201,41 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNothingInDownloads) {
         EXPECT_EQ(model.updateError(), c.error);
         EXPECT_TRUE(inDownloads().isEmpty()) << inDownloads().join(u' ').toStdString();
     }
-    EXPECT_EQ(elsewhere.requests().size(), 1) << "the redirect was followed, and its reply refused";
+    EXPECT_TRUE(elsewhere.requests().isEmpty())
+        << "a redirect off the portal is refused before it is followed";
     EXPECT_EQ(portal.server.requests(FakePortal::downloadPath(u"other.deb"_s)).size(), 1);
     EXPECT_TRUE(seams.urls.opened.isEmpty());
+}
+
+// Only the checked package ever shows in Downloads, under its final name: the download grows and is
+// checked elsewhere, so neither a download cut off midway nor a crash during the check leaves a file
+// there.
+TEST_F(UpdateDownloadTest, OnlyTheCheckedPackageEverShowsInDownloads) {
+    const QByteArray body = package(200'000);
+    FakeResponse cutOff = FakeResponse::text(body);
+    cutOff.chunkSize = 20'000;
+    cutOff.chunkDelay = std::chrono::milliseconds(10);
+    cutOff.truncateAfter = 100'000;
+    struct Case {
+        const char* what;
+        FakeResponse reply;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"a download cut off midway", cutOff, false},
+        {"a whole package", FakeResponse::text(body), true},
+    };
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NamesSeen seen(downloads);
+        portal.serveDownload(packageName, c.reply);
+        publish(body);
+        download();
+        EXPECT_EQ(model.updateError().isEmpty(), c.arrives) << model.updateError().toStdString();
+        EXPECT_EQ(inDownloads().size(), c.arrives ? 1 : 0);
+        EXPECT_EQ(seen.names(), inDownloads());
+    }
 }
 
 TEST_F(UpdateDownloadTest, TwoQuickCallsDownloadOnce) {
@@ -205,10 +271,60 @@ TEST(UpdatePackageTest, SizeBoundsWithoutSendingThatMuch) {
     };
     for (const auto& [size, failure] : cases) {
         const QString downloaded = sparse(size);
-        const UpdatePackage::Placed placed = UpdatePackage::place(downloaded, other, folder);
+        const UpdatePackage::Placed placed =
+            UpdatePackage::place(downloaded, other, folder, UpdatePackage::newName());
         EXPECT_EQ(placed.failure, failure) << size;
         EXPECT_TRUE(placed.file.isEmpty());
         EXPECT_FALSE(QFile::exists(downloaded)) << "removed on failure";
     }
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+// A checked package never takes a name the user's own file has, whether it comes from a cache on the
+// same file system as Downloads or on another one; and nothing of it stays behind either way.
+TEST(UpdatePackageTest, ACheckedPackageNeverReplacesAFileOfTheSameName) {
+    QTemporaryDir downloads;
+    QTemporaryDir sameFileSystem;
+    QTemporaryDir otherFileSystem(u"/dev/shm/velmora-update-XXXXXX"_s);
+    ASSERT_TRUE(otherFileSystem.isValid());
+    auto device = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_dev;
+    };
+    ASSERT_NE(device(otherFileSystem.path()), device(downloads.path()))
+        << "/dev/shm is wanted on a file system other than the temporary folder's";
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    const QByteArray body = package(20'000);
+    const QByteArray own = "the user's own file";
+    const QString name = UpdatePackage::newName();
+    const QString target = QDir(downloads.path()).filePath(name);
+    for (const QTemporaryDir* cache : {&sameFileSystem, &otherFileSystem}) {
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE((cache == &sameFileSystem ? "same file system, "s : "another file system, "s) +
+                         (taken ? "name taken" : "name free"));
+            QFile::remove(target);
+            if (taken)
+                write(target, own);
+            const QString downloaded = cache->filePath(u".download-1"_s);
+            write(downloaded, body);
+            const UpdatePackage::Placed placed =
+                UpdatePackage::place(downloaded, Sha256::of(body), downloads.path(), name);
+            EXPECT_EQ(placed.file, taken ? QString() : target) << placed.failure.toStdString();
+            EXPECT_EQ(placed.failure.isEmpty(), !taken);
+            EXPECT_EQ(read(target), taken ? own : body);
+            EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList{name});
+            EXPECT_FALSE(QFile::exists(downloaded));
+        }
+    }
 }
