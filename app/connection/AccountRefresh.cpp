@@ -35,6 +35,8 @@ QCoro::Task<> VelmoraModel::loadOverview() {
     if (!guard.ok())
         co_return;
     isLoading.set(false);
+    // Handled on the next turn, once this reply has said whether an account is signed in.
+    QMetaObject::invokeMethod(this, &VelmoraModel::resumeDeepLink, Qt::QueuedConnection);
 
     if (result.status == 401) {
         isAuthenticated.set(false);

@@ -208,7 +208,8 @@ public:
     void beginTelegramLogin();
     // On each activation of the application: signs in with a newly copied one-time login link.
     void checkTelegramClipboard();
-    // A "velmoravpn://login/<token>" link opened with the application.
+    // A "velmoravpn://login/<token>" link opened with the application. While the account check is under
+    // way, the link waits for it, so a stored session not yet confirmed is asked about like a signed-in one.
     void acceptDeepLink(const QUrl& url);
     // Signs in with the one-time link waiting in the model.
     void loginWithOneTimeURL();
@@ -409,6 +410,7 @@ protected:
     qint64 loadedDevicesForSubscription_ = 0;
     qint64 lastAutoLoadedID_ = 0;
     QString loginURL_;
+    std::optional<QUrl> deepLinkAwaitingAccount_;
     qint64 watchedPasteboardChange_ = -1;
     std::optional<TaskHandle> desktopLoginTask_;
     std::optional<TaskHandle> accountLinkTask_;
@@ -439,6 +441,8 @@ private:
     QCoro::Task<> fetchLoginLink(QUrl link);
     QCoro::Task<> signOut();
     QCoro::Task<> loadOverview();
+    // A deep link that waited for the account check, handled now that it has answered.
+    void resumeDeepLink();
     // The subscription choice of a good overview.
     void chooseAfterOverview();
     // The device list and the server list of the selected subscription, as before they were loaded.

@@ -57,7 +57,14 @@ void VelmoraModel::acceptDeepLink(const QUrl& url) {
         loginStatus.set(L(u"Некорректная ссылка VelmoraHub. Получите новую ссылку из бота."_s));
         return;
     }
-    // Any web page can open such a link: it replaces the signed-in account only when the user says so.
+    // Any web page can open such a link, and one that starts the application comes before the stored
+    // session is confirmed: whether it would replace an account is known only once the check has answered.
+    if (isLoading()) {
+        deepLinkAwaitingAccount_ = url;
+        loginStatus.set(L(u"Telegram передал ссылку. Проверяю вход…"_s));
+        return;
+    }
+    // It replaces the signed-in account only when the user says so.
     if (isAuthenticated()) {
         DialogRequest request;
         request.message = L(u"Войти по ссылке в другой аккаунт?"_s);
@@ -73,6 +80,11 @@ void VelmoraModel::acceptDeepLink(const QUrl& url) {
     loginURL_ = link->toString(QUrl::FullyEncoded);
     loginStatus.set(L(u"Telegram передал ссылку. Проверяю вход…"_s));
     loginWithOneTimeURL();
+}
+
+void VelmoraModel::resumeDeepLink() {
+    if (std::optional<QUrl> url = std::exchange(deepLinkAwaitingAccount_, std::nullopt))
+        acceptDeepLink(*url);
 }
 
 void VelmoraModel::loginWithOneTimeURL() {

@@ -180,3 +180,29 @@ TEST_F(LoginLinkTest, ADeepLinkReplacesTheSignedInAccountOnlyWhenTheUserAgrees) 
         }
     }
 }
+
+// A link that starts the application comes while the stored session is still being checked: it waits for
+// the check, and a session the portal confirms is then asked about like any signed-in account.
+TEST_F(LoginLinkTest, ADeepLinkDuringTheAccountCheckWaitsForItsAnswer) {
+    store(sessionCookie("first-session"));
+    portal.answerOverview();
+    portal.server.hold(FakePortal::overviewPath);
+    model.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.server.held(FakePortal::overviewPath) == 1; }, 5000));
+
+    const QString second = u"SecondSecond2"_s;
+    portal.serveLoginLink(second, "second-session");
+    seams.dialogs.answers = {DialogAnswer{0, {}, {}}};
+    model.acceptDeepLink(QUrl(u"velmoravpn://login/"_s + second));
+    QTest::qWait(50);
+    EXPECT_TRUE(seams.dialogs.requests.isEmpty()) << "nothing is asked before the portal has answered";
+    EXPECT_TRUE(portal.server.requests(u"/login/"_s + second).isEmpty());
+
+    portal.server.release(FakePortal::overviewPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seams.dialogs.requests.size() == 1; }, 5000));
+    EXPECT_EQ(seams.dialogs.requests[0].message, u"Войти по ссылке в другой аккаунт?"_s);
+    QTest::qWait(50);
+    EXPECT_TRUE(model.isAuthenticated());
+    EXPECT_TRUE(portal.server.requests(u"/login/"_s + second).isEmpty()) << "the user kept the account";
+    EXPECT_EQ(QCoro::waitFor(cookies.allCookies()).value(0).value(), "first-session");
+}
