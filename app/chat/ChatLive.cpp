@@ -203,9 +203,7 @@ QCoro::Task<> NativeChatStore::poll() {
 QCoro::Task<> NativeChatStore::openFromNotification(qint64 chat) {
     if (chat < 1)
         co_return;
-    drafts_.insert(selectedChat(), messageDraft());
-    selectedChat.set(chat);
-    messageDraft.set(drafts_.value(chat));
+    select(chat);
     tab.set(QStringLiteral("messages"));
     ++revision_;
     QCoro::Task<> run = perform([this] { return openNotified(); });

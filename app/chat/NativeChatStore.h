@@ -103,7 +103,8 @@ public:
     QCoro::Task<> loadMessages();
     // Selects a chat, keeping the composer draft per chat, and loads it (the load only when not busy).
     QCoro::Task<> openChat(qint64 chat);
-    // Opens the direct chat with a chat user and shows the messages tab.
+    // Opens the direct chat with a chat user, keeping the composer draft per chat, and shows the
+    // messages tab.
     QCoro::Task<> direct(qint64 user);
     // Sends the composer text to the chat selected when the send began.
     QCoro::Task<> send();
@@ -208,6 +209,8 @@ private:
     QCoro::Task<> signInWithPortal(AccountGuard guard);
     void prune(double now);
 
+    // Selects a chat: the composer's text is kept for the chat it was typed in, and the chat's own shows.
+    void select(qint64 chat);
     QCoro::Task<> openDirect(qint64 user);
     QCoro::Task<> attachFile(QString path);
     // Sends a file of a known size while it is sealed; nothing when it has no size or changed meanwhile.

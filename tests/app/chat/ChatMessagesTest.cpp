@@ -173,6 +173,33 @@ TEST_F(ChatRoomFixture, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
     EXPECT_EQ(chat.requests(u"/api/chats/direct"_s).last().body, R"({"user_id":504})");
 }
 
+// A direct chat opened from a profile takes the composer's text along no more than a chat opened
+// from the list: each chat keeps its own draft, a new chat starts empty.
+TEST_F(ChatRoomFixture, DirectKeepsEachChatsDraft) {
+    struct Case {
+        const char* name;
+        qint64 user;
+        QString shown; // the direct chat's composer
+    };
+    const Case cases[] = {
+        {"the chat with Boris, which has a draft", 503, u"для Бориса"_s},
+        {"a new chat", 504, u""_s},
+    };
+    for (const Case& c : cases) {
+        open(boris);
+        chatStore->messageDraft.set(u"для Бориса"_s);
+        open(anna);
+        chatStore->messageDraft.set(u"для Анны"_s);
+        QCoro::waitFor(chatStore->direct(c.user));
+        ASSERT_EQ(chatStore->note(), u""_s) << c.name;
+        EXPECT_NE(chatStore->selectedChat(), anna) << c.name;
+        EXPECT_EQ(chatStore->messageDraft(), c.shown) << c.name;
+        EXPECT_EQ(chatStore->savedDraft(anna), u"для Анны"_s) << c.name;
+        open(anna);
+        EXPECT_EQ(chatStore->messageDraft(), u"для Анны"_s) << c.name;
+    }
+}
+
 // A chat opened while a send waits neither receives the message nor loses its draft.
 TEST_F(ChatRoomFixture, AChatOpenedDuringASendKeepsItsDraft) {
     for (const bool clicked : {false, true}) { // from the list, or from a notification
