@@ -134,6 +134,9 @@ public:
     QCoro::Task<> openFromNotification(qint64 chat) override;
     // The chat screen is on screen; the server is told at once when connected.
     void setVisible(bool visible);
+    // The user opened the chat tab: a live connection that waits after failed attempts tries again now,
+    // and its pauses start again at 5 s.
+    void wake() override;
     // Reloads the open chat of the messages tab, unless busy or signed out of the chat.
     QCoro::Task<> poll();
     bool liveRunning() const { return liveRunning_; }
@@ -250,6 +253,8 @@ private:
     std::shared_ptr<SignIn> authTask_;
     qint64 liveRun_ = 0; // raised by every start and stop; an attempt of another run ends
     bool liveRunning_ = false;
+    int liveFailures_ = 0;               // attempts in a row that made no connection
+    std::unique_ptr<QObject> livePause_; // the pause before the next attempt; its end drops it
     std::shared_ptr<LiveSocket> liveSocket_;
     std::unique_ptr<QObject> pingContext_; // the pings of the current connection
 
