@@ -84,6 +84,7 @@ QCoro::Task<> NativeChatStore::attachFile(QString path) {
 
     QCoro::Task<std::optional<Upload>> streaming = uploadWhileSealing(info, key, nonce);
     std::optional<Upload> upload = co_await std::move(streaming);
+    requireAccount(guard);
     if (!upload) {
         QCoro::Task<Upload> whole = uploadSealedWhole(path, key, nonce);
         upload = co_await std::move(whole);
@@ -110,7 +111,8 @@ NativeChatStore::uploadWhileSealing(QFileInfo info, QByteArray key, QByteArray n
     // A file the file system gives no size for (a pipe, a system file) is read whole first.
     if (!info.isFile() || info.size() <= 0)
         co_return std::nullopt;
-    const std::shared_ptr<SealedUpload> sealing = SealedUpload::make(info.filePath(), info.size(), key, nonce);
+    const std::shared_ptr<SealedUpload> sealing =
+        SealedUpload::make(info.filePath(), info.size(), key, nonce);
     // Also when the store goes away meanwhile: nobody needs the rest of the file then.
     const auto stopSealing = qScopeGuard([sealing] { sealing->cancel(); });
     auto work = [sealing] { return sealing->seal(); };
@@ -121,8 +123,9 @@ NativeChatStore::uploadWhileSealing(QFileInfo info, QByteArray key, QByteArray n
     std::optional<Reply> reply;
     std::exception_ptr failure;
     try {
-        QCoro::Task<Reply> uploading = rawCarrying(QStringLiteral("/api/files"), QStringLiteral("POST"), carrier,
-                                                   QStringLiteral("application/octet-stream"), state_.token);
+        QCoro::Task<Reply> uploading =
+            rawCarrying(QStringLiteral("/api/files"), QStringLiteral("POST"), carrier,
+                        QStringLiteral("application/octet-stream"), state_.token);
         reply = co_await std::move(uploading);
     } catch (...) {
         failure = std::current_exception();
@@ -144,7 +147,7 @@ NativeChatStore::uploadWhileSealing(QFileInfo info, QByteArray key, QByteArray n
 }
 
 QCoro::Task<NativeChatStore::Upload> NativeChatStore::uploadSealedWhole(QString path, QByteArray key,
-                                                                       QByteArray nonce) {
+                                                                        QByteArray nonce) {
     const AccountGuard guard = accountGuard();
     auto reading = [path, key, nonce] { return readSealed(path, key, nonce); };
     const std::optional<SealedFile> read = co_await onWorker(reading);

@@ -12,10 +12,12 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
-constexpr std::chrono::seconds retryPause(5);
+constexpr std::chrono::seconds firstPause(5);
+constexpr std::chrono::seconds longestPause(300);
 constexpr std::chrono::seconds pingInterval(25);
 const QString appTitle = QStringLiteral("VelmoraChat");
 
@@ -41,6 +43,15 @@ QUrl socketAddress(const QUrl& picked, const QString& token) {
     return address;
 }
 
+// The pause before the next attempt, after `failures` attempts in a row that made no connection: 5 s
+// after the first (or after a connection that ended), then twice the pause before, up to 5 minutes.
+// Without the growth, a sign-in that keeps failing (a chat not linked, a server down) would have every
+// idle client ask the portal every 5 s.
+std::chrono::seconds retryPause(int failures) {
+    const int doublings = std::clamp(failures - 1, 0, 6);
+    return std::min(firstPause * (1 << doublings), longestPause);
+}
+
 } // namespace
 
 bool NativeChatStore::loopMayRun(qint64 run) const {
@@ -57,6 +68,7 @@ void NativeChatStore::startBackground() {
 void NativeChatStore::stopBackground() {
     ++liveRun_;
     liveRunning_ = false;
+    livePause_.reset();
     pingContext_.reset();
     if (const std::shared_ptr<LiveSocket> socket = std::exchange(liveSocket_, nullptr))
         socket->close(1001);
@@ -69,13 +81,25 @@ void NativeChatStore::setVisible(bool visible) {
         liveSocket_->sendText(visible ? QStringLiteral("active") : QStringLiteral("idle"));
 }
 
+void NativeChatStore::wake() {
+    liveFailures_ = 0;
+    if (!livePause_ || !loopMayRun(liveRun_))
+        return;
+    livePause_.reset(); // its attempt comes now instead
+    QCoro::Task<> attempt = liveAttempt(liveRun_);
+}
+
 void NativeChatStore::afterConnection(qint64 run) {
     if (!loopMayRun(run)) {
         if (liveRun_ == run)
             liveRunning_ = false;
         return;
     }
-    services_.scheduler.after(retryPause, this, [this, run] { QCoro::Task<> attempt = liveAttempt(run); });
+    livePause_ = std::make_unique<QObject>();
+    services_.scheduler.after(retryPause(liveFailures_), livePause_.get(), [this, run] {
+        livePause_.reset();
+        QCoro::Task<> attempt = liveAttempt(run);
+    });
 }
 
 QCoro::Task<> NativeChatStore::liveAttempt(qint64 run) {
@@ -86,6 +110,7 @@ QCoro::Task<> NativeChatStore::liveAttempt(qint64 run) {
     }
     std::shared_ptr<LiveSocket> socket;
     QString token;
+    bool connected = false;
     try {
         QCoro::Task<> signIn = ensure();
         co_await std::move(signIn);
@@ -105,6 +130,8 @@ QCoro::Task<> NativeChatStore::liveAttempt(qint64 run) {
             if (!self)
                 co_return;
             if (opened && loopMayRun(run) && liveSocket_ == socket) {
+                connected = true;
+                liveFailures_ = 0;
                 pingContext_ = std::make_unique<QObject>();
                 services_.scheduler.every(pingInterval, pingContext_.get(), [this] {
                     if (liveSocket_ && accountHolds())
@@ -140,6 +167,8 @@ QCoro::Task<> NativeChatStore::liveAttempt(qint64 run) {
         }
         socket->close(1001);
     }
+    if (!connected && liveRun_ == run)
+        ++liveFailures_;
     afterConnection(run);
 }
 
@@ -203,9 +232,7 @@ QCoro::Task<> NativeChatStore::poll() {
 QCoro::Task<> NativeChatStore::openFromNotification(qint64 chat) {
     if (chat < 1)
         co_return;
-    drafts_.insert(selectedChat(), messageDraft());
-    selectedChat.set(chat);
-    messageDraft.set(drafts_.value(chat));
+    select(chat);
     tab.set(QStringLiteral("messages"));
     ++revision_;
     QCoro::Task<> run = perform([this] { return openNotified(); });

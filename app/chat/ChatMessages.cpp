@@ -108,10 +108,14 @@ std::optional<NativeChatStore::Row> NativeChatStore::shownMessage(qint64 chat, c
     return Row{id, QJsonObject{{QStringLiteral("message"), row}, {QStringLiteral("payload"), read.payload}}};
 }
 
-QCoro::Task<> NativeChatStore::openChat(qint64 chat) {
+void NativeChatStore::select(qint64 chat) {
     drafts_.insert(selectedChat(), messageDraft());
     selectedChat.set(chat);
     messageDraft.set(drafts_.value(chat));
+}
+
+QCoro::Task<> NativeChatStore::openChat(qint64 chat) {
+    select(chat);
     ++revision_;
     QCoro::Task<> load = perform([this] { return loadMessages(); });
     co_await std::move(load);
@@ -128,7 +132,7 @@ QCoro::Task<> NativeChatStore::openDirect(qint64 user) {
     QCoro::Task<QJsonObject> call = json(QStringLiteral("/api/chats/direct"), QStringLiteral("POST"), body);
     const QJsonObject reply = co_await std::move(call);
     requireAccount(guard);
-    selectedChat.set(number(reply.value(QStringLiteral("chat")).toObject(), QStringLiteral("id")));
+    select(number(reply.value(QStringLiteral("chat")).toObject(), QStringLiteral("id")));
     tab.set(QStringLiteral("messages"));
     co_await loadChats();
 }

@@ -103,7 +103,8 @@ public:
     QCoro::Task<> loadMessages();
     // Selects a chat, keeping the composer draft per chat, and loads it (the load only when not busy).
     QCoro::Task<> openChat(qint64 chat);
-    // Opens the direct chat with a chat user and shows the messages tab.
+    // Opens the direct chat with a chat user, keeping the composer draft per chat, and shows the
+    // messages tab.
     QCoro::Task<> direct(qint64 user);
     // Sends the composer text to the chat selected when the send began.
     QCoro::Task<> send();
@@ -133,6 +134,9 @@ public:
     QCoro::Task<> openFromNotification(qint64 chat) override;
     // The chat screen is on screen; the server is told at once when connected.
     void setVisible(bool visible);
+    // The user opened the chat tab: a live connection that waits after failed attempts tries again now,
+    // and its pauses start again at 5 s.
+    void wake() override;
     // Reloads the open chat of the messages tab, unless busy or signed out of the chat.
     QCoro::Task<> poll();
     bool liveRunning() const { return liveRunning_; }
@@ -208,6 +212,8 @@ private:
     QCoro::Task<> signInWithPortal(AccountGuard guard);
     void prune(double now);
 
+    // Selects a chat: the composer's text is kept for the chat it was typed in, and the chat's own shows.
+    void select(qint64 chat);
     QCoro::Task<> openDirect(qint64 user);
     QCoro::Task<> attachFile(QString path);
     // Sends a file of a known size while it is sealed; nothing when it has no size or changed meanwhile.
@@ -247,6 +253,8 @@ private:
     std::shared_ptr<SignIn> authTask_;
     qint64 liveRun_ = 0; // raised by every start and stop; an attempt of another run ends
     bool liveRunning_ = false;
+    int liveFailures_ = 0;               // attempts in a row that made no connection
+    std::unique_ptr<QObject> livePause_; // the pause before the next attempt; its end drops it
     std::shared_ptr<LiveSocket> liveSocket_;
     std::unique_ptr<QObject> pingContext_; // the pings of the current connection
 

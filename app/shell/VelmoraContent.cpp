@@ -262,6 +262,8 @@ void VelmoraContent::present() {
     if (seenTab_ != tab) {
         seenTab_ = tab;
         BrowserCacheState::chatVisible = tab == FrameRoutes::chatTab;
+        if (tab == FrameRoutes::chatTab && features_->chat())
+            features_->chat()->wake();
     }
 
     const FrameRoutes::CacheView cache = cacheView();

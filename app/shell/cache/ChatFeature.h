@@ -18,4 +18,6 @@ public:
     virtual void stopBackground() = 0;
     // Shows the messages of chat `chat` and loads them.
     virtual QCoro::Task<> openFromNotification(qint64 chat) = 0;
+    // The user opened the chat tab: a live connection waiting to try again tries now.
+    virtual void wake() = 0;
 };

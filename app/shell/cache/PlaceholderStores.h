@@ -14,6 +14,7 @@ public:
     void startBackground() override {}
     void stopBackground() override {}
     QCoro::Task<> openFromNotification(qint64 chat) override;
+    void wake() override {}
 };
 
 class PlaceholderAIPreview final : public AIPreview {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <semaphore>
 
 using namespace Qt::StringLiterals;
 
@@ -123,6 +125,33 @@ TEST_F(ChatFiles, AFileChangedAfterItsSizeWasReadIsSentAsItIsThen) {
             EXPECT_EQ(chat.file(added.first()).size(), c.stored);
         }
     }
+}
+
+// The store goes (a sign-out) while a file that changed after its size was read uploads: the read of
+// the whole file that follows must not run for the freed store. The workers are kept busy until the
+// store is gone, so the sealing reads the changed file only then.
+TEST_F(ChatFiles, AStoreGoneDuringAChangedFilesUploadSendsNothingMore) {
+    const QString path = write(u"changes.bin"_s, 300000);
+    open(anna);
+    const QStringList stored = chat.files();
+    files.fileAnswers = {QStringList{path}};
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::counting_semaphore<1024> resume{0};
+    const int workers = pool->maxThreadCount();
+    auto resumeWorkers = qScopeGuard([&] { resume.release(workers); });
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] { resume.acquire(); });
+
+    QCoro::Task<> attaching = chatStore->attach();
+    write(u"changes.bin"_s, 200000);
+    QCoreApplication::processEvents();
+    chatStore.reset();
+    resumeWorkers.dismiss();
+    resume.release(workers);
+    QCoro::waitFor(std::move(attaching));
+    pool->waitForDone(5000);
+    EXPECT_EQ(chat.files(), stored);
+    EXPECT_TRUE(chat.messages(anna).isEmpty());
 }
 
 TEST_F(ChatFiles, SaveFailuresWriteNothing) {

@@ -273,6 +273,102 @@ TEST_F(ChatLive, ANotificationClickKeepsEveryDraft) {
     EXPECT_EQ(chatStore->selectedChat(), boris);
 }
 
+// A machine whose chat sign-in keeps failing (here the chat is not linked, so the portal refuses the
+// one-time token): each attempt asks the portal, so the pauses between attempts grow.
+class ChatLiveRetries : public ChatLive {
+protected:
+    void SetUp() override {
+        ChatLive::SetUp();
+        unlink();
+        portal.server.clearLog();
+    }
+    void TearDown() override {
+        device.reset();
+        ChatLive::TearDown();
+    }
+
+    void unlink() { portal.server.route(u"/api/messenger/sso"_s, FakeResponse::json({{"ok", false}}, 403)); }
+    qsizetype signIns() const { return portal.server.requests(u"/api/messenger/sso"_s).size(); }
+    // The pause the loop waits out once the running attempt has ended (its pings gone); nothing when
+    // none comes.
+    std::optional<std::chrono::seconds> nextPause() {
+        const FakeScheduler& scheduler = seams.scheduler;
+        if (!QTest::qWaitFor(
+                [&] { return scheduler.pendingDelays().size() == 1 && scheduler.repeatingCount() == 0; },
+                5000))
+            return std::nullopt;
+        return std::chrono::duration_cast<std::chrono::seconds>(seams.scheduler.pendingDelays().first());
+    }
+    // Waits out `count` pauses, returning them.
+    QList<std::chrono::seconds> waitOut(int count) {
+        QList<std::chrono::seconds> pauses;
+        for (int i = 0; i < count; ++i) {
+            const std::optional<std::chrono::seconds> pause = nextPause();
+            if (!pause)
+                break;
+            pauses.append(*pause);
+            seams.scheduler.advance(*pause);
+        }
+        return pauses;
+    }
+
+    // A new machine: no device state yet.
+    QTemporaryDir root;
+    MemorySecretStore deviceSecrets;
+    std::unique_ptr<NativeChatStore> device =
+        std::make_unique<NativeChatStore>(model, chatServices(deviceSecrets, root.path()));
+};
+
+TEST_F(ChatLiveRetries, FailuresDoubleThePauseUpToFiveMinutesAndASuccessStartsAgain) {
+    device->startBackground();
+    std::chrono::seconds hour{0};
+    QList<std::chrono::seconds> pauses;
+    while (pauses.size() < 40) {
+        const std::optional<std::chrono::seconds> pause = nextPause();
+        ASSERT_TRUE(pause);
+        if (hour + *pause > std::chrono::hours(1))
+            break;
+        hour += *pause;
+        pauses.append(*pause);
+        seams.scheduler.advance(*pause);
+    }
+    EXPECT_EQ(pauses.mid(0, 8), (QList<std::chrono::seconds>{5s, 10s, 20s, 40s, 80s, 160s, 300s, 300s}));
+    EXPECT_LE(signIns(), 20);
+    EXPECT_EQ(signIns(), pauses.size() + 1);
+
+    // Linked now: the next attempt connects, and after that connection the pauses start again at 5 s.
+    chat.linkPortal(portal, chatUser);
+    seams.scheduler.advance(300s);
+    connected().peerClose(4401);
+    unlink();
+    EXPECT_EQ(waitOut(3), (QList<std::chrono::seconds>{5s, 5s, 10s}));
+    EXPECT_EQ(made.size(), 1);
+}
+
+TEST_F(ChatLiveRetries, OpeningTheChatTabTriesAtOnceAndStartsThePausesAgain) {
+    device->startBackground();
+    EXPECT_EQ(waitOut(5), (QList<std::chrono::seconds>{5s, 10s, 20s, 40s, 80s}));
+    ASSERT_EQ(nextPause(), 160s);
+    const qsizetype before = signIns();
+    device->wake();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return signIns() == before + 1; }, 5000));
+    EXPECT_EQ(nextPause(), 5s);
+    EXPECT_EQ(waitOut(2), (QList<std::chrono::seconds>{5s, 10s}));
+
+    // Linked meanwhile: the tab connects at once.
+    chat.linkPortal(portal, chatUser);
+    device->wake();
+    connected();
+    EXPECT_EQ(made.size(), 1);
+    // Connected, or stopped, it has nothing to hurry.
+    device->wake();
+    device->stopBackground();
+    device->wake();
+    settle();
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_EQ(seams.scheduler.pendingDelays(), QList<std::chrono::milliseconds>{});
+}
+
 // The live loop on the real socket against the chat server's: how the server ends a connection, or
 // refuses the next one, decides whether the token goes; either way the loop is back 5 s later.
 class ChatLiveOnTheServer : public ChatRoomFixture {

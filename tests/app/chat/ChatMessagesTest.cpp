@@ -54,21 +54,38 @@ TEST_F(ChatRoomFixture, AReplyForAnotherSelectionOrRevisionIsDropped) {
     const QString path = u"/api/chats/%1/messages"_s.arg(boris);
     struct Case {
         const char* name;
-        qint64 reopen; // opened while the load waits, with the store busy so nothing else loads
-        QStringList expected;
+        qint64 reopen;      // opened while the load waits, with the store busy so nothing else loads
+        bool duringTheSave; // the load waits for the save of what it decrypted, not for the reply
     };
     const Case cases[] = {
-        {"another chat selected", anna, {u"b"_s}},
-        {"the same chat opened again", boris, {u"b"_s}},
+        {"another chat selected", anna, false},
+        {"the same chat opened again", boris, false},
+        {"another chat selected during the save", anna, true},
+        {"the same chat opened again during the save", boris, true},
     };
     for (const Case& c : cases) {
         open(boris);
         chatStore->messages.set({});
-        QCoro::Task<> load = held(path, [&] { return chatStore->loadMessages(); });
+        QCoro::Task<> load;
+        if (c.duringTheSave) {
+            // The save asks the secret store for the vault key first: held there, it waits.
+            secrets.hold(true);
+            const qsizetype calls = secrets.calls().size();
+            load = chatStore->loadMessages();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.calls().size() > calls; }, 5000)) << c.name;
+        } else {
+            load = held(path, [&] { return chatStore->loadMessages(); });
+        }
         chatStore->busy.set(true);
         open(c.reopen);
         chatStore->busy.set(false);
-        release(path, std::move(load));
+        if (c.duringTheSave) {
+            secrets.hold(false);
+            secrets.release();
+            QCoro::waitFor(std::move(load));
+        } else {
+            release(path, std::move(load));
+        }
         EXPECT_TRUE(chatStore->messages().isEmpty()) << c.name;
     }
 }
@@ -171,6 +188,33 @@ TEST_F(ChatRoomFixture, DirectSelectsTheChatItGetsAndShowsTheMessagesTab) {
     }
     EXPECT_EQ(chatStore->chats().size(), 3);
     EXPECT_EQ(chat.requests(u"/api/chats/direct"_s).last().body, R"({"user_id":504})");
+}
+
+// A direct chat opened from a profile takes the composer's text along no more than a chat opened
+// from the list: each chat keeps its own draft, a new chat starts empty.
+TEST_F(ChatRoomFixture, DirectKeepsEachChatsDraft) {
+    struct Case {
+        const char* name;
+        qint64 user;
+        QString shown; // the direct chat's composer
+    };
+    const Case cases[] = {
+        {"the chat with Boris, which has a draft", 503, u"для Бориса"_s},
+        {"a new chat", 504, u""_s},
+    };
+    for (const Case& c : cases) {
+        open(boris);
+        chatStore->messageDraft.set(u"для Бориса"_s);
+        open(anna);
+        chatStore->messageDraft.set(u"для Анны"_s);
+        QCoro::waitFor(chatStore->direct(c.user));
+        ASSERT_EQ(chatStore->note(), u""_s) << c.name;
+        EXPECT_NE(chatStore->selectedChat(), anna) << c.name;
+        EXPECT_EQ(chatStore->messageDraft(), c.shown) << c.name;
+        EXPECT_EQ(chatStore->savedDraft(anna), u"для Анны"_s) << c.name;
+        open(anna);
+        EXPECT_EQ(chatStore->messageDraft(), u"для Анны"_s) << c.name;
+    }
 }
 
 // A chat opened while a send waits neither receives the message nor loses its draft.

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using Status = SecretStore::Status;
@@ -23,6 +25,29 @@ namespace {
 
 const QString unreadable = u"Не удалось открыть ключи чата в Связке ключей. Данные сохранены."_s;
 const QString refused = u"Не удалось сохранить ключи чата."_s;
+
+// While it stands, writes past `bytes` of a file fail with EFBIG, as on a full disk; the signal that
+// would end the process is ignored meanwhile.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        ignored_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = before_;
+        capped.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, ignored_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit before_{};
+    void (*ignored_)(int) = SIG_DFL;
+    bool set_ = false;
+};
 
 class ChatVaultTest : public ::testing::Test {
 protected:
@@ -178,6 +203,23 @@ TEST_F(ChatVaultTest, DamagedFilesDoNotLoad) {
         EXPECT_EQ(load(u"9"_s), (std::variant<ChatDeviceState, ChatError>(c.failure))) << c.name;
         EXPECT_EQ(fileBytes(u"9"_s), c.file) << c.name;
     }
+}
+
+// A save cut short part-way through its write leaves the vault saved before it, whole.
+TEST_F(ChatVaultTest, ASaveCutShortLeavesTheEarlierVault) {
+    ASSERT_EQ(save(u"1"_s), std::nullopt);
+    ChatDeviceState larger = sampleChatState();
+    larger.history.insert(u"9:9"_s, QByteArray(256 * 1024, 'x'));
+    {
+        FileSizeCap cap(64 * 1024);
+        ASSERT_TRUE(cap.set());
+        const std::optional<ChatError> failure = save(u"1"_s, larger);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code, -1);
+    }
+    EXPECT_EQ(load(u"1"_s), (std::variant<ChatDeviceState, ChatError>(sampleChatState())));
+    EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(fileOf(u"1"_s)).fileName()});
 }
 
 TEST_F(ChatVaultTest, ModesOfFoldersAndFile) {

@@ -138,10 +138,14 @@ TEST_F(FrameWindow, AppearanceTimersAndTabHooks) {
     h.seams.scheduler.advance(600s);
     EXPECT_EQ(diagnostics, 1);
 
-    for (const auto& [tab, visible] : {std::pair{8, true}, {3, false}, {8, true}, {0, false}}) {
+    // Opening the chat tab wakes the chat store, which may be waiting to sign in again.
+    for (const auto& [tab, visible, wakes] :
+         {std::tuple{8, true, 1}, {3, false, 0}, {8, true, 1}, {0, false, 0}}) {
+        journal.take();
         h.model.selectedTab.set(tab);
         redraw();
         EXPECT_EQ(BrowserCacheState::chatVisible, visible) << tab;
+        EXPECT_EQ(journal.take().count(u"chat1 wake"_s), wakes) << tab;
     }
 }
 

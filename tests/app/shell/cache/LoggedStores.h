@@ -38,6 +38,7 @@ public:
         journal_.log.append(name_ + QStringLiteral(" open ") + QString::number(chat));
         co_return;
     }
+    void wake() override { journal_.log.append(name_ + QStringLiteral(" wake")); }
 
 private:
     Journal& journal_;
