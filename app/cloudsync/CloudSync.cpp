@@ -255,6 +255,11 @@ void CloudSync::saveState(const SyncState& state) const {
 }
 
 std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie) {
+    return remoteTree(cookie, excluded());
+}
+
+std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie,
+                                                        const QSet<QString>& excludedPaths) {
     const CallResult reply = call("GET", QStringLiteral("api/cloud/tree"), {}, std::nullopt, {}, {}, cookie);
     if (reply.status != 200 || !reply.data)
         return std::nullopt;
@@ -263,7 +268,6 @@ std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie
         return std::nullopt;
     Listing full = std::move(*parsed);
     Listing result = full;
-    const QSet<QString> excludedPaths = excluded();
     if (!excludedPaths.isEmpty())
         result.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excludedPaths); });
     QMetaObject::invokeMethod(

@@ -117,6 +117,9 @@ public:
     // The cloud listing without excluded paths, or nothing when it failed; on success `fullRemote` is
     // replaced (with excluded paths) on the main thread.
     std::optional<Listing> remoteTree(const QByteArray& cookie);
+    // The same against the excluded set a pass took at its start, so that both listings of a pass leave
+    // out the same paths.
+    std::optional<Listing> remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths);
     LocalTree localTree() const;
     // The last successful cloud listing, excluded paths included. Main thread only.
     const Listing& fullRemote() const { return fullRemote_; }
@@ -192,7 +195,7 @@ public:
     // Clears the pause and asks for a pass.
     void syncNow();
     // Stores the excluded set the chooser saved; with `trash`, what it newly excludes leaves the folder
-    // for the Trash (the cloud keeps everything).
+    // for the Trash once no pass runs (the cloud keeps everything).
     void apply(const QSet<QString>& paths, bool trash);
     // Forgets what the last pass saw, after the passes queued before: the next pass deletes nothing on
     // either side and brings together what both sides hold.

@@ -69,11 +69,14 @@ void SyncPass::run() {
 
     sync_.set(L(QStringLiteral("Проверяю изменения…")));
     // The folder is walked while the cloud's listing arrives; neither depends on the other. (The
-    // walking thread starts from this one, so it has this thread's rights to the files.)
-    const QSet<QString> excluded = sync_.excluded();
-    std::future<LocalTree> walking = std::async(
-        std::launch::async, [root = mac_.root(), excluded] { return walkLocalTree(root, excluded); });
-    std::optional<SyncListing> remote = sync_.remoteTree(cookie_);
+    // walking thread starts from this one, so it has this thread's rights to the files.) Both leave out
+    // the paths excluded when the pass began: a path excluded meanwhile, missing from one listing only,
+    // would look deleted on that side.
+    excluded_ = sync_.excluded();
+    std::future<LocalTree> walking =
+        std::async(std::launch::async,
+                   [root = mac_.root(), excluded = excluded_] { return walkLocalTree(root, excluded); });
+    std::optional<SyncListing> remote = sync_.remoteTree(cookie_, excluded_);
     LocalTree local = walking.get();
     if (!remote) {
         sync_.set(L(QStringLiteral("Нет связи с облаком — повторю позже")));
@@ -82,8 +85,8 @@ void SyncPass::run() {
     R_ = std::move(*remote);
     L_ = std::move(local.items);
     S_ = loaded_;
-    if (!excluded.isEmpty())
-        S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded); });
+    if (!excluded_.isEmpty())
+        S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded_); });
 
     holdBack(local);
     collectPaths();
@@ -102,7 +105,7 @@ void SyncPass::run() {
 
     std::optional<SyncListing> relisted;
     if (done_ > 0)
-        relisted = sync_.remoteTree(cookie_);
+        relisted = sync_.remoteTree(cookie_, excluded_);
     const auto [state, changed] = newState(relisted);
     if (changed)
         sync_.saveState(state);

@@ -81,7 +81,8 @@ private:
     const QByteArray cookie_;
     const MacFolder mac_;
 
-    SyncState loaded_; // the whole state file, excluded paths included
+    QSet<QString> excluded_; // as the pass found it at its start
+    SyncState loaded_;       // the whole state file, excluded paths included
     SyncState S_;
     SyncListing R_;
     SyncListing L_;
