@@ -30,6 +30,14 @@ const typename Map::mapped_type* find(const Map& map, const QString& key) {
     return it == map.cend() ? nullptr : &*it;
 }
 
+// The Mac's item is no longer the one the state recorded: of another kind, or a file of another size or
+// a time moved by more than the slack.
+bool macChangedSince(const SyncItem& l, const SyncEntry& s) {
+    if (l.dir || s.dir)
+        return l.dir != s.dir;
+    return l.size != s.size || std::abs(l.mtime - s.lmtime) > macTimeSlack;
+}
+
 // The cloud's item is still the one the state recorded.
 bool unchangedInCloud(const SyncItem& r, const SyncEntry& s) {
     return r.dir == s.dir && (r.dir || (r.size == s.size && wholeNumber(r.mtime) == s.rmtime));
@@ -191,12 +199,23 @@ void SyncPass::folder(qsizetype index) {
         if (r)
             return;
         if (s) { // deleted in the cloud
-            if (mac_.trash(l->spelling, true)) {
+            if (!macTrashIsSafe(index)) {
+                // It holds what the Mac made or changed since: the folder is made again, and the file
+                // phase sends that up and moves only what the cloud deleted unchanged to the Trash.
+                const bool made = makeCloudFolder(path);
+                if (!made)
+                    passedOver_.insert(p);
+                count(made);
+                return;
+            }
+            const bool trashed = mac_.trash(l->spelling, true);
+            if (trashed) {
                 removed_.insert(p);
                 record(path, Written::Removed);
             }
             passedOver_.insert(p);
-            ++done_; // a failed move to the Trash is tried again by the next pass, never turned into a delete
+            count(trashed); // a failed move to the Trash is tried again by the next pass, never turned into a
+                            // delete
             return;
         }
         count(makeCloudFolder(path));
@@ -224,13 +243,11 @@ void SyncPass::file(Path& path) {
         return;
     const SyncEntry* s = path.s;
     if (l && !r) {
-        if (!s) {
+        // New on the Mac, or changed there since the cloud deleted it: sent (again), never trashed.
+        if (!s || macChangedSince(*l, *s))
             count(upload(path));
-        } else { // deleted in the cloud
-            if (mac_.trash(l->spelling, false))
-                record(path, Written::Removed);
-            ++done_;
-        }
+        else
+            count(trashFile(path)); // deleted in the cloud
     } else if (!l && r) {
         // A file deleted on the Mac goes from the cloud too, unless the cloud has a newer version:
         // that one is brought back rather than lost.
@@ -239,18 +256,28 @@ void SyncPass::file(Path& path) {
         else
             count(download(path));
     } else if (!s) {
-        if (l->size != r->size)
-            count(conflict(path));
+        count(conflict(path, l->size == r->size)); // new on both sides
     } else {
-        const bool macChanged = l->size != s->size || std::abs(l->mtime - s->lmtime) > macTimeSlack;
+        const bool macChanged = macChangedSince(*l, *s);
         const bool cloudChanged = r->size != s->size || wholeNumber(r->mtime) != s->rmtime;
         if (macChanged && cloudChanged)
-            count(conflict(path));
+            count(conflict(path, l->size == r->size));
         else if (macChanged)
             count(upload(path));
         else if (cloudChanged)
             count(download(path));
     }
+}
+
+bool SyncPass::macTrashIsSafe(qsizetype index) const {
+    // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there.
+    const QString prefix = paths_[size_t(index)].key + u'/';
+    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
+        const Path& inside = paths_[i];
+        if (inside.l && (!inside.s || macChangedSince(*inside.l, *inside.s)))
+            return false;
+    }
+    return true;
 }
 
 bool SyncPass::cloudDeleteIsSafe(qsizetype index) const {
@@ -296,10 +323,16 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
         // The side the pass wrote is taken as written, the other as first listed.
         if (w->kind == Written::Removed)
             return std::nullopt;
-        const SyncItem* cloud = w->kind == Written::Cloud ? (relisted ? find(*relisted, p) : nullptr) : r;
-        const SyncItem* mac = w->kind == Written::Mac ? &w->mac : l;
-        if (mac && cloud && inStep(*mac, *cloud))
-            return entryFor(*mac, *cloud);
+        const SyncItem* cloud = w->kind == Written::Mac ? r : (relisted ? find(*relisted, p) : nullptr);
+        if (w->kind == Written::Overtaken) {
+            // The cloud's side as it is and the Mac's as unknown (time 0): the next pass sees the Mac's
+            // file changed, and the cloud's not, and sends it again.
+            if (!cloud || cloud->dir)
+                return std::nullopt;
+            return SyncEntry{false, cloud->size, wholeNumber(cloud->mtime), 0};
+        }
+        if (cloud && inStep(w->mac, *cloud))
+            return entryFor(w->mac, *cloud);
         return std::nullopt;
     }
     if (s) {
@@ -308,8 +341,10 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
         const bool keep = (l || r) && (!l || l->dir == s->dir) && (!r || r->dir == s->dir);
         return keep ? std::optional<SyncEntry>(*s) : std::nullopt;
     }
-    if (l && r && inStep(*l, *r))
-        return entryFor(*l, *r); // found in step without a transfer
+    // Folders found on both sides are in step; a file new on both sides only once its bytes were
+    // compared, which a pass that stopped early may not have done.
+    if (isFolder(l) && isFolder(r))
+        return entryFor(*l, *r);
     return std::nullopt;
 }
 

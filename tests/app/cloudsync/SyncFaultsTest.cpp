@@ -54,6 +54,13 @@ TEST_F(SyncFaultsTest, AFailedRequestOfEachKindIsLeftForTheNextPass) {
              w.cloud.putFile(u"a.txt"_s, "cloud edit");
          },
          {u"GET download a.txt"_s}},
+        {"comparison of a file new on both sides at one size",
+         Route::Download,
+         [](SyncWorld& w) {
+             w.write(u"x.txt"_s, "mac");
+             w.cloud.putFile(u"x.txt"_s, "MAC");
+         },
+         {u"GET download x.txt"_s}},
     };
     for (const int status : {500, 404}) {
         for (const Case& c : cases) {
@@ -249,4 +256,60 @@ TEST_F(SyncFaultsTest, AConflictKeepsTheMacsVersionUntilTheCloudsIsHereWhole) {
     EXPECT_EQ(read(u"a.txt"_s), "cloud edit, longer");
     EXPECT_EQ(read(u"a (копия с Mac).txt"_s), "mac edit");
     expectSurvive({"mac edit", "cloud edit, longer"});
+}
+
+TEST_F(SyncFaultsTest, AFailedMoveToTheTrashIsCountedAndKeepsItsEntry) {
+    struct Case {
+        const char* what;
+        QString file;
+        QString goneInCloud;
+    };
+    const Case cases[] = {
+        {"a file", u"Locked/g.txt"_s, u"Locked/g.txt"_s},
+        {"a folder", u"Locked/Sub/g.txt"_s, u"Locked/Sub"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        w.known(c.file, "g");
+        w.cloud.remove(c.goneInCloud);
+        const QByteArray locked = QFile::encodeName(w.local(u"Locked"_s));
+        ASSERT_EQ(::chmod(locked.constData(), 0555), 0); // nothing can be moved out of it
+        {
+            WithoutFileOverride asUser; // the engine's queue starts here, so it is held to permissions too
+            w.sync = w.makeEngine(w.services());
+            w.runPass();
+            EXPECT_EQ(w.sync->status(), failedOne);
+            w.sync.reset();
+        }
+        ::chmod(locked.constData(), 0755);
+        EXPECT_EQ(w.read(c.file), "g");
+        EXPECT_TRUE(w.state().contains(c.file));
+        EXPECT_TRUE(w.state().contains(c.goneInCloud));
+
+        w.sync = w.makeEngine(w.services());
+        EXPECT_TRUE(w.converge());
+        EXPECT_FALSE(QFileInfo::exists(w.local(c.goneInCloud)));
+        EXPECT_TRUE(w.survives("g"));
+        EXPECT_FALSE(w.state().contains(c.file));
+    }
+}
+
+TEST_F(SyncFaultsTest, ASaveDuringItsOwnUploadIsSentAgain) {
+    known(u"a.txt"_s, "v1");
+    write(u"a.txt"_s, "first save", 1'767'000'100);
+    // While it goes up, the user saves again: the same size, the time within the slack.
+    cloud.fail(Route::Upload, Fault{.gate = [&] { write(u"a.txt"_s, "later save", 1'767'000'101); }});
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"PUT upload a.txt"_s, u"GET tree"_s}));
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "first save");
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"PUT upload a.txt"_s, u"GET tree"_s}));
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "later save");
+    EXPECT_TRUE(converge());
+
+    // So a later edit in the cloud is an edit of what the Mac has, not of an older version.
+    cloud.setTime(cloud.time() + 60);
+    cloud.putFile(u"a.txt"_s, "cloud edit");
+    EXPECT_TRUE(converge());
+    EXPECT_EQ(read(u"a.txt"_s), "cloud edit");
+    EXPECT_EQ(localContents().size(), 1u) << "no conflict copy";
 }
