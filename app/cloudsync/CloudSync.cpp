@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QUuid>
 
 CloudSync::CloudSync(CloudSyncServices services, QObject* parent)
     : ObservableModel(parent)
@@ -177,8 +176,7 @@ std::optional<QString> CloudSync::fetch(const QByteArray& method, const QString&
     HttpRequest request = CloudRequest::make(method, path, query, cookie);
     request.downloadToFile = true;
     request.downloadFolder = folder;
-    request.downloadName =
-        QStringLiteral(".vcsync-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    request.downloadName = SyncPaths::temporaryName();
     const HttpResult result = exchange(std::move(request));
     if (status)
         *status = result.ok() ? result.status : 0;

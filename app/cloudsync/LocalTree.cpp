@@ -45,8 +45,13 @@ private:
         if (rawName[0] == '.' && (rawName[1] == 0 || (rawName[1] == '.' && rawName[2] == 0)))
             return;
         const QString name = QFile::decodeName(rawName);
-        if (SyncPaths::ignored(name))
+        if (SyncPaths::ignored(name)) {
+            struct stat info {};
+            if (SyncPaths::isTemporaryName(name) &&
+                ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                tree_.leftovers << SyncPaths::join(parentSpelling, name);
             return;
+        }
         const QString spelling = SyncPaths::join(parentSpelling, name);
         const QString nameKey = SyncPaths::key(name);
         // Composed names under a composed parent share one text for key and spelling.

@@ -86,6 +86,7 @@ void SyncPass::run() {
                    [root = mac_.root(), excluded = excluded_] { return walkLocalTree(root, excluded); });
     std::optional<SyncListing> remote = sync_.remoteTree(cookie_, excluded_);
     LocalTree local = walking.get();
+    removeLeftovers(local.leftovers);
     if (!remote) {
         sync_.set(L(QStringLiteral("Нет связи с облаком — повторю позже")));
         return;
@@ -185,6 +186,15 @@ bool SyncPass::guardTrips() const {
     const int known = std::max(files, 1);
     return (goneOnMac >= massDisappearance && known < 2 * goneOnMac) ||
            (goneInCloud >= massDisappearance && known < 2 * goneInCloud);
+}
+
+void SyncPass::removeLeftovers(const QStringList& leftovers) {
+    // Only a killed pass leaves these, and passes run one at a time: none of them is still being written.
+    for (const QString& spelling : leftovers) {
+        if (const std::optional<FileOperations::Folder> folder =
+                mac_.open(SyncPaths::parent(spelling), false))
+            FileOperations::removeFile(*folder, SyncPaths::name(spelling));
+    }
 }
 
 void SyncPass::folder(qsizetype index) {

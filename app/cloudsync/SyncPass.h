@@ -54,6 +54,7 @@ private:
     void file(Path& path);
     bool cloudDeleteIsSafe(qsizetype index) const;
     bool macTrashIsSafe(qsizetype index) const;
+    void removeLeftovers(const QStringList& leftovers);
     // The new state, and whether it differs from the state file.
     std::pair<SyncState, bool> newState(const std::optional<SyncListing>& relisted) const;
     std::optional<SyncEntry> entryAfterPass(const Path& path,

@@ -313,3 +313,15 @@ TEST_F(SyncFaultsTest, ASaveDuringItsOwnUploadIsSentAgain) {
     EXPECT_EQ(read(u"a.txt"_s), "cloud edit");
     EXPECT_EQ(localContents().size(), 1u) << "no conflict copy";
 }
+
+TEST_F(SyncFaultsTest, LeftoversOfAKilledDownloadAreRemovedAndNeverSent) {
+    const QString leftover = u".vcsync-0F8E2B4A-1C3D-4E5F-8A9B-0C1D2E3F4A5B"_s;
+    write(leftover, "part of a download");
+    write(u"Docs/"_s + leftover, "part of another");
+    write(u".vcsync-notes.txt"_s, "the user's own hidden file");
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"POST mkdir Docs"_s, u"GET tree"_s}));
+    EXPECT_EQ(localContents(),
+              (std::map<QString, QByteArray>{{u".vcsync-notes.txt"_s, "the user's own hidden file"},
+                                             {u"Docs"_s, "/"}}));
+    EXPECT_EQ(cloudContents(), (std::map<QString, QByteArray>{{u"Docs"_s, "/"}}));
+}

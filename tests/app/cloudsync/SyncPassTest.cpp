@@ -13,6 +13,9 @@ const QString copyA = u"a (копия с Mac).txt"_s;
 const QString eNfd = u"e\u0301.txt"_s; // "é" as "e" and a combining accent
 const QString eNfc = u"\u00e9.txt"_s;
 const QString cafeNfd = u"Cafe\u0301"_s;
+// 254 bytes: with the copy suffix it would pass the file system's limit of 255.
+const QString longName = QString(250, u'n') + u".txt"_s;
+const QString longCopy = QString(231, u'n') + u" (копия с Mac).txt"_s;
 
 // One row of the decision table: the three sides before, then what the pass asks the cloud (in order),
 // what both sides and the Trash hold afterwards and which paths the new state knows (each in step with
@@ -142,6 +145,18 @@ const Row rows[] = {
      {u"notes"_s, u"notes (копия с Mac)"_s},
      {},
      {u"GET tree"_s, u"PUT upload notes (копия с Mac) (2)"_s, u"GET tree"_s}},
+    {"a conflict of a long name: the copy's stem is shortened to fit",
+     [](SyncWorld& w) {
+         w.known(longName, "v1");
+         w.write(longName, "mac-v2", known + 100);
+         w.cloud.putFile(longName, "cloud-v2");
+     },
+     {u"GET tree"_s, u"GET download "_s + longName, u"GET tree"_s},
+     {{longName, "cloud-v2"}, {longCopy, "mac-v2"}},
+     {{longName, "cloud-v2"}},
+     {longName},
+     {},
+     {u"GET tree"_s, u"PUT upload "_s + longCopy, u"GET tree"_s}},
     {"on both sides without state at two sizes: a conflict",
      [](SyncWorld& w) {
          w.write(u"y.txt"_s, "mac");
