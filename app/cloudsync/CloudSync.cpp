@@ -107,6 +107,16 @@ void CloudSync::pass() {
     SyncPass(*this, *session, QDir::cleanPath(folder())).run();
 }
 
+void CloudSync::noteSkipped(qsizetype count, const QString& first) {
+    const QString note = QString::number(count) + u' ' + first;
+    if (note == skippedNote_)
+        return;
+    skippedNote_ = note;
+    qInfo("folder sync: %lld local items cannot be synced (a name that is not UTF-8, a FIFO, a socket "
+          "or a device), first: %s",
+          qlonglong(count), qUtf8Printable(first));
+}
+
 // ---- status and queue
 
 void CloudSync::set(const QString& text) {

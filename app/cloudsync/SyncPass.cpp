@@ -99,7 +99,17 @@ void SyncPass::run() {
 
     holdBack(local);
     collectPaths();
-    if (guardTrips()) {
+    skipped_ = local.skipped.size();
+    if (!local.skipped.isEmpty()) {
+        std::sort(local.skipped.begin(), local.skipped.end(), SyncPaths::precedes);
+        sync_.noteSkipped(local.skipped.size(), local.skipped.first());
+    }
+    // Resuming after the guard tripped is the user's word that those files are meant to go: the next
+    // pass that comes this far goes past the guard, once.
+    const bool approved = sync_.takeGuardApproval();
+    const bool trips = guardTrips() && !approved;
+    sync_.noteGuardTripped(trips);
+    if (trips) {
         sync_.setPaused(true);
         sync_.set(
             L(QStringLiteral("Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте папку и "
@@ -359,9 +369,12 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
 }
 
 QString SyncPass::finalStatus() const {
-    if (failed_ == 0)
-        return L(QStringLiteral("Всё синхронизировано · ") +
-                 sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")));
-    return L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
-             QStringLiteral(" — повторю позже"));
+    const QString outcome =
+        failed_ == 0 ? L(QStringLiteral("Всё синхронизировано · ") +
+                         sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")))
+                     : L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
+                         QStringLiteral(" — повторю позже"));
+    if (skipped_ == 0)
+        return outcome;
+    return outcome + QStringLiteral(" · ") + L(QStringLiteral("Пропущено: ") + QString::number(skipped_));
 }

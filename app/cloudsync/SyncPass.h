@@ -99,6 +99,7 @@ private:
 
     int done_ = 0;
     int failed_ = 0;
+    qsizetype skipped_ = 0;    // local items the sync cannot carry
     QSet<QString> passedOver_; // folders deleted in the cloud or sent to the Trash: their insides wait
     QSet<QString> removed_;    // those of them that are really gone: their insides get no entry
 };

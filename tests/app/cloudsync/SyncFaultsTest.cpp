@@ -1,6 +1,10 @@
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
 
+#include <QMutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Fault = FakeCloud::Fault;
@@ -324,4 +328,48 @@ TEST_F(SyncFaultsTest, LeftoversOfAKilledDownloadAreRemovedAndNeverSent) {
               (std::map<QString, QByteArray>{{u".vcsync-notes.txt"_s, "the user's own hidden file"},
                                              {u"Docs"_s, "/"}}));
     EXPECT_EQ(cloudContents(), (std::map<QString, QByteArray>{{u"Docs"_s, "/"}}));
+}
+
+namespace {
+
+QMutex loggedLock;
+QStringList logged;
+
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const QMutexLocker lock(&loggedLock);
+    logged << message;
+}
+
+} // namespace
+
+TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
+    write(u"a.txt"_s, "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local(u"pipe"_s)).constData(), 0600), 0);
+    QDir().mkpath(local(u"Docs"_s));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(local(u"Docs/socket"_s));
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(listening);
+    const QByteArray undecodable = QFile::encodeName(root()) + "/caf\xe9.txt";
+    ASSERT_EQ(::close(::open(undecodable.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_TRUE(QFile::link(local(u"a.txt"_s), local(u"link"_s))); // not synced by design, not counted
+
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepLog);
+    runPass();
+    runPass();
+    qInstallMessageHandler(before);
+    ::unlink(undecodable.constData()); // the temporary folder's removal cannot name it
+
+    EXPECT_TRUE(sync->status().startsWith(u"Всё синхронизировано · "_s)) << sync->status().toStdString();
+    EXPECT_TRUE(sync->status().endsWith(u" · Пропущено: 3"_s)) << sync->status().toStdString();
+    const QStringList lines = logged.filter(u"cannot be synced"_s);
+    ASSERT_EQ(lines.size(), 1) << "once, not at every pass";
+    EXPECT_TRUE(lines[0].contains(u"3 local items"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u"first: Docs/socket"_s)) << lines[0].toStdString();
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
 }

@@ -136,6 +136,7 @@ TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
         u"Место в облаке закончилось"_s,
         u"Всё синхронизировано · 09:41"_s,
         u"Не удалось синхронизировать файлов: 3 — повторю позже"_s,
+        u"Всё синхронизировано · 09:41 · Пропущено: 2"_s,
         u"report (копия с Mac).pdf"_s,
     };
     EXPECT_EQ(english.translate(texts[7]), u"Downloading “отчёт.pdf”…"_s);
