@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QUuid>
 
 CloudSync::CloudSync(CloudSyncServices services, QObject* parent)
     : ObservableModel(parent)
@@ -108,6 +107,16 @@ void CloudSync::pass() {
     SyncPass(*this, *session, QDir::cleanPath(folder())).run();
 }
 
+void CloudSync::noteSkipped(qsizetype count, const QString& first) {
+    const QString note = QString::number(count) + u' ' + first;
+    if (note == skippedNote_)
+        return;
+    skippedNote_ = note;
+    qInfo("folder sync: %lld local items cannot be synced (a name that is not UTF-8, a FIFO, a socket "
+          "or a device), first: %s",
+          qlonglong(count), qUtf8Printable(first));
+}
+
 // ---- status and queue
 
 void CloudSync::set(const QString& text) {
@@ -177,8 +186,7 @@ std::optional<QString> CloudSync::fetch(const QByteArray& method, const QString&
     HttpRequest request = CloudRequest::make(method, path, query, cookie);
     request.downloadToFile = true;
     request.downloadFolder = folder;
-    request.downloadName =
-        QStringLiteral(".vcsync-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    request.downloadName = SyncPaths::temporaryName();
     const HttpResult result = exchange(std::move(request));
     if (status)
         *status = result.ok() ? result.status : 0;
@@ -255,6 +263,11 @@ void CloudSync::saveState(const SyncState& state) const {
 }
 
 std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie) {
+    return remoteTree(cookie, excluded());
+}
+
+std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie,
+                                                        const QSet<QString>& excludedPaths) {
     const CallResult reply = call("GET", QStringLiteral("api/cloud/tree"), {}, std::nullopt, {}, {}, cookie);
     if (reply.status != 200 || !reply.data)
         return std::nullopt;
@@ -263,7 +276,6 @@ std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie
         return std::nullopt;
     Listing full = std::move(*parsed);
     Listing result = full;
-    const QSet<QString> excludedPaths = excluded();
     if (!excludedPaths.isEmpty())
         result.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excludedPaths); });
     QMetaObject::invokeMethod(

@@ -117,6 +117,9 @@ public:
     // The cloud listing without excluded paths, or nothing when it failed; on success `fullRemote` is
     // replaced (with excluded paths) on the main thread.
     std::optional<Listing> remoteTree(const QByteArray& cookie);
+    // The same against the excluded set a pass took at its start, so that both listings of a pass leave
+    // out the same paths.
+    std::optional<Listing> remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths);
     LocalTree localTree() const;
     // The last successful cloud listing, excluded paths included. Main thread only.
     const Listing& fullRemote() const { return fullRemote_; }
@@ -139,6 +142,13 @@ public:
     void enqueue(std::function<void()> work);
     // The engine is going away: a running pass skips what it has not started.
     bool stopping() const { return stopping_.load(); }
+    // The mass-disappearance guard. A pass notes whether it tripped; resuming with togglePause() after
+    // it did approves those deletions, and the next pass that reaches the guard takes the approval.
+    void noteGuardTripped(bool tripped) { guardTripped_ = tripped; }
+    bool takeGuardApproval() { return guardApproved_.exchange(false); }
+    // Logs local items that a pass cannot carry, when their number or the first of them changed since
+    // the last such line. On the queue.
+    void noteSkipped(qsizetype count, const QString& first);
 
     const CloudSyncServices& services() const { return services_; }
 
@@ -158,7 +168,8 @@ public:
     void start();
     // Turns sync off, or on (clearing the pause), and shows the folder a second after turning on.
     void toggle();
-    // Pauses, or resumes and starts again.
+    // Pauses, or resumes and starts again; resuming after the mass-disappearance guard tripped lets
+    // the next pass carry out those deletions.
     void togglePause();
     // Shows the sync folder in the file manager.
     void openFolder();
@@ -192,7 +203,7 @@ public:
     // Clears the pause and asks for a pass.
     void syncNow();
     // Stores the excluded set the chooser saved; with `trash`, what it newly excludes leaves the folder
-    // for the Trash (the cloud keeps everything).
+    // for the Trash once no pass runs (the cloud keeps everything).
     void apply(const QSet<QString>& paths, bool trash);
     // Forgets what the last pass saw, after the passes queued before: the next pass deletes nothing on
     // either side and brings together what both sides hold.
@@ -234,7 +245,10 @@ private:
     std::unique_ptr<QObject> timer_; // the periodic pass runs while this lives
     std::unique_ptr<FolderWatcher> watcher_;
     std::atomic<qint64> account_ = 0;
-    quint64 starts_ = 0; // raised by every start, so that a late step of an earlier one does nothing
+    std::atomic<bool> guardTripped_ = false;
+    std::atomic<bool> guardApproved_ = false;
+    QString skippedNote_; // queue only
+    quint64 starts_ = 0;  // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running
     bool again_ = false;   // a kick came while it was: one more pass

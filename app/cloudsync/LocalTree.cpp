@@ -12,6 +12,19 @@
 
 namespace {
 
+// A name that is not UTF-8, readable in a log line: its bytes past ASCII as \xNN.
+QString shown(const char* rawName) {
+    QString text;
+    for (const char* c = rawName; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x80)
+            text += QChar(byte);
+        else
+            text += QStringLiteral("\\x") + QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper();
+    }
+    return text;
+}
+
 class Walker {
 public:
     Walker(LocalTree& tree, const QSet<QString>& excluded)
@@ -45,8 +58,13 @@ private:
         if (rawName[0] == '.' && (rawName[1] == 0 || (rawName[1] == '.' && rawName[2] == 0)))
             return;
         const QString name = QFile::decodeName(rawName);
-        if (SyncPaths::ignored(name))
+        if (SyncPaths::ignored(name)) {
+            struct stat info {};
+            if (SyncPaths::isTemporaryName(name) &&
+                ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                tree_.leftovers << SyncPaths::join(parentSpelling, name);
             return;
+        }
         const QString spelling = SyncPaths::join(parentSpelling, name);
         const QString nameKey = SyncPaths::key(name);
         // Composed names under a composed parent share one text for key and spelling.
@@ -60,9 +78,16 @@ private:
         // A name that does not come back as the same bytes (not UTF-8) could not be addressed again.
         const bool addressable =
             !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == rawName;
-        if (!addressable || ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+        if (!addressable) {
             tree_.unlisted.insert(key);
+            tree_.skipped << SyncPaths::join(parentSpelling, shown(rawName));
+            return;
+        }
+        const bool known = ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!known || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+            tree_.unlisted.insert(key);
+            if (known && !S_ISLNK(info.st_mode))
+                tree_.skipped << spelling;
             return;
         }
         const bool dir = S_ISDIR(info.st_mode);

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // The sync folder on the Mac as one walk finds it.
 struct LocalTree {
@@ -16,6 +17,11 @@ struct LocalTree {
     // hang an upload), names that the file system cannot be given back, entries whose attributes
     // could not be read. The sync never writes over them.
     QSet<QString> unlisted;
+    // Those of them the user should hear of, as spelled on disk, in no order: names that are not UTF-8
+    // (their odd bytes shown as \xNN), FIFOs, sockets and devices. Links stay out by design.
+    QStringList skipped;
+    // Temporary downloads of the sync's own that a killed process left behind, as spelled on disk.
+    QStringList leftovers;
 };
 
 // Walks the folder at `root`, entering no link and no ignored or excluded (key form) folder.

@@ -66,12 +66,17 @@ void CloudSync::apply(const QSet<QString>& paths, bool trash) {
     // The same line again, so that whoever shows the exclusion count reads it anew.
     set(status());
     if (trash) {
-        const QString root = folder();
-        for (const QString& path : std::as_const(newly)) {
-            // Only what lies inside the folder; an item that is absent or cannot be moved stays.
-            if (insideFolder(path))
-                FileOperations::moveToTrash(SyncPaths::join(root, path));
-        }
+        // After any pass queued or running: that pass lists the folder with these paths still included,
+        // and an item gone from the folder under it would be taken for deleted on the Mac and deleted in
+        // the cloud.
+        enqueue([this, newly] {
+            const QString root = folder();
+            for (const QString& path : newly) {
+                // Only what lies inside the folder; an item that is absent or cannot be moved stays.
+                if (insideFolder(path))
+                    FileOperations::moveToTrash(SyncPaths::join(root, path));
+            }
+        });
     }
     kick();
 }

@@ -119,6 +119,8 @@ void CloudSync::togglePause() {
     }
     if (madeForAnotherAccount())
         reset();
+    if (guardTripped_.exchange(false))
+        guardApproved_ = true;
     setPaused(false);
     start();
 }

@@ -4,8 +4,13 @@
 #include "SyncPaths.h"
 #include "Translation.h"
 
+#include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,6 +21,63 @@ bool stillAsListed(const FileOperations::Folder& folder, const QString& name, co
            FileOperations::modificationTime(*now) == listed.mtime;
 }
 
+// The same file, untouched between the two looks: no write, no time set, no replacement by another.
+bool sameVersion(const struct stat& a, const struct stat& b) {
+    return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t readUpTo(int fd, char* into, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+
+// Whether the files `a` and `b` in `folder` hold the same bytes; nothing when one cannot be read.
+std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QString& a, const QString& b) {
+    const auto open = [&](const QString& name) {
+        return ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    const int fa = open(a);
+    const int fb = open(b);
+    std::optional<bool> same;
+    if (fa >= 0 && fb >= 0) {
+        constexpr size_t chunk = 1 << 16;
+        std::vector<char> x(chunk);
+        std::vector<char> y(chunk);
+        for (;;) {
+            const ssize_t nx = readUpTo(fa, x.data(), chunk);
+            const ssize_t ny = readUpTo(fb, y.data(), chunk);
+            if (nx < 0 || ny < 0)
+                break;
+            if (nx != ny || !std::equal(x.begin(), x.begin() + nx, y.begin())) {
+                same = false;
+                break;
+            }
+            if (size_t(nx) < chunk) {
+                same = true;
+                break;
+            }
+        }
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+
 } // namespace
 
 bool SyncPass::upload(Path& path) {
@@ -23,6 +85,10 @@ bool SyncPass::upload(Path& path) {
     const SyncItem& l = *path.l;
     const QString name = SyncPaths::name(l.spelling);
     sync_.set(L(QStringLiteral("Загружаю «") + name + QStringLiteral("»…")));
+    // The file is looked at before and after it goes up: only when it stayed the same is it known what
+    // the cloud got. A save in between, even at the same size and nearly the same time, is sent again.
+    const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(l.spelling), false);
+    const std::optional<struct stat> before = folder ? FileOperations::statAt(*folder, name) : std::nullopt;
     const CloudSync::CallResult reply = sync_.call(
         "PUT", QStringLiteral("api/cloud/upload"),
         {{QStringLiteral("path"), cloudPath(SyncPaths::parent(p))}, {QStringLiteral("name"), name}},
@@ -31,7 +97,12 @@ bool SyncPass::upload(Path& path) {
         sync_.set(L(QStringLiteral("Место в облаке закончилось")));
     if (reply.status != 200)
         return false;
-    record(path, Written::Cloud);
+    const std::optional<struct stat> after = folder ? FileOperations::statAt(*folder, name) : std::nullopt;
+    if (before && after && sameVersion(*before, *after))
+        record(path, Written::Cloud,
+               SyncItem{false, qint64(after->st_size), FileOperations::modificationTime(*after), l.spelling});
+    else
+        record(path, Written::Overtaken);
     return true;
 }
 
@@ -75,7 +146,7 @@ bool SyncPass::download(Path& path) {
     return true;
 }
 
-bool SyncPass::conflict(Path& path) {
+bool SyncPass::conflict(Path& path, bool sameSize) {
     const QString& p = path.key;
     const SyncItem& l = *path.l;
     const QString name = SyncPaths::name(l.spelling);
@@ -91,6 +162,18 @@ bool SyncPass::conflict(Path& path) {
     if (!arrived || !stillAsListed(*folder, name, l)) {
         FileOperations::removeFile(*folder, *received);
         return false;
+    }
+    if (sameSize) {
+        const std::optional<bool> same = sameBytes(*folder, *received, name);
+        if (!same || !stillAsListed(*folder, name, l)) {
+            FileOperations::removeFile(*folder, *received);
+            return false;
+        }
+        if (*same) { // one file on both sides: nothing to keep apart
+            FileOperations::removeFile(*folder, *received);
+            record(path, Written::Mac, l);
+            return true;
+        }
     }
 
     // The Mac's version gets a free copy name: first as a second name of the same file, so that at
@@ -137,7 +220,15 @@ bool SyncPass::makeCloudFolder(Path& path) {
                    QJsonObject{{QStringLiteral("path"), cloudPath(path.key)}}, {}, {}, cookie_);
     if (reply.status != 200)
         return false;
-    record(path, Written::Cloud);
+    record(path, Written::Cloud, *path.l);
+    return true;
+}
+
+bool SyncPass::trashFile(Path& path) {
+    // A file that stays keeps its entry, and the status counts it, so the next pass tries again.
+    if (!mac_.trash(path.l->spelling, false))
+        return false;
+    record(path, Written::Removed);
     return true;
 }
 

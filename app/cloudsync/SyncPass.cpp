@@ -30,6 +30,14 @@ const typename Map::mapped_type* find(const Map& map, const QString& key) {
     return it == map.cend() ? nullptr : &*it;
 }
 
+// The Mac's item is no longer the one the state recorded: of another kind, or a file of another size or
+// a time moved by more than the slack.
+bool macChangedSince(const SyncItem& l, const SyncEntry& s) {
+    if (l.dir || s.dir)
+        return l.dir != s.dir;
+    return l.size != s.size || std::abs(l.mtime - s.lmtime) > macTimeSlack;
+}
+
 // The cloud's item is still the one the state recorded.
 bool unchangedInCloud(const SyncItem& r, const SyncEntry& s) {
     return r.dir == s.dir && (r.dir || (r.size == s.size && wholeNumber(r.mtime) == s.rmtime));
@@ -69,12 +77,16 @@ void SyncPass::run() {
 
     sync_.set(L(QStringLiteral("Проверяю изменения…")));
     // The folder is walked while the cloud's listing arrives; neither depends on the other. (The
-    // walking thread starts from this one, so it has this thread's rights to the files.)
-    const QSet<QString> excluded = sync_.excluded();
-    std::future<LocalTree> walking = std::async(
-        std::launch::async, [root = mac_.root(), excluded] { return walkLocalTree(root, excluded); });
-    std::optional<SyncListing> remote = sync_.remoteTree(cookie_);
+    // walking thread starts from this one, so it has this thread's rights to the files.) Both leave out
+    // the paths excluded when the pass began: a path excluded meanwhile, missing from one listing only,
+    // would look deleted on that side.
+    excluded_ = sync_.excluded();
+    std::future<LocalTree> walking =
+        std::async(std::launch::async,
+                   [root = mac_.root(), excluded = excluded_] { return walkLocalTree(root, excluded); });
+    std::optional<SyncListing> remote = sync_.remoteTree(cookie_, excluded_);
     LocalTree local = walking.get();
+    removeLeftovers(local.leftovers);
     if (!remote) {
         sync_.set(L(QStringLiteral("Нет связи с облаком — повторю позже")));
         return;
@@ -82,12 +94,22 @@ void SyncPass::run() {
     R_ = std::move(*remote);
     L_ = std::move(local.items);
     S_ = loaded_;
-    if (!excluded.isEmpty())
-        S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded); });
+    if (!excluded_.isEmpty())
+        S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded_); });
 
     holdBack(local);
     collectPaths();
-    if (guardTrips()) {
+    skipped_ = local.skipped.size();
+    if (!local.skipped.isEmpty()) {
+        std::sort(local.skipped.begin(), local.skipped.end(), SyncPaths::precedes);
+        sync_.noteSkipped(local.skipped.size(), local.skipped.first());
+    }
+    // Resuming after the guard tripped is the user's word that those files are meant to go: the next
+    // pass that comes this far goes past the guard, once.
+    const bool approved = sync_.takeGuardApproval();
+    const bool trips = guardTrips() && !approved;
+    sync_.noteGuardTripped(trips);
+    if (trips) {
         sync_.setPaused(true);
         sync_.set(
             L(QStringLiteral("Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте папку и "
@@ -102,7 +124,7 @@ void SyncPass::run() {
 
     std::optional<SyncListing> relisted;
     if (done_ > 0)
-        relisted = sync_.remoteTree(cookie_);
+        relisted = sync_.remoteTree(cookie_, excluded_);
     const auto [state, changed] = newState(relisted);
     if (changed)
         sync_.saveState(state);
@@ -176,6 +198,15 @@ bool SyncPass::guardTrips() const {
            (goneInCloud >= massDisappearance && known < 2 * goneInCloud);
 }
 
+void SyncPass::removeLeftovers(const QStringList& leftovers) {
+    // Only a killed pass leaves these, and passes run one at a time: none of them is still being written.
+    for (const QString& spelling : leftovers) {
+        if (const std::optional<FileOperations::Folder> folder =
+                mac_.open(SyncPaths::parent(spelling), false))
+            FileOperations::removeFile(*folder, SyncPaths::name(spelling));
+    }
+}
+
 void SyncPass::folder(qsizetype index) {
     Path& path = paths_[size_t(index)];
     const QString& p = path.key;
@@ -188,12 +219,23 @@ void SyncPass::folder(qsizetype index) {
         if (r)
             return;
         if (s) { // deleted in the cloud
-            if (mac_.trash(l->spelling, true)) {
+            if (!macTrashIsSafe(index)) {
+                // It holds what the Mac made or changed since: the folder is made again, and the file
+                // phase sends that up and moves only what the cloud deleted unchanged to the Trash.
+                const bool made = makeCloudFolder(path);
+                if (!made)
+                    passedOver_.insert(p);
+                count(made);
+                return;
+            }
+            const bool trashed = mac_.trash(l->spelling, true);
+            if (trashed) {
                 removed_.insert(p);
                 record(path, Written::Removed);
             }
             passedOver_.insert(p);
-            ++done_; // a failed move to the Trash is tried again by the next pass, never turned into a delete
+            count(trashed); // a failed move to the Trash is tried again by the next pass, never turned into a
+                            // delete
             return;
         }
         count(makeCloudFolder(path));
@@ -221,13 +263,11 @@ void SyncPass::file(Path& path) {
         return;
     const SyncEntry* s = path.s;
     if (l && !r) {
-        if (!s) {
+        // New on the Mac, or changed there since the cloud deleted it: sent (again), never trashed.
+        if (!s || macChangedSince(*l, *s))
             count(upload(path));
-        } else { // deleted in the cloud
-            if (mac_.trash(l->spelling, false))
-                record(path, Written::Removed);
-            ++done_;
-        }
+        else
+            count(trashFile(path)); // deleted in the cloud
     } else if (!l && r) {
         // A file deleted on the Mac goes from the cloud too, unless the cloud has a newer version:
         // that one is brought back rather than lost.
@@ -236,18 +276,28 @@ void SyncPass::file(Path& path) {
         else
             count(download(path));
     } else if (!s) {
-        if (l->size != r->size)
-            count(conflict(path));
+        count(conflict(path, l->size == r->size)); // new on both sides
     } else {
-        const bool macChanged = l->size != s->size || std::abs(l->mtime - s->lmtime) > macTimeSlack;
+        const bool macChanged = macChangedSince(*l, *s);
         const bool cloudChanged = r->size != s->size || wholeNumber(r->mtime) != s->rmtime;
         if (macChanged && cloudChanged)
-            count(conflict(path));
+            count(conflict(path, l->size == r->size));
         else if (macChanged)
             count(upload(path));
         else if (cloudChanged)
             count(download(path));
     }
+}
+
+bool SyncPass::macTrashIsSafe(qsizetype index) const {
+    // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there.
+    const QString prefix = paths_[size_t(index)].key + u'/';
+    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
+        const Path& inside = paths_[i];
+        if (inside.l && (!inside.s || macChangedSince(*inside.l, *inside.s)))
+            return false;
+    }
+    return true;
 }
 
 bool SyncPass::cloudDeleteIsSafe(qsizetype index) const {
@@ -293,10 +343,16 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
         // The side the pass wrote is taken as written, the other as first listed.
         if (w->kind == Written::Removed)
             return std::nullopt;
-        const SyncItem* cloud = w->kind == Written::Cloud ? (relisted ? find(*relisted, p) : nullptr) : r;
-        const SyncItem* mac = w->kind == Written::Mac ? &w->mac : l;
-        if (mac && cloud && inStep(*mac, *cloud))
-            return entryFor(*mac, *cloud);
+        const SyncItem* cloud = w->kind == Written::Mac ? r : (relisted ? find(*relisted, p) : nullptr);
+        if (w->kind == Written::Overtaken) {
+            // The cloud's side as it is and the Mac's as unknown (time 0): the next pass sees the Mac's
+            // file changed, and the cloud's not, and sends it again.
+            if (!cloud || cloud->dir)
+                return std::nullopt;
+            return SyncEntry{false, cloud->size, wholeNumber(cloud->mtime), 0};
+        }
+        if (cloud && inStep(w->mac, *cloud))
+            return entryFor(w->mac, *cloud);
         return std::nullopt;
     }
     if (s) {
@@ -305,15 +361,20 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
         const bool keep = (l || r) && (!l || l->dir == s->dir) && (!r || r->dir == s->dir);
         return keep ? std::optional<SyncEntry>(*s) : std::nullopt;
     }
-    if (l && r && inStep(*l, *r))
-        return entryFor(*l, *r); // found in step without a transfer
+    // Folders found on both sides are in step; a file new on both sides only once its bytes were
+    // compared, which a pass that stopped early may not have done.
+    if (isFolder(l) && isFolder(r))
+        return entryFor(*l, *r);
     return std::nullopt;
 }
 
 QString SyncPass::finalStatus() const {
-    if (failed_ == 0)
-        return L(QStringLiteral("Всё синхронизировано · ") +
-                 sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")));
-    return L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
-             QStringLiteral(" — повторю позже"));
+    const QString outcome =
+        failed_ == 0 ? L(QStringLiteral("Всё синхронизировано · ") +
+                         sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")))
+                     : L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
+                         QStringLiteral(" — повторю позже"));
+    if (skipped_ == 0)
+        return outcome;
+    return outcome + QStringLiteral(" · ") + L(QStringLiteral("Пропущено: ") + QString::number(skipped_));
 }

@@ -28,9 +28,11 @@ private:
     // What this pass itself did to a path, for the new state.
     struct Written {
         enum Kind {
-            Cloud,   // uploaded or made in the cloud: the cloud's side comes from the re-listing
-            Mac,     // downloaded or made on the Mac: `mac` is what was put there
-            Removed, // deleted on one side, or a conflict that lost its place: no entry
+            Cloud,     // uploaded or made in the cloud: `mac` is what went up, the cloud's side comes
+                       // from the re-listing
+            Mac,       // downloaded or made on the Mac, or found equal on both: `mac` is what is there
+            Overtaken, // uploaded while the Mac's file changed: only the cloud's side is known
+            Removed,   // deleted on one side, or a conflict that lost its place: no entry
         } kind;
         SyncItem mac;
     };
@@ -51,6 +53,8 @@ private:
     void folder(qsizetype index);
     void file(Path& path);
     bool cloudDeleteIsSafe(qsizetype index) const;
+    bool macTrashIsSafe(qsizetype index) const;
+    void removeLeftovers(const QStringList& leftovers);
     // The new state, and whether it differs from the state file.
     std::pair<SyncState, bool> newState(const std::optional<SyncListing>& relisted) const;
     std::optional<SyncEntry> entryAfterPass(const Path& path,
@@ -60,7 +64,10 @@ private:
     // The operations; each returns whether it succeeded and records what it wrote.
     bool upload(Path& path);
     bool download(Path& path);
-    bool conflict(Path& path);
+    // With `sameSize`, the two versions may be one file: they are compared byte for byte first, and
+    // equal bytes are recorded as in step without a copy.
+    bool conflict(Path& path, bool sameSize);
+    bool trashFile(Path& path);
     bool makeCloudFolder(Path& path);
     bool deleteInCloud(Path& path);
     bool makeMacFolder(Path& path);
@@ -81,7 +88,8 @@ private:
     const QByteArray cookie_;
     const MacFolder mac_;
 
-    SyncState loaded_; // the whole state file, excluded paths included
+    QSet<QString> excluded_; // as the pass found it at its start
+    SyncState loaded_;       // the whole state file, excluded paths included
     SyncState S_;
     SyncListing R_;
     SyncListing L_;
@@ -91,6 +99,7 @@ private:
 
     int done_ = 0;
     int failed_ = 0;
+    qsizetype skipped_ = 0;    // local items the sync cannot carry
     QSet<QString> passedOver_; // folders deleted in the cloud or sent to the Trash: their insides wait
     QSet<QString> removed_;    // those of them that are really gone: their insides get no entry
 };

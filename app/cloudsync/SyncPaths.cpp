@@ -2,6 +2,9 @@
 
 #include "Translation.h"
 
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
 namespace SyncPaths {
 namespace {
 
@@ -21,7 +24,48 @@ char32_t scalarRank(char16_t unit) {
     return unit;
 }
 
+// The longest name, in bytes, that the file systems of this platform take.
+constexpr qsizetype nameLimit = 255;
+
+const QString temporaryPrefix = QStringLiteral(".vcsync-");
+
+qsizetype bytes(QStringView text) {
+    return text.toUtf8().size();
+}
+
+// The length of the longest start of `text` that ends between two user-perceived characters and takes
+// no more than `room` bytes.
+qsizetype fittingStart(const QString& text, qsizetype room) {
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    qsizetype used = 0;
+    for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
+        used += bytes(QStringView(text).mid(fits, next - fits));
+        if (used > room)
+            break;
+        fits = next;
+    }
+    return fits;
+}
+
 } // namespace
+
+QString temporaryName() {
+    return temporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool isTemporaryName(QStringView name) {
+    if (!name.startsWith(temporaryPrefix) || name.size() != temporaryPrefix.size() + 36)
+        return false;
+    const QStringView uuid = name.mid(temporaryPrefix.size());
+    for (qsizetype i = 0; i < uuid.size(); ++i) {
+        const char16_t c = uuid[i].unicode();
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
+}
 
 QString key(const QString& spelling) {
     return plainlyComposed(spelling) ? spelling : spelling.normalized(QString::NormalizationForm_C);
@@ -80,11 +124,19 @@ QString copyName(const QString& name, int number) {
     // An extension is what follows the last dot, unless that dot starts the name.
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
-    const QString stem = hasExtension ? name.left(dot) : name;
-    QString copy = stem + L(QStringLiteral(" (копия с Mac)"));
+    QString stem = hasExtension ? name.left(dot) : name;
+    QString extension = hasExtension ? name.mid(dot) : QString();
+    QString suffix = L(QStringLiteral(" (копия с Mac)"));
     if (number > 1)
-        copy += QStringLiteral(" (%1)").arg(number);
-    return hasExtension ? copy + name.mid(dot) : copy;
+        suffix += QStringLiteral(" (%1)").arg(number);
+    if (bytes(suffix) + bytes(extension) >= nameLimit) { // an extension too long to keep apart
+        stem = name;
+        extension.clear();
+    }
+    const qsizetype room = nameLimit - bytes(suffix) - bytes(extension);
+    if (bytes(stem) > room)
+        stem.truncate(fittingStart(stem, room));
+    return stem + suffix + extension;
 }
 
 } // namespace SyncPaths

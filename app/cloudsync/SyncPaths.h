@@ -17,6 +17,13 @@ QString key(const QString& spelling);
 // "Icon\r", and partial downloads (".tmp", ".crdownload", ".download"). Case-sensitive.
 bool ignored(QStringView name);
 
+// A new name for a download on its way into the folder: ".vcsync-" and a fresh UUID in capitals. The
+// leading dot keeps it out of both listings.
+QString temporaryName();
+
+// The name is one that temporaryName() gives: a download that never finished, left by a killed process.
+bool isTemporaryName(QStringView name);
+
 // The path or one of its ancestor folders is in the set.
 bool isExcluded(const QString& path, const QSet<QString>& set);
 
@@ -38,7 +45,9 @@ QString name(const QString& path);
 bool precedes(const QString& a, const QString& b);
 
 // The name under which a conflict keeps the Mac's version of `name`: the suffix " (копия с Mac)"
-// before the extension, and from the second copy on its number: "report (копия с Mac) (2).pdf".
+// before the extension, and from the second copy on its number: "report (копия с Mac) (2).pdf". A name
+// that would pass the file system's limit of 255 bytes has its stem shortened, never inside a
+// character.
 QString copyName(const QString& name, int number);
 
 } // namespace SyncPaths

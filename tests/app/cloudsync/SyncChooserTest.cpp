@@ -129,9 +129,9 @@ TEST(SyncChooser, SaveAppliesToTheEngine) {
     open->findChild<QPushButton*>(u"syncChooserSave"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }));
     EXPECT_EQ(w.sync->excluded(), QSet<QString>{u"Photos"_s});
+    std::atomic<bool> done = false;
+    w.sync->enqueue([&] { done = true; }); // the Trash step runs on the queue
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }));
     EXPECT_FALSE(QFileInfo::exists(w.local(u"Photos"_s))) << "moved to the Trash";
     EXPECT_TRUE(QFileInfo::exists(w.local(u"notes.txt"_s)));
-    std::atomic<bool> done = false;
-    w.sync->enqueue([&] { done = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }));
 }

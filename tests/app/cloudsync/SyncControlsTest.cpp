@@ -122,6 +122,7 @@ TEST(SyncControls, ApplyTrashesOnlyWhatItNewlyExcludes) {
     w.sync->setExcluded({u"Old"_s});
     QSignalSpy notified(w.sync.get(), &ObservableModel::changed);
     w.sync->apply({u"Old"_s, u"Photos"_s, u"Docs/c.txt"_s, u"Gone/x"_s}, true);
+    drain(*w.sync); // the Trash step runs on the queue
     EXPECT_EQ(w.sync->excluded(), (QSet<QString>{u"Old"_s, u"Photos"_s, u"Docs/c.txt"_s, u"Gone/x"_s}));
     EXPECT_FALSE(QFileInfo::exists(w.local(u"Photos"_s)));
     EXPECT_FALSE(QFileInfo::exists(w.local(u"Docs/c.txt"_s)));
@@ -140,6 +141,7 @@ TEST(SyncControls, ApplyTrashesOnlyWhatItNewlyExcludes) {
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.close();
     w.sync->apply({u"../outside.txt"_s, u"Velmora Cloud/../../outside.txt"_s}, true);
+    drain(*w.sync);
     EXPECT_TRUE(outside.exists());
 
     // Without the trash flag the folder keeps everything.
@@ -147,6 +149,50 @@ TEST(SyncControls, ApplyTrashesOnlyWhatItNewlyExcludes) {
     w.sync->apply({u"e.txt"_s}, false);
     EXPECT_TRUE(QFileInfo::exists(w.local(u"e.txt"_s)));
     drain(*w.sync);
+}
+
+// The chooser saves while a pass lists the folder: what it newly excludes stays in the folder until the
+// pass has ended, so the pass never takes it for deleted on the Mac and never deletes it in the cloud.
+TEST(SyncControls, TheChoosersTrashWaitsForTheRunningPass) {
+    SyncWorld w;
+    w.sync->setEnabled(true);
+    w.known(u"Photos/a.jpg"_s, "a");
+    std::atomic<bool> entered = false;
+    std::binary_semaphore release{0};
+    w.cloud.fail(FakeCloud::Route::Tree, FakeCloud::Fault{.gate = [&] {
+                     entered = true;
+                     release.acquire();
+                 }});
+    w.sync->kick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 30'000));
+    w.sync->apply({u"Photos"_s}, true);
+    EXPECT_EQ(w.read(u"Photos/a.jpg"_s), "a") << "still in the folder while the pass runs";
+    release.release();
+    drain(*w.sync);
+    EXPECT_FALSE(QFileInfo::exists(w.local(u"Photos"_s)));
+    EXPECT_EQ(w.trashContents()[u"Photos/a.jpg"_s], "a");
+    EXPECT_EQ(w.cloud.node(u"Photos/a.jpg"_s)->bytes, "a");
+    EXPECT_FALSE(w.cloud.log().join(u'\n').contains(u"delete"_s));
+}
+
+// The excluded set changes (the chooser's save without the Trash) right after a pass read it: the pass
+// still lists both sides without the new exclusion, so neither side looks deleted.
+TEST(SyncControls, APassListsBothSidesAgainstTheExcludedSetItStartedWith) {
+    SyncWorld w;
+    w.known(u"Docs/a.txt"_s, "a");
+    std::atomic<bool> armed = true;
+    w.defaults.afterRead = [&](const QString& key) {
+        if (key == SyncKeys::excluded && armed.exchange(false))
+            w.sync->setExcluded({u"Docs"_s});
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the pass it changed under, and the next one
+        w.runPass();
+        EXPECT_EQ(w.read(u"Docs/a.txt"_s), "a");
+        EXPECT_EQ(w.cloud.node(u"Docs/a.txt"_s)->bytes, "a");
+        EXPECT_TRUE(w.trashContents().empty());
+        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s)) << w.sync->status().toStdString();
+    }
+    EXPECT_FALSE(armed.load());
 }
 
 TEST(SyncControls, ResetMakesTheNextPassDeleteNothing) {

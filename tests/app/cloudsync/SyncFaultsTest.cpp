@@ -1,6 +1,10 @@
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
 
+#include <QMutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Fault = FakeCloud::Fault;
@@ -54,6 +58,13 @@ TEST_F(SyncFaultsTest, AFailedRequestOfEachKindIsLeftForTheNextPass) {
              w.cloud.putFile(u"a.txt"_s, "cloud edit");
          },
          {u"GET download a.txt"_s}},
+        {"comparison of a file new on both sides at one size",
+         Route::Download,
+         [](SyncWorld& w) {
+             w.write(u"x.txt"_s, "mac");
+             w.cloud.putFile(u"x.txt"_s, "MAC");
+         },
+         {u"GET download x.txt"_s}},
     };
     for (const int status : {500, 404}) {
         for (const Case& c : cases) {
@@ -249,4 +260,116 @@ TEST_F(SyncFaultsTest, AConflictKeepsTheMacsVersionUntilTheCloudsIsHereWhole) {
     EXPECT_EQ(read(u"a.txt"_s), "cloud edit, longer");
     EXPECT_EQ(read(u"a (копия с Mac).txt"_s), "mac edit");
     expectSurvive({"mac edit", "cloud edit, longer"});
+}
+
+TEST_F(SyncFaultsTest, AFailedMoveToTheTrashIsCountedAndKeepsItsEntry) {
+    struct Case {
+        const char* what;
+        QString file;
+        QString goneInCloud;
+    };
+    const Case cases[] = {
+        {"a file", u"Locked/g.txt"_s, u"Locked/g.txt"_s},
+        {"a folder", u"Locked/Sub/g.txt"_s, u"Locked/Sub"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        w.known(c.file, "g");
+        w.cloud.remove(c.goneInCloud);
+        const QByteArray locked = QFile::encodeName(w.local(u"Locked"_s));
+        ASSERT_EQ(::chmod(locked.constData(), 0555), 0); // nothing can be moved out of it
+        {
+            WithoutFileOverride asUser; // the engine's queue starts here, so it is held to permissions too
+            w.sync = w.makeEngine(w.services());
+            w.runPass();
+            EXPECT_EQ(w.sync->status(), failedOne);
+            w.sync.reset();
+        }
+        ::chmod(locked.constData(), 0755);
+        EXPECT_EQ(w.read(c.file), "g");
+        EXPECT_TRUE(w.state().contains(c.file));
+        EXPECT_TRUE(w.state().contains(c.goneInCloud));
+
+        w.sync = w.makeEngine(w.services());
+        EXPECT_TRUE(w.converge());
+        EXPECT_FALSE(QFileInfo::exists(w.local(c.goneInCloud)));
+        EXPECT_TRUE(w.survives("g"));
+        EXPECT_FALSE(w.state().contains(c.file));
+    }
+}
+
+TEST_F(SyncFaultsTest, ASaveDuringItsOwnUploadIsSentAgain) {
+    known(u"a.txt"_s, "v1");
+    write(u"a.txt"_s, "first save", 1'767'000'100);
+    // While it goes up, the user saves again: the same size, the time within the slack.
+    cloud.fail(Route::Upload, Fault{.gate = [&] { write(u"a.txt"_s, "later save", 1'767'000'101); }});
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"PUT upload a.txt"_s, u"GET tree"_s}));
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "first save");
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"PUT upload a.txt"_s, u"GET tree"_s}));
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "later save");
+    EXPECT_TRUE(converge());
+
+    // So a later edit in the cloud is an edit of what the Mac has, not of an older version.
+    cloud.setTime(cloud.time() + 60);
+    cloud.putFile(u"a.txt"_s, "cloud edit");
+    EXPECT_TRUE(converge());
+    EXPECT_EQ(read(u"a.txt"_s), "cloud edit");
+    EXPECT_EQ(localContents().size(), 1u) << "no conflict copy";
+}
+
+TEST_F(SyncFaultsTest, LeftoversOfAKilledDownloadAreRemovedAndNeverSent) {
+    const QString leftover = u".vcsync-0F8E2B4A-1C3D-4E5F-8A9B-0C1D2E3F4A5B"_s;
+    write(leftover, "part of a download");
+    write(u"Docs/"_s + leftover, "part of another");
+    write(u".vcsync-notes.txt"_s, "the user's own hidden file");
+    EXPECT_EQ(requestsOfPass(), (QStringList{u"GET tree"_s, u"POST mkdir Docs"_s, u"GET tree"_s}));
+    EXPECT_EQ(localContents(),
+              (std::map<QString, QByteArray>{{u".vcsync-notes.txt"_s, "the user's own hidden file"},
+                                             {u"Docs"_s, "/"}}));
+    EXPECT_EQ(cloudContents(), (std::map<QString, QByteArray>{{u"Docs"_s, "/"}}));
+}
+
+namespace {
+
+QMutex loggedLock;
+QStringList logged;
+
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const QMutexLocker lock(&loggedLock);
+    logged << message;
+}
+
+} // namespace
+
+TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
+    write(u"a.txt"_s, "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local(u"pipe"_s)).constData(), 0600), 0);
+    QDir().mkpath(local(u"Docs"_s));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(local(u"Docs/socket"_s));
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(listening);
+    const QByteArray undecodable = QFile::encodeName(root()) + "/caf\xe9.txt";
+    ASSERT_EQ(::close(::open(undecodable.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_TRUE(QFile::link(local(u"a.txt"_s), local(u"link"_s))); // not synced by design, not counted
+
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepLog);
+    runPass();
+    runPass();
+    qInstallMessageHandler(before);
+    ::unlink(undecodable.constData()); // the temporary folder's removal cannot name it
+
+    EXPECT_TRUE(sync->status().startsWith(u"Всё синхронизировано · "_s)) << sync->status().toStdString();
+    EXPECT_TRUE(sync->status().endsWith(u" · Пропущено: 3"_s)) << sync->status().toStdString();
+    const QStringList lines = logged.filter(u"cannot be synced"_s);
+    ASSERT_EQ(lines.size(), 1) << "once, not at every pass";
+    EXPECT_TRUE(lines[0].contains(u"3 local items"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u"first: Docs/socket"_s)) << lines[0].toStdString();
+    EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
 }

@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,4 +80,47 @@ TEST(SyncGuard, AMissingFolderWithAKnownStatePauses) {
     fresh.runPass();
     EXPECT_FALSE(fresh.sync->paused());
     EXPECT_EQ(fresh.read(u"b.txt"_s), "b");
+}
+
+TEST(SyncGuard, ResumingAfterItTrippedCarriesThoseDeletionsOutOnce) {
+    for (const bool onMac : {true, false}) {
+        SCOPED_TRACE(onMac ? "gone from the Mac" : "gone from the cloud");
+        SyncWorld w;
+        w.sync->setEnabled(true);
+        const auto path = [](int i) { return u"f%1.txt"_s.arg(i, 3, 10, QChar(u'0')); };
+        for (int i = 0; i < 200; ++i) {
+            w.write(path(i), "x");
+            w.cloud.putFile(path(i), "x");
+        }
+        w.runPass();
+        const auto vanish = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                onMac ? (void)QFile::remove(w.local(path(i))) : w.cloud.remove(path(i));
+        };
+        vanish(0, 110);
+        w.runPass();
+        ASSERT_TRUE(w.sync->paused());
+
+        // «Продолжить»: the user has looked at the folder, and those files are meant to go.
+        w.sync->togglePause();
+        w.scheduler.advance(0ms);
+        std::atomic<bool> done = false;
+        w.sync->enqueue([&] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60'000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.sync->paused());
+        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s)) << w.sync->status().toStdString();
+        EXPECT_EQ(w.cloudContents().size(), 90u);
+        EXPECT_EQ(w.localContents().size(), 90u);
+        EXPECT_EQ(w.trashContents().size(), onMac ? 0u : 110u);
+
+        // Once: the next mass disappearance trips the guard again.
+        vanish(110, 170);
+        const auto cloud = w.cloudContents();
+        const auto mac = w.localContents();
+        w.runPass();
+        EXPECT_TRUE(w.sync->paused());
+        EXPECT_EQ(w.cloudContents(), cloud);
+        EXPECT_EQ(w.localContents(), mac);
+    }
 }

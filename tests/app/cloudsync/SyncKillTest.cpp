@@ -73,6 +73,7 @@ TEST(SyncKill, AKilledPassCostsNoVersionAndTheNextPassesConverge) {
             }
 
             EXPECT_TRUE(w.converge());
+            EXPECT_TRUE(w.noLeftovers()) << "a download cut off by the kill is cleared away";
             for (const QByteArray& version : versions)
                 EXPECT_TRUE(w.survives(version)) << version.toStdString();
             EXPECT_TRUE(w.cloud.violations().isEmpty());

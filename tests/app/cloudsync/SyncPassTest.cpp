@@ -13,6 +13,9 @@ const QString copyA = u"a (копия с Mac).txt"_s;
 const QString eNfd = u"e\u0301.txt"_s; // "é" as "e" and a combining accent
 const QString eNfc = u"\u00e9.txt"_s;
 const QString cafeNfd = u"Cafe\u0301"_s;
+// 254 bytes: with the copy suffix it would pass the file system's limit of 255.
+const QString longName = QString(250, u'n') + u".txt"_s;
+const QString longCopy = QString(231, u'n') + u" (копия с Mac).txt"_s;
 
 // One row of the decision table: the three sides before, then what the pass asks the cloud (in order),
 // what both sides and the Trash hold afterwards and which paths the new state knows (each in step with
@@ -73,15 +76,87 @@ const Row rows[] = {
      {u"a.txt"_s},
      {},
      {u"GET tree"_s, u"PUT upload "_s + copyA, u"GET tree"_s}},
-    {"on both sides without state at one size: taken as in step, nothing sent",
+    {"on both sides without state at one size, other bytes: compared, then a conflict",
      [](SyncWorld& w) {
          w.write(u"x.txt"_s, "same");
          w.cloud.putFile(u"x.txt"_s, "SAME");
      },
-     {u"GET tree"_s},
-     {{u"x.txt"_s, "same"}},
+     {u"GET tree"_s, u"GET download x.txt"_s, u"GET tree"_s},
+     {{u"x.txt"_s, "SAME"}, {u"x (копия с Mac).txt"_s, "same"}},
      {{u"x.txt"_s, "SAME"}},
+     {u"x.txt"_s},
+     {},
+     {u"GET tree"_s, u"PUT upload x (копия с Mac).txt"_s, u"GET tree"_s}},
+    {"on both sides without state with the same bytes: compared, then in step",
+     [](SyncWorld& w) {
+         w.write(u"x.txt"_s, "same");
+         w.cloud.putFile(u"x.txt"_s, "same");
+     },
+     {u"GET tree"_s, u"GET download x.txt"_s, u"GET tree"_s},
+     {{u"x.txt"_s, "same"}},
+     {{u"x.txt"_s, "same"}},
      {u"x.txt"_s}},
+    {"edited on both sides to the same bytes: in step, no copy",
+     [](SyncWorld& w) {
+         w.known(u"a.txt"_s, "v1");
+         w.write(u"a.txt"_s, "v2 on both", known + 100);
+         w.cloud.putFile(u"a.txt"_s, "v2 on both");
+     },
+     {u"GET tree"_s, u"GET download a.txt"_s, u"GET tree"_s},
+     {{u"a.txt"_s, "v2 on both"}},
+     {{u"a.txt"_s, "v2 on both"}},
+     {u"a.txt"_s}},
+    {"edited on the Mac after the cloud deleted it: sent again, not trashed",
+     [](SyncWorld& w) {
+         w.known(u"e.txt"_s, "v1");
+         w.cloud.remove(u"e.txt"_s);
+         w.write(u"e.txt"_s, "v2 mac", known + 100);
+     },
+     {u"GET tree"_s, u"PUT upload e.txt"_s, u"GET tree"_s},
+     {{u"e.txt"_s, "v2 mac"}},
+     {{u"e.txt"_s, "v2 mac"}},
+     {u"e.txt"_s}},
+    {"a folder deleted in the cloud holding Mac changes: made again with them, the rest trashed",
+     [](SyncWorld& w) {
+         w.known(u"K/old.txt"_s, "old");
+         w.known(u"K/edited.txt"_s, "e1");
+         w.write(u"K/edited.txt"_s, "e2 edited", known + 100);
+         w.write(u"K/new.txt"_s, "new");
+         w.cloud.remove(u"K"_s);
+     },
+     {u"GET tree"_s, u"POST mkdir K"_s, u"PUT upload K/edited.txt"_s, u"PUT upload K/new.txt"_s,
+      u"GET tree"_s},
+     {{u"K"_s, "/"}, {u"K/edited.txt"_s, "e2 edited"}, {u"K/new.txt"_s, "new"}},
+     {{u"K"_s, "/"}, {u"K/edited.txt"_s, "e2 edited"}, {u"K/new.txt"_s, "new"}},
+     {u"K"_s, u"K/edited.txt"_s, u"K/new.txt"_s},
+     {{u"old.txt"_s, "old"}}},
+    {"a conflict whose copy name only the cloud has: the new copy is numbered",
+     [](SyncWorld& w) {
+         w.known(u"notes"_s, "v1");
+         w.write(u"notes"_s, "mac-v2", known + 100);
+         w.cloud.putFile(u"notes"_s, "cloud-v2");
+         w.cloud.putFile(u"notes (копия с Mac)"_s, "cloud copy");
+     },
+     {u"GET tree"_s, u"GET download notes"_s, u"GET download notes (копия с Mac)"_s, u"GET tree"_s},
+     {{u"notes"_s, "cloud-v2"},
+      {u"notes (копия с Mac)"_s, "cloud copy"},
+      {u"notes (копия с Mac) (2)"_s, "mac-v2"}},
+     {{u"notes"_s, "cloud-v2"}, {u"notes (копия с Mac)"_s, "cloud copy"}},
+     {u"notes"_s, u"notes (копия с Mac)"_s},
+     {},
+     {u"GET tree"_s, u"PUT upload notes (копия с Mac) (2)"_s, u"GET tree"_s}},
+    {"a conflict of a long name: the copy's stem is shortened to fit",
+     [](SyncWorld& w) {
+         w.known(longName, "v1");
+         w.write(longName, "mac-v2", known + 100);
+         w.cloud.putFile(longName, "cloud-v2");
+     },
+     {u"GET tree"_s, u"GET download "_s + longName, u"GET tree"_s},
+     {{longName, "cloud-v2"}, {longCopy, "mac-v2"}},
+     {{longName, "cloud-v2"}},
+     {longName},
+     {},
+     {u"GET tree"_s, u"PUT upload "_s + longCopy, u"GET tree"_s}},
     {"on both sides without state at two sizes: a conflict",
      [](SyncWorld& w) {
          w.write(u"y.txt"_s, "mac");
@@ -178,11 +253,11 @@ const Row rows[] = {
     {"a decomposed Mac name and a composed cloud name are one item",
      [](SyncWorld& w) {
          w.write(eNfd, "e");
-         w.cloud.putFile(eNfc, "E");
+         w.cloud.putFile(eNfc, "e");
      },
-     {u"GET tree"_s},
+     {u"GET tree"_s, u"GET download "_s + eNfc, u"GET tree"_s},
      {{eNfd, "e"}},
-     {{eNfc, "E"}},
+     {{eNfc, "e"}},
      {eNfc}},
     {"a decomposed new Mac folder goes up with its own spelling",
      [](SyncWorld& w) { w.write(cafeNfd + u"/n.txt"_s, "n"); },
@@ -209,6 +284,16 @@ const Row rows[] = {
      {{u"e.txt"_s, "v2 edited"}},
      {{u"e.txt"_s, "v2 edited"}},
      {u"e.txt"_s}},
+    {"a folder deleted on the Mac while the cloud edited a known file in it: the edit comes back",
+     [](SyncWorld& w) {
+         w.known(u"K/old.txt"_s, "old");
+         removeLocal(w, u"K"_s);
+         w.cloud.putFile(u"K/old.txt"_s, "edited in the cloud");
+     },
+     {u"GET tree"_s, u"GET download K/old.txt"_s, u"GET tree"_s},
+     {{u"K"_s, "/"}, {u"K/old.txt"_s, "edited in the cloud"}},
+     {{u"K"_s, "/"}, {u"K/old.txt"_s, "edited in the cloud"}},
+     {u"K"_s, u"K/old.txt"_s}},
     {"a folder deleted on the Mac while the cloud added to it: the addition comes back",
      [](SyncWorld& w) {
          w.known(u"K/old.txt"_s, "old");

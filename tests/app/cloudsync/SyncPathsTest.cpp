@@ -57,6 +57,32 @@ TEST(SyncPaths, ConflictCopyNames) {
     EXPECT_EQ(SyncPaths::copyName(u"trailing."_s, 3), u"trailing. (копия с Mac) (3)"_s);
 }
 
+TEST(SyncPaths, ConflictCopyNamesOfLongNamesFitTheLimit) {
+    const QString smile = u"\U0001F600"_s;      // 4 bytes, two UTF-16 units
+    const QString accented = u"e\u0301"_s;      // 3 bytes, one character of two code points
+    const QString suffix = u" (копия с Mac)"_s; // 20 bytes
+    struct Case {
+        QString name;
+        int number;
+        QString copy;
+    };
+    const Case cases[] = {
+        {QString(250, u'n') + u".txt"_s, 1, QString(231, u'n') + suffix + u".txt"_s},
+        {QString(250, u'n') + u".txt"_s, 2, QString(227, u'n') + suffix + u" (2).txt"_s},
+        {QString(127, u'я'), 1, QString(117, u'я') + suffix},
+        {smile.repeated(60) + u".txt"_s, 1, smile.repeated(57) + suffix + u".txt"_s},
+        {u"x"_s + accented.repeated(80) + u".txt"_s, 1, u"x"_s + accented.repeated(76) + suffix + u".txt"_s},
+        // An extension too long to keep apart is shortened with the rest.
+        {u"a."_s + QString(250, u'x'), 1, u"a."_s + QString(233, u'x') + suffix},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString copy = SyncPaths::copyName(c.name, c.number);
+        EXPECT_EQ(copy, c.copy);
+        EXPECT_LE(copy.toUtf8().size(), 255);
+    }
+}
+
 TEST(SyncState, FileContent) {
     const SyncState state{
         {u"Docs"_s, SyncEntry{true, 0, 0, 0}},
@@ -110,6 +136,7 @@ TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
         u"Место в облаке закончилось"_s,
         u"Всё синхронизировано · 09:41"_s,
         u"Не удалось синхронизировать файлов: 3 — повторю позже"_s,
+        u"Всё синхронизировано · 09:41 · Пропущено: 2"_s,
         u"report (копия с Mac).pdf"_s,
     };
     EXPECT_EQ(english.translate(texts[7]), u"Downloading “отчёт.pdf”…"_s);
