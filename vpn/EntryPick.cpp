@@ -263,3 +263,8 @@ bool EntryPick::lastAlt() const {
     std::lock_guard guard(lock_);
     return lastAlt_;
 }
+
+QDateTime EntryPick::blockedUntil() const {
+    std::lock_guard guard(lock_);
+    return blockedUntil_;
+}

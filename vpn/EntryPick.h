@@ -62,6 +62,8 @@ public:
     QString label(const VPNNode& node) const;
     void block();
     bool lastAlt() const;
+    // Until when the second entry is barred by the last block(); invalid before any.
+    QDateTime blockedUntil() const;
 
     static bool preferSecond(std::optional<int> main, std::optional<int> second);
     // The entry ports of a fresh list, or of the cached one while it is younger than seven days.

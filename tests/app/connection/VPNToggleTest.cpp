@@ -599,6 +599,7 @@ TEST_F(AlternativeEntryTest, AFailedProbeThroughTheSecondEntryRetriesTheMainEntr
     const VPNNode c = node(u"C"_s);
     model.nodes.set({a, ours, c});
     answerNextProbes({503, 503, 503, 503});
+    const QDateTime start = clock.now();
     model.toggleVPN();
     ASSERT_TRUE(runUntil(through(u"Ours"_s, u"A"_s))) << model.vpnMessage().toStdString();
     EXPECT_EQ(hosts(), (QStringList{a.host, secondEntry, mainEntry}));
@@ -612,12 +613,17 @@ TEST_F(AlternativeEntryTest, AFailedProbeThroughTheSecondEntryRetriesTheMainEntr
     EXPECT_FALSE(seams.entries.lastAlt());
     ASSERT_TRUE(mainAgainAt.isValid());
 
-    // Barred for 1800 s from the retry on, then taken again.
+    // Barred for 1800 s from the failed probe on, then taken again. Virtual time runs on while the engine
+    // stops and starts on a worker, so the bar is read, not inferred from the retry's time, and the
+    // reconnect within it starts well inside it.
+    const QDateTime barredUntil = seams.entries.blockedUntil();
+    EXPECT_GE(barredUntil.addSecs(-1800), start);
+    EXPECT_LE(barredUntil.addSecs(-1800), mainAgainAt) << "barred before the retry";
     answerProbes(204);
-    clock.set(mainAgainAt.addSecs(1790));
+    clock.set(barredUntil.addSecs(-900));
     reconnect();
     EXPECT_EQ(hosts().last(), mainEntry);
-    clock.set(mainAgainAt.addSecs(1801));
+    clock.set(barredUntil.addSecs(1));
     reconnect();
     EXPECT_EQ(hosts().last(), secondEntry);
     EXPECT_TRUE(seams.entries.lastAlt());
