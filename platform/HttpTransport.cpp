@@ -298,7 +298,10 @@ private:
 
         QNetworkReply* reply = t->reply;
         // The network is read no faster than the file is written, so a fast peer cannot fill memory.
-        if (t->download)
+        // Not through a SOCKS proxy: Qt's SOCKS client keeps reading the stream into a buffer of its own
+        // while the reply's buffer is full, and drops what that buffer holds when the peer closes
+        // meanwhile, so a reader that paused would lose the end of the body.
+        if (t->download && !r.proxy)
             reply->setReadBufferSize(downloadReadBuffer);
         const auto touch = [t] { t->idle->start(); };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {

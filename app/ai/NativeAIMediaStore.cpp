@@ -58,6 +58,12 @@ NativeAIMediaStore::NativeAIMediaStore(PortalAccount& account, QString kind, AIS
     , client_(account)
     , services_(services) {}
 
+// Also when nobody cleared the preview: the window content that held the store went away.
+NativeAIMediaStore::~NativeAIMediaStore() {
+    if (const std::optional<NativeMediaAsset> shown = preview())
+        QFile::remove(shown->file);
+}
+
 QList<NativeAIMediaStore::Item> NativeAIMediaStore::recent() const {
     QList<Item> items;
     for (const QJsonObject& row : objects(data(), u"recent"_s))

@@ -38,6 +38,8 @@ public:
     static constexpr std::size_t thumbnailLimit = 32;
 
     NativeAIMediaStore(PortalAccount& account, QString kind, AIServices services, QObject* parent = nullptr);
+    // The previewed file goes with the store.
+    ~NativeAIMediaStore() override;
 
     const QString kind;
 

@@ -4,14 +4,13 @@
 #include "ChatPaths.h"
 #include "NativeChatStore.h"
 #include "NetError.h"
+#include "ReplyLimits.h"
 #include "SiteRoute.h"
 #include "Translation.h"
 
 #include <QJsonDocument>
 
 namespace {
-
-constexpr qint64 replyLimit = 64 * 1024 * 1024;
 
 ChatFailure badReply() {
     return ChatFailure(502, L(QStringLiteral("Неверный ответ VelmoraChat.")));
@@ -53,15 +52,14 @@ NativeChatStore::rawCarrying(QString path, QString method, HttpRequest carrier, 
     if (!token.isEmpty())
         request.setHeader("Authorization", "Bearer " + token.toUtf8());
     request.idleTimeout = std::chrono::seconds(60);
-    // The transport stops reading one byte past the ceiling, so a huge reply never sits in memory.
-    request.maxBodyBytes = replyLimit;
+    request.maxBodyBytes = ReplyLimits::json;
     const HttpResult result = co_await tunnel.data(request, QString(), true);
     if (result.error == NetError::BadServerResponse)
         throw badReply();
     if (!result.ok())
         throw NetFailure{result.error, result.errorDetail};
     if (result.status == 0 || result.url != picked || (result.status >= 300 && result.status <= 399) ||
-        result.body.size() > replyLimit)
+        result.body.size() > ReplyLimits::json)
         throw badReply();
     co_return Reply{result.status, result.body};
 }

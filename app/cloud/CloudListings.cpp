@@ -9,6 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The most of a thumbnail's bytes that is read; a longer reply fails like a broken transfer.
+constexpr qint64 thumbnailReplyLimit = 16 * 1024 * 1024;
+
 // Whole megabytes a thumbnail's decoding may take; a photo's full size fits, a forged header does not.
 constexpr int decodeLimitMB = 256;
 
@@ -82,6 +85,7 @@ QCoro::Task<> NativeCloudStore::fetchThumbnails(AccountGuard g) {
         try {
             HttpRequest built =
                 co_await request(u"/api/cloud/thumb?path="_s + query(item.path), "GET", std::nullopt);
+            built.maxBodyBytes = thumbnailReplyLimit;
             reply = co_await send(std::move(built), Send::Data);
             if (!g.alive())
                 co_return;

@@ -5,6 +5,7 @@
 #include "NativeCloudStore.h"
 #include "NetErrorText.h"
 #include "QueryValue.h"
+#include "ReplyLimits.h"
 #include "Service.h"
 #include "SessionCookie.h"
 #include "Translation.h"
@@ -176,6 +177,7 @@ QCoro::Task<QJsonObject> NativeCloudStore::json(QString route, std::optional<QJs
     const QByteArray method = body ? "POST" : "GET";
     const AccountGuard alive = guard();
     HttpRequest built = co_await request(apiPrefix + route, method, std::move(body));
+    built.maxBodyBytes = ReplyLimits::json;
     // A POST may have reached the server: it is never sent twice.
     const Send how = method == "GET" ? Send::Data : Send::DataOnce;
     const HttpResult reply = co_await send(std::move(built), how);

@@ -6,6 +6,7 @@
 #include "DeviceIdentity.h"
 #include "HttpTransport.h"
 #include "NativeAPIPaths.h"
+#include "ReplyLimits.h"
 #include "Service.h"
 #include "SessionCookie.h"
 #include "VelmoraModel.h"
@@ -85,6 +86,7 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
     request.url = url;
     request.method = method.toUtf8();
     request.idleTimeout = idleTimeoutFor(path);
+    request.maxBodyBytes = ReplyLimits::json;
     if (path.endsWith(u"/devices/current"))
         addHeader(request, "X-HWID", DeviceIdentity::hwid().toUtf8());
     addHeader(request, "Accept", "application/json");

@@ -113,6 +113,17 @@ TEST_F(AIMediaStoreTest, TwoOpensLeaveOnePreviewFile) {
     EXPECT_TRUE(video.preview()->file.endsWith(u".mp4"_s));
 }
 
+// The previewed file goes with its store, also when nobody cleared the preview first.
+TEST_F(AIMediaStoreTest, ThePreviewFileGoesWithItsStore) {
+    NativeAIMediaStore& store = fresh(images);
+    finish(store.open({301, {}}));
+    ASSERT_TRUE(store.preview());
+    const QString file = store.preview()->file;
+    ASSERT_TRUE(QFile::exists(file));
+    media.reset();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 // A result without an id fails the client's path check before anything is sent.
 TEST_F(AIMediaStoreTest, AResultWithoutAnIdShowsTheClientsFailure) {
     NativeAIMediaStore& store = fresh(images);

@@ -1,5 +1,6 @@
 // Listings, the rows they become, thumbnails of the photos and the storage figures.
 #include "CloudStoreFixture.h"
+#include "NetErrorText.h"
 
 #include <QJsonArray>
 
@@ -143,6 +144,35 @@ TEST_F(CloudStoreTest, PhotosGetThumbnailsForTheFirstRowsOneAtATime) {
     EXPECT_EQ(images.value(u"4"_s).size(), QSize(600, 300)) << "scaled to the long side's limit";
     EXPECT_TRUE(images.contains(u"149"_s));
     EXPECT_EQ(cloudStore->items().size(), 200);
+}
+
+// A reply longer than its cap is never read whole: a listing fails as a broken transfer does, a
+// thumbnail is skipped.
+TEST_F(CloudStoreTest, RepliesOverTheirCapsFailAsTheNetworkDoes) {
+    constexpr qsizetype listingCap = 64 * 1024 * 1024;
+    constexpr qsizetype thumbnailCap = 16 * 1024 * 1024;
+    // A valid listing of one row, padded with white space to `size` bytes.
+    const auto listing = [](qsizetype size) {
+        QByteArray body = R"({"items":[{"name":"a.txt"}]})";
+        return body + QByteArray(size - body.size(), ' ');
+    };
+    browser.answer(u"trash"_s, FakeResponse::text(listing(listingCap + 1)));
+    finish(cloudStore->load(u"trash"_s));
+    EXPECT_EQ(cloudStore->note(), netErrorText(NetError::BadServerResponse));
+    EXPECT_TRUE(cloudStore->items().isEmpty());
+
+    // A picture followed by bytes its decoder skips, to `size` bytes in all.
+    const auto padded = [](qsizetype size) {
+        const QByteArray picture = FakeCloudBrowser::image({40, 20}, "PNG");
+        return picture + QByteArray(size - picture.size(), '\0');
+    };
+    browser.setAlbum(u"all"_s,
+                     QJsonArray{QJsonObject{{u"name"_s, photo(0)}}, QJsonObject{{u"name"_s, photo(1)}}});
+    browser.setThumbnail(photo(0), padded(thumbnailCap));
+    browser.setThumbnail(photo(1), padded(thumbnailCap + 1));
+    finish(cloudStore->load(u"photos"_s));
+    EXPECT_EQ(cloudStore->thumbnails().keys(), QStringList({u"0"_s})) << "only the one within the cap";
+    EXPECT_EQ(cloudStore->note(), QString());
 }
 
 TEST_F(CloudStoreTest, ANewerLoadDropsTheOlderOnesResults) {

@@ -143,6 +143,28 @@ TEST_F(CloudStoreTest, SignedOutOrStaleStoresSendNothing) {
     EXPECT_TRUE(sent(u"albums"_s).isEmpty());
 }
 
+// The session cookie is read on a later turn of the event loop; an account change meanwhile means the
+// request is never sent.
+TEST_F(CloudStoreTest, AnAccountChangeDuringTheCookieReadSendsNothing) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"signed out", [&] { model.isAuthenticated.set(false); }},
+        {"another account", [&] { model.raiseAuthGeneration(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.isAuthenticated.set(true);
+        cloudStore = makeStore();
+        QCoro::Task<> task = cloudStore->load(u"albums"_s); // now waiting for the cookies
+        c.change();
+        finish(std::move(task));
+        EXPECT_TRUE(sent(u"albums"_s).isEmpty());
+        EXPECT_EQ(cloudStore->note(), QStringLiteral("Загружаю…")) << "no note for a changed account";
+    }
+}
+
 TEST_F(CloudStoreTest, RepliesAndTheirTexts) {
     const QString parserText = [] {
         QJsonParseError error;

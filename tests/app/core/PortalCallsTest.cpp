@@ -186,6 +186,19 @@ TEST_F(PortalCallsTest, RepliesAndRedirects) {
     EXPECT_TRUE(portal.server.requests(u"/api/miniapp/me"_s).isEmpty()) << "a redirect is never followed";
 }
 
+// A reply is read up to its cap and no further: one byte more is no usable reply.
+TEST_F(PortalCallsTest, AReplyOverTheCapIsNoReply) {
+    store(sessionCookie());
+    constexpr qsizetype cap = 64 * 1024 * 1024;
+    const QByteArray object = R"({"ok":true})";
+    for (const qsizetype size : {cap, cap + 1}) {
+        portal.server.route(overview, FakeResponse::text(object + QByteArray(size - object.size(), ' ')));
+        const PortalResult expected =
+            size <= cap ? PortalResult{200, QJsonObject{{"ok", true}}} : PortalResult{};
+        EXPECT_EQ(call(overview), expected) << size << " bytes";
+    }
+}
+
 TEST_F(PortalCallsTest, RepliesAfterTheAccountChangedAreDropped) {
     store(sessionCookie());
     portal.answerOverview();

@@ -1,8 +1,12 @@
 #include "SocksRelay.h"
 
+#include "HttpTransport.h"
 #include "StreamSockets.h"
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +14,7 @@
 #include <unistd.h>
 
 using namespace StreamSockets;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -161,4 +166,110 @@ TEST_F(SocksRelayTest, ClosedListenerLeavesOpenConnectionsRunning) {
     EXPECT_EQ(readSome(server, 5), "still");
     ::close(client);
     ::close(server);
+}
+
+namespace {
+
+// An HTTP server of one reply whose body goes out in two parts: the head with the first part at once,
+// the rest when the test says so. It then ends its sending and waits until the client has closed too.
+class TwoPartServer {
+public:
+    static constexpr size_t firstPart = 1 << 20;
+    static constexpr size_t secondPart = 16 << 20;
+
+    TwoPartServer()
+        : thread_([this] { serve(); }) {}
+    ~TwoPartServer() {
+        signalStop(stop_);
+        thread_.join();
+        ::close(listener_);
+        ::close(stop_);
+    }
+
+    uint16_t port() const { return localPort(listener_); }
+    bool firstPartSent() { return firstSent_.get_future().wait_for(30s) == std::future_status::ready; }
+    void sendTheRest() { goOn_.set_value(); }
+    bool clientClosed() { return clientClosed_.get_future().wait_for(30s) == std::future_status::ready; }
+
+private:
+    void serve() {
+        const int client = acceptStream(listener_, stop_);
+        if (client < 0)
+            return;
+        QByteArray request;
+        char c = 0;
+        while (!request.endsWith("\r\n\r\n") && readExact(client, &c, 1, stop_))
+            request.append(c);
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(qint64(firstPart + secondPart)) +
+            "\r\nConnection: close\r\n\r\n";
+        const QByteArray first = head + QByteArray(firstPart, 'a');
+        const QByteArray second(secondPart, 'b');
+        if (writeAll(client, first.constData(), size_t(first.size()), stop_)) {
+            firstSent_.set_value();
+            if (goOn_.get_future().wait_for(30s) == std::future_status::ready &&
+                writeAll(client, second.constData(), second.size(), stop_)) {
+                ::shutdown(client, SHUT_WR);
+                while (readExact(client, &c, 1, stop_)) {
+                }
+                clientClosed_.set_value();
+            }
+        }
+        ::close(client);
+    }
+
+    int stop_ = makeStopFd();
+    int listener_ = listenLoopback(0);
+    std::promise<void> firstSent_;
+    std::promise<void> goOn_;
+    std::promise<void> clientClosed_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// A download's reader may stop reading for a while (the file is written on a slow disk, the thread is
+// busy) while the rest of the body and the server's end of stream arrive: the file still gets every byte.
+TEST(SocksRelayDownloadTest, AReaderThatPausesMidBodyGetsTheWholeBody) {
+    TwoPartServer server;
+    SocksRelay relay(0, server.port());
+    ASSERT_TRUE(relay.listen());
+    QTemporaryDir folder;
+    std::promise<HttpResult> downloaded;
+    std::promise<void> paused;
+    std::promise<void> resume;
+    const std::shared_future<void> resumed = resume.get_future().share();
+    HttpTransport transport; // goes first, so no completion outlives what it sets
+
+    HttpRequest download;
+    download.url = QUrl(QStringLiteral("http://portal.test/file"));
+    download.proxy = HttpProxy{QStringLiteral("127.0.0.1"), relay.port()};
+    download.downloadToFile = true;
+    download.downloadFolder = folder.path();
+    download.idleTimeout = 20s;
+    transport.start(download, nullptr, [&](const HttpResult& result) { downloaded.set_value(result); });
+    ASSERT_TRUE(server.firstPartSent());
+
+    // The reader pauses: another task holds the transport's thread while it makes its upload body.
+    HttpRequest holder;
+    holder.url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    holder.method = "PUT";
+    holder.uploadDevice = [&paused, resumed]() -> std::unique_ptr<QIODevice> {
+        paused.set_value();
+        resumed.wait();
+        return nullptr;
+    };
+    transport.start(holder, nullptr, [](const HttpResult&) {});
+    paused.get_future().wait();
+    server.sendTheRest();
+    const bool closed = server.clientClosed();
+    resume.set_value();
+    ASSERT_TRUE(closed) << "the client never closed its side";
+
+    std::future<HttpResult> done = downloaded.get_future();
+    ASSERT_EQ(done.wait_for(90s), std::future_status::ready);
+    const HttpResult result = done.get();
+    EXPECT_TRUE(result.isSuccess()) << netErrorName(result.error).toStdString() << ' '
+                                    << result.errorDetail.toStdString();
+    EXPECT_EQ(QFileInfo(result.file).size(), qint64(TwoPartServer::firstPart + TwoPartServer::secondPart));
 }
