@@ -15,5 +15,7 @@ inline constexpr char unitFolder[] = "/etc/systemd/system";
 inline constexpr char pidFolder[] = "/run";
 // Present exactly when systemd is the running service manager.
 inline constexpr char systemdRuntime[] = "/run/systemd/system";
+// Where, after the application's own folder, the outside programs it runs are looked for, in this order.
+inline constexpr const char* programFolders[] = {"/usr/bin", "/usr/local/bin"};
 
 } // namespace SystemPaths

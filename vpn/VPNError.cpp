@@ -22,8 +22,10 @@ VPNError VPNError::command(const QString& text) {
     return VPNError(Kind::Command, text, text);
 }
 
-VPNError VPNError::noEngine() {
-    return VPNError(
-        Kind::NoEngine, {},
-        vpnText(u"Отсутствует движок sing-box. Запустите «Собрать Velmora VPN.command» для его загрузки."_s));
+VPNError VPNError::noEngine(const QStringList& places) {
+    // Debian's archive carries no engine: the user installs one where the application looks.
+    return VPNError(Kind::NoEngine, {},
+                    vpnText(u"Не найден движок sing-box. Установите его в одно из этих мест: "_s +
+                            places.join(u", "_s) +
+                            u". Файл должен принадлежать root и быть недоступен для записи остальным."_s));
 }

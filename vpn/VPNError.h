@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 // The error of the VPN core. Carries the text the user sees.
@@ -13,7 +14,8 @@ public:
     static VPNError unsupported(const QString& detail);
     // A command's own error text, such as the helper's reply; shown unchanged.
     static VPNError command(const QString& text);
-    static VPNError noEngine();
+    // `places`: where the engine was looked for, in order.
+    static VPNError noEngine(const QStringList& places);
 
     Kind kind() const { return kind_; }
     // The detail of InvalidSubscription and Unsupported, the text of Command, empty for NoEngine.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HelperDaemon.h"
-#include "VPNControl.h"
 #include "VPNConfig.h"
+#include "VPNControl.h"
 #include "VPNNode.h"
 #include "VPNRoutingMode.h"
 #include "VPNServiceWire.h"
@@ -33,8 +33,8 @@ struct VPNRunnerSystem {
 
     uid_t realUser = 0;      // the user the helper serves; an application run by root is refused
     bool runsAsRoot = false; // the install script then runs without asking for approval
-    QString resources;       // the application's resource folder
-    QString systemRoot;      // "" on a real system; tests install below a temporary folder
+    QString resources;       // the application's resource folder, the first place of the outside programs
+    QString systemRoot;      // "" on a real system; tests install and find programs below a temporary folder
     QString temporaryFolder; // the user's temporary directory
     QString approver = QStringLiteral("/usr/bin/pkexec");
     QString touch = QStringLiteral("/usr/bin/touch");
@@ -86,7 +86,8 @@ public:
 
     // Installation.
     void installOnce();
-    // The engine among the resources; throws VPNError::noEngine.
+    // The engine: the first trusted "sing-box" of the resources and the system's program folders;
+    // throws VPNError::noEngine naming the places looked in.
     QString engineURL() const;
     bool checkEngine() const;
     const HelperDaemon& daemon() const { return daemon_; }
@@ -101,6 +102,7 @@ private:
     VPNServiceWire::Command startRequest(const VPNNode& server, VPNRoutingMode mode, bool dnsTunnel) const;
     QString resource(const QString& name) const;
     QString executableResource(const QString& name) const; // empty when missing or not executable
+    QStringList programFolders() const; // where the engine and the DNS-tunnel client are looked for
     void checkRuleSet(const QString& name) const;
     void stopOlderHelper();
 

@@ -3,6 +3,7 @@
 #include "AdminShell.h"
 #include "AtomicFile.h"
 #include "HelperInstallScript.h"
+#include "ProgramSearch.h"
 #include "SystemPaths.h"
 #include "VPNError.h"
 #include "VPNRunner.h"
@@ -41,10 +42,15 @@ QString VPNRunner::executableResource(const QString& name) const {
     return file.isFile() && file.isExecutable() ? file.filePath() : QString();
 }
 
+QStringList VPNRunner::programFolders() const {
+    return ProgramSearch::folders(system_.resources, system_.systemRoot);
+}
+
 QString VPNRunner::engineURL() const {
-    const QString engine = executableResource(u"sing-box"_s);
+    const QStringList folders = programFolders();
+    const QString engine = ProgramSearch::find(folders, u"sing-box"_s);
     if (engine.isEmpty())
-        throw VPNError::noEngine();
+        throw VPNError::noEngine(ProgramSearch::places(folders, u"sing-box"_s));
     return engine;
 }
 

@@ -2,6 +2,7 @@
 // wait, restart while wanted, and stop.
 #include "ChildProcess.h"
 #include "DNSTunnelResolvers.h"
+#include "ProgramSearch.h"
 #include "StreamSockets.h"
 #include "VPNError.h"
 #include "VPNRunner.h"
@@ -61,7 +62,7 @@ void VPNRunner::dropClient() {
 
 void VPNRunner::launchDNSTunnel() {
     dropClient();
-    const QString program = executableResource(VPNConfig::dnsTunnelProcess.toString());
+    const QString program = ProgramSearch::find(programFolders(), VPNConfig::dnsTunnelProcess.toString());
     if (program.isEmpty())
         throw VPNError::command(vpnText(u"В приложении отсутствует клиент режима «Vovuz ed ozura»."_s));
 

@@ -1,5 +1,6 @@
 #include "PortalTunnel.h"
 
+#include "ProgramSearch.h"
 #include "Scheduler.h"
 #include "SocksRelay.h"
 #include "StreamSockets.h"
@@ -29,7 +30,8 @@ constexpr auto portTryPause = 250ms;
 
 PortalTunnelSettings PortalTunnelSettings::standard() {
     PortalTunnelSettings settings;
-    settings.program = QCoreApplication::applicationDirPath() + u"/dnstt-client"_s;
+    settings.program = ProgramSearch::find(ProgramSearch::folders(QCoreApplication::applicationDirPath()),
+                                           VPNConfig::dnsTunnelProcess.toString());
     for (const QString& resolver : VPNConfig::deployment.publicResolvers.mid(0, 2))
         settings.fixedResolvers.append(resolver + u":53"_s);
     settings.zone = u"a."_s + VPNConfig::deployment.dnsTunnelDomain;

@@ -10,7 +10,7 @@ class Scheduler;
 
 // How the portal's own DNS tunnel is started.
 struct PortalTunnelSettings {
-    QString program;            // the tunnel client's executable
+    QString program;            // the tunnel client's executable; empty when none was found
     QStringList fixedResolvers; // "ADDRESS:53", always handed over first and in this order
     QString resolverFile = QStringLiteral("/etc/resolv.conf");
     QString zone;               // the tunnel zone of portal access: "a." + the service's DNS-tunnel domain
@@ -18,7 +18,8 @@ struct PortalTunnelSettings {
     quint16 clientPort = 10857; // the tunnel client listens on 127.0.0.1 here
     quint16 relayPort = 10858;  // the SOCKS5 relay listens on 127.0.0.1 here
 
-    // "dnstt-client" beside the application's executable, with the service's resolvers, zone and key.
+    // The "dnstt-client" the VPN's own tunnel would run (ProgramSearch), with the service's resolvers, zone
+    // and key.
     static PortalTunnelSettings standard();
 };
 

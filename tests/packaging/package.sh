@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree and checks it without touching the system: its files,
-# owners and modes, an install into a temporary root with dpkg, the desktop entry and its scheme
-# handler there, and apt's dependency resolution of an install, simulated.
+# owners and modes, what it recommends, Debian's policy as lintian reads it, an install into a temporary
+# root with dpkg, the desktop entry and its scheme handler there, and apt's dependency resolution of an
+# install, simulated.
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
@@ -21,10 +22,25 @@ expect "drwxr-xr-x root/root ./usr/lib/velmorahub/  "
 expect "lrwxrwxrwx root/root ./usr/bin/VelmoraHub -> ../lib/velmorahub/VelmoraHub"
 expect "-rw-r--r-- root/root ./usr/share/applications/velmorahub.desktop  "
 expect "-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/velmorahub.svg  "
+expect "-rw-r--r-- root/root ./usr/share/man/man1/VelmoraHub.1.gz  "
+expect "-rw-r--r-- root/root ./usr/share/doc/velmorahub/copyright  "
+expect "-rw-r--r-- root/root ./usr/share/doc/velmorahub/changelog.gz  "
 if grep -v " root/root " <<<"$listing"; then
   echo "files not owned by root"
   exit 1
 fi
+
+# The engine, which Debian's archive lacks, is recommended, so that apt installs it where a repository has it.
+recommends="$(dpkg-deb -f "$package" Recommends)"
+[ "$recommends" = "sing-box" ] || { echo "Recommends: '$recommends', not sing-box"; exit 1; }
+
+# The changelog's latest entry is this package's version.
+version="$(dpkg-deb -f "$package" Version)"
+dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/velmorahub/changelog.gz | gunzip |
+  head -1 | grep -qF "velmorahub ($version) " || { echo "the changelog does not begin with $version"; exit 1; }
+
+# No error and no warning of Debian's policy checks.
+lintian --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
 
 # The install step of dpkg, below a root of its own.
 target="$work/root"

@@ -350,3 +350,25 @@ TEST_F(DNSTunnel, MissingClientOrSilentPort) {
         EXPECT_EQ(error.text(), u"В приложении отсутствует клиент режима «Vovuz ed ozura»."_s);
     }
 }
+
+// The client is found as the engine is: a copy that others may change is passed over for the next place.
+TEST_F(DNSTunnel, ClientComesFromATrustedFileOnly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the client is taken only from root's files";
+    const QString application = resources + u"/dnstt-client"_s;
+    const QString local = root + u"/usr/local/bin/dnstt-client"_s;
+    QFile::remove(application);
+    QDir().mkpath(root + u"/usr/local/bin"_s);
+    for (const QString& place : {application, local}) {
+        QFile::copy(QStringLiteral(FAKE_DNSTT_CLIENT), place);
+        ::chmod(QFile::encodeName(place).constData(), 0755);
+    }
+    ::chmod(QFile::encodeName(application).constData(), 0775);
+    connectThroughTunnel();
+    EXPECT_EQ(QFileInfo(u"/proc/"_s + QString::number(clientPid()) + u"/exe"_s).symLinkTarget(), local);
+    tunnelRunner().stopDNSTunnel();
+
+    ASSERT_EQ(::chown(QFile::encodeName(local).constData(), 4242, 4242), 0);
+    EXPECT_EQ(errorOf([&] { connectThroughTunnel(); }),
+              u"В приложении отсутствует клиент режима «Vovuz ed ozura»."_s);
+}
