@@ -1,9 +1,8 @@
 // VelmoraHub: wires the application's objects together and runs its event loop (runVelmoraHub); the
 // executable's main() is in VelmoraHubMain.cpp, so that tests and the start-up probe run this same start.
-#include "AppMain.h"
-
 #include "ApiTunnel.h"
 #include "AppDefaults.h"
+#include "AppMain.h"
 #include "BrowserCache.h"
 #include "ChatMediaDelegate.h"
 #include "ChatVault.h"
@@ -32,8 +31,8 @@
 #include "Scheduler.h"
 #include "SecondLaunches.h"
 #include "SelectiveSettings.h"
-#include "ServiceOrigin.h"
 #include "Service.h"
+#include "ServiceOrigin.h"
 #include "SessionBus.h"
 #include "ShellDispatcher.h"
 #include "SiteRoute.h"

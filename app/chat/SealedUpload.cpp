@@ -20,9 +20,7 @@ public:
         : upload_(std::move(upload)) {}
     ~Body() override { upload_->forget(this); }
 
-    bool open(OpenMode mode) override {
-        return !(mode & WriteOnly) && QIODevice::open(mode | Unbuffered);
-    }
+    bool open(OpenMode mode) override { return !(mode & WriteOnly) && QIODevice::open(mode | Unbuffered); }
     bool isSequential() const override { return false; }
     qint64 size() const override { return upload_->size_ + tagBytes; }
 
@@ -52,8 +50,10 @@ private:
     std::shared_ptr<SealedUpload> upload_;
 };
 
-std::shared_ptr<SealedUpload> SealedUpload::make(QString path, qint64 size, QByteArray key, QByteArray nonce) {
-    return std::shared_ptr<SealedUpload>(new SealedUpload(std::move(path), size, std::move(key), std::move(nonce)));
+std::shared_ptr<SealedUpload> SealedUpload::make(QString path, qint64 size, QByteArray key,
+                                                 QByteArray nonce) {
+    return std::shared_ptr<SealedUpload>(
+        new SealedUpload(std::move(path), size, std::move(key), std::move(nonce)));
 }
 
 SealedUpload::SealedUpload(QString path, qint64 size, QByteArray key, QByteArray nonce)
@@ -131,7 +131,8 @@ void SealedUpload::wakeWaiting() {
     // Posted, never called: the bodies live on the transport thread. A body destroyed before the
     // wake-up arrives takes it along (a deleted object's posted events are dropped).
     for (Body* body : waiting_)
-        QMetaObject::invokeMethod(body, [body] { emit body->readyRead(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            body, [body] { emit body->readyRead(); }, Qt::QueuedConnection);
     waiting_.clear();
 }
 

@@ -60,7 +60,7 @@ private:
     const QByteArray key_;
     const QByteArray nonce_;
     const std::unique_ptr<char[]> box_; // made whole at once, so it never moves while bodies read it
-    std::atomic<qint64> ready_{0}; // bytes of the box that are final
+    std::atomic<qint64> ready_{0};      // bytes of the box that are final
     std::atomic<bool> ended_{false};
     std::atomic<bool> cancelled_{false};
 

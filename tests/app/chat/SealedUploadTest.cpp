@@ -1,11 +1,12 @@
+#include "SealedUpload.h"
+
 #include "FakeHttpServer.h"
 #include "HttpTransport.h"
 #include "NativeChatCrypto.h"
-#include "SealedUpload.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>

@@ -171,9 +171,9 @@ TEST_F(ProblemReportTest, ResultDialog) {
                              QJsonObject{{"level", "error"}, {"text", "Сервер недоступен"}},
                              QJsonObject{{"level", "warn"}, {"text", "Подписка скоро закончится"}},
                              QJsonObject{{"text", "Без уровня"}}};
-    const QString lines = u"✅ Интернет работает\n\n❌ Сервер недоступен\n\n⚠️ Подписка "
-                          u"скоро "
-                          u"закончится\n\n"
+    const QString lines = u"✅ Интернет работает\n\n"
+                          u"❌ Сервер недоступен\n\n"
+                          u"⚠️ Подписка скоро закончится\n\n"
                           u"❌ Без уровня\n\n"_s;
     struct Case {
         const char* what;

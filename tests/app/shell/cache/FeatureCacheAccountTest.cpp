@@ -1,5 +1,5 @@
-// The cache's account feature over the real model and the application's factory: the signed-in window holds the cabinet
-// store of the current account.
+// The cache's account feature over the real model and the application's factory: the signed-in window holds
+// the cabinet store of the current account.
 #include "FakeCabinet.h"
 #include "FakeFileChooser.h"
 #include "HubStoreFactory.h"
