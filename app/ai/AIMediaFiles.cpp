@@ -1,9 +1,9 @@
 // The AI media store's files: thumbnails, the preview and saving. Every downloaded file is removed by
 // the operation that fetched it unless it becomes the preview, also when the store went meanwhile.
-#include "AIImages.h"
 #include "AtomicFile.h"
 #include "FileChooser.h"
 #include "FileFailure.h"
+#include "Images.h"
 #include "NativeAIMediaStore.h"
 #include "NoReplaceRename.h"
 #include "Translation.h"
@@ -60,9 +60,9 @@ void NativeAIMediaStore::choosePhoto() {
         note.set(L(u"Фото больше 10 МБ."_s));
         return;
     }
-    const std::optional<QImage> image = AIImages::decodeFile(*chosen, photoSide);
+    const std::optional<QImage> image = Images::decodeFile(*chosen, photoSide);
     const std::optional<QByteArray> jpeg =
-        image ? AIImages::encode(*image, "jpeg", photoQuality) : std::optional<QByteArray>();
+        image ? Images::encode(*image, "jpeg", photoQuality) : std::optional<QByteArray>();
     if (!jpeg) {
         note.set(L(u"Не удалось открыть фотографию."_s));
         return;
@@ -85,7 +85,7 @@ QCoro::Task<> NativeAIMediaStore::thumbnail(Item item) {
     const auto removeDownload = qScopeGuard([&] { QFile::remove(file); });
     if (!self || !client_.valid())
         co_return;
-    const std::optional<QImage> image = AIImages::decodeFile(file, thumbnailSide);
+    const std::optional<QImage> image = Images::decodeFile(file, thumbnailSide);
     if (!image)
         co_return;
     std::map<qint64, QImage> held = thumbnails();
@@ -149,8 +149,8 @@ QCoro::Task<> NativeAIMediaStore::saveSteps(Item item, QString destination) {
     input.close();
     // An image that decodes is written as PNG; one that does not, as downloaded.
     if (images) {
-        if (const std::optional<QImage> image = AIImages::decodeFile(file))
-            if (const std::optional<QByteArray> png = AIImages::encode(*image, "png"))
+        if (const std::optional<QImage> image = Images::decodeFile(file))
+            if (const std::optional<QByteArray> png = Images::encode(*image, "png"))
                 bytes = *png;
     }
     QString error;

@@ -1,9 +1,7 @@
 // Listings, thumbnails and the storage figures.
+#include "Images.h"
 #include "NativeCloudStore.h"
 #include "Translation.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 using namespace Qt::StringLiterals;
 
@@ -11,29 +9,6 @@ namespace {
 
 // The most of a thumbnail's bytes that is read; a longer reply fails like a broken transfer.
 constexpr qint64 thumbnailReplyLimit = 16 * 1024 * 1024;
-
-// Whole megabytes a thumbnail's decoding may take; a photo's full size fits, a forged header does not.
-constexpr int decodeLimitMB = 256;
-
-// The image scaled at decoding to at most `edge` pixels on its long side; nothing when the bytes are no
-// image this limit lets through.
-std::optional<QImage> thumbnail(const QByteArray& bytes, int edge) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(decodeLimitMB);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > edge || size.height() > edge))
-        reader.setScaledSize(size.scaled(edge, edge, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    if (image.width() > edge || image.height() > edge)
-        image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
 
 QString listingRoute(const QString& section, const QString& folder, const QString& album) {
     if (section == u"more"_s || section == u"storage"_s)
@@ -95,7 +70,7 @@ QCoro::Task<> NativeCloudStore::fetchThumbnails(AccountGuard g) {
         }
         if (!holds(this, g))
             co_return;
-        if (std::optional<QImage> image = thumbnail(reply.body, thumbnailEdge)) {
+        if (std::optional<QImage> image = Images::decodeBytes(reply.body, thumbnailEdge)) {
             QHash<QString, QImage> all = thumbnails();
             all.insert(item.id, std::move(*image));
             thumbnails.set(std::move(all));

@@ -1,6 +1,7 @@
 // The AI media store's files over the real model and hub client: thumbnails, previews and saving, and
 // the rule that every download is removed by the operation that fetched it.
 #include "AIMediaStoreFixture.h"
+#include "ForgedImages.h"
 #include "NetErrorText.h"
 
 #include <QFile>
@@ -11,16 +12,6 @@ namespace {
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A PNG whose header declares 100,000 × 100,000 pixels and which holds almost nothing.
-QByteArray enormousPng() {
-    QByteArray bytes = FakeAI::picture("PNG", {2, 2});
-    // The IHDR chunk's width and height follow the signature (8), the length (4) and the type (4).
-    const QByteArray side("\x00\x01\x86\xA0", 4);
-    bytes.replace(16, 4, side);
-    bytes.replace(20, 4, side);
-    return bytes;
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-#include "AIImages.h"
+#include "Images.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
-namespace AIImages {
+namespace Images {
 
 std::optional<QImage> decode(QIODevice& device, int longest) {
     QImageReader reader(&device);
@@ -36,6 +36,13 @@ std::optional<QImage> decodeFile(const QString& path, int longest) {
     return decode(file, longest);
 }
 
+std::optional<QImage> decodeBytes(const QByteArray& bytes, int longest) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode(buffer, longest);
+}
+
 std::optional<QByteArray> encode(const QImage& image, const char* format, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -48,4 +55,4 @@ std::optional<QByteArray> encode(const QImage& image, const char* format, int qu
     return bytes;
 }
 
-} // namespace AIImages
+} // namespace Images
