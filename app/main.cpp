@@ -116,7 +116,8 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     SelectiveSettings selective(defaults);
     VPNRunner vpn(entries, selective, VPNRunnerSystem::standard());
     SiteRoute siteRoute(SiteRoute::transportProbe(transport), clock);
-    DesktopUrlOpener urls;
+    DesktopUrlOpener desktopUrls;
+    UrlOpener& urls = start.urls ? *start.urls : desktopUrls;
     DesktopPasteboard pasteboard;
 
     QSystemTrayIcon tray;

@@ -1,5 +1,6 @@
 #include "DemoAccount.h"
 
+#include "DemoPages.h"
 #include "VPNConfig.h"
 
 #include <QJsonArray>
@@ -26,10 +27,11 @@ constexpr int downPort = 8446;
 
 DemoAccount::DemoAccount()
     : loginLink_(u"velmoravpn://login/"_s + QUuid::createUuid().toString(QUuid::Id128)) {
-    portal.serveLoginLink(loginLink_.path().mid(1), session);
+    portal.serveLoginLink(loginLink_.path().mid(1), session, DemoPages::page(u"Кабинет"_s));
     serveServers();
     serveAccount();
     serveCloud();
+    DemoPages::serve(portal);
 }
 
 QJsonObject DemoAccount::originFile() const {
@@ -54,6 +56,9 @@ void DemoAccount::serveServers() {
     subscriptions.serve(sharedSubscription, server(u"🇸🇪 Швеция"_s, germanyPort).toUtf8());
     for (const qint64 id : {ownSubscription, sharedSubscription})
         portal.answerLink(id, subscriptions.link(id));
+    // No direct group stands behind the DNS-tunnel server.
+    portal.server.route(FakePortal::directGroupPath,
+                        FakeResponse::json({{"ok", true}, {"links", QJsonArray()}}));
     registry.setLimit(ownSubscription, 5);
     registry.setLimit(sharedSubscription, 2);
     portal.serveDevices(registry);
@@ -92,6 +97,9 @@ void DemoAccount::serveAccount() {
     portal.answerPromoCheck(
         promoCode, FakeResponse::json(
                        {{"days", 30}, {"targets", QJsonArray{QJsonObject{{"email", "anna@demo.invalid"}}}}}));
+    // No sign-in from another device waits to be confirmed.
+    portal.server.route(u"/api/account/security-events"_s,
+                        FakeResponse::json({{"ok", true}, {"events", QJsonArray()}}));
     portal.answerReferral(FakeResponse::json({{"link", "https://t.me/VelmoraVPNBot?start=ref-demo"},
                                               {"share_text", "Попробуй VelmoraVPN"},
                                               {"invited", 3},

@@ -11,7 +11,8 @@
 #include <vector>
 
 // The sample account on the loopback portal: the portal's own test routes filled with one account, its
-// subscriptions and servers, devices, remote settings, a promo code, the invitation and cloud items.
+// subscriptions and servers, devices, remote settings, a promo code, the invitation and cloud items, and
+// a sample of each web page the application opens (DemoPages).
 // The demo program serves it; the end-to-end test starts the application against it.
 class DemoAccount {
 public:

@@ -1,13 +1,13 @@
 // VelmoraDemoPortal: the sample account on a loopback portal, for running the application without the
 // service.
 #include "DemoAccount.h"
+#include "DemoLog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QTimer>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -48,15 +48,9 @@ int main(int argc, char** argv) {
     print(u"origin "_s + demo.origin());
     print(u"login "_s + demo.loginLink().toString());
 
-    // Each request once, as it arrives.
-    qsizetype logged = 0;
-    QTimer log;
-    QObject::connect(&log, &QTimer::timeout, [&] {
-        const QList<FakeRequest> requests = demo.portal.server.requests();
-        for (; logged < requests.size(); ++logged)
-            print(u"request %1 %2"_s.arg(QString::fromLatin1(requests[logged].method),
-                                         requests[logged].url.toString()));
+    // Each request as it is answered, from the server's thread.
+    demo.portal.server.observe([](const FakeRequest& request, const FakeResponse& reply, bool routed) {
+        print(DemoLog::line(request, reply, routed));
     });
-    log.start(100);
     return QCoreApplication::exec();
 }

@@ -1,6 +1,9 @@
 // The demo end to end: the demo portal program and the application's whole start against it, offscreen.
 #include "AppMain.h"
 #include "DemoAccount.h"
+#include "DemoLog.h"
+#include "FakeUrlOpener.h"
+#include "HubWebView.h"
 #include "MainWindow.h"
 #include "ScratchProfile.h"
 #include "ScreenshotCheck.h"
@@ -8,8 +11,14 @@
 #include "Service.h"
 #include "VelmoraModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +63,7 @@ public:
     std::string stop() {
         std::string rest;
         if (pid_ > 0) {
-            ::usleep(300'000); // its log is written every 100 ms
+            // A request's line is written before its reply goes out, so the log is whole already.
             ::kill(pid_, SIGTERM);
             for (std::string l = line(); !l.empty(); l = line())
                 rest += l + '\n';
@@ -97,9 +106,95 @@ bool cloudFiguresShown(const QWidget& window) {
     return figures && figures->isVisibleTo(&window);
 }
 
+// A page the window opens, and the title of the sample the demo portal serves there.
+struct Page {
+    QString path;
+    QString title;
+};
+
+// The pages that the sidebar's rows and the home page's cards open: in the window's web view or, handed
+// to the browser, in the opener's list.
+struct Walk {
+    QString filmsTitle; // the web view's, as the engine shows it
+    QString filmsScreenshot;
+    QList<QUrl> opened;
+    QStringList failed; // the controls the window did not show, the pages that never came
+};
+
+void click(QWidget& window, const QString& name, Walk& walk) {
+    auto* control = window.findChild<QAbstractButton*>(name);
+    if (!control) {
+        walk.failed << name;
+        return;
+    }
+    control->click();
+    QTest::qWait(150); // the calls a tab starts go out meanwhile
+}
+
+// The title of the page at `path` in the window's web view, once it has loaded.
+QString webTitle(const QWidget& window, const QString& path) {
+    for (const HubWebView* view : window.findChildren<HubWebView*>())
+        if (const std::optional<QUrl> shown = view->currentUrl();
+            shown && shown->path() == path && !view->isLoading())
+            return view->title();
+    return {};
+}
+
+// Every row of the sidebar, the cloud's sections among them, then every card of the home page, each
+// chosen from home; the legal documents card's menu item by item. The browser's pages are fetched as the
+// browser would.
+void walkEveryPage(QWidget& window, FakeUrlOpener& browser, Walk& walk) {
+    for (int row = 1; row <= 8; ++row) {
+        click(window, QStringLiteral("sideTab%1").arg(row), walk);
+        if (row == 2)
+            for (const char* section : {"photos", "albums", "files", "storage"})
+                click(window, QStringLiteral("cloudSection.") + section, walk);
+        if (row == 5) { // the films
+            if (!QTest::qWaitFor([&] { return !webTitle(window, QStringLiteral("/kino")).isEmpty(); },
+                                 15'000))
+                walk.failed << QStringLiteral("the films page in the web view");
+            walk.filmsTitle = webTitle(window, QStringLiteral("/kino"));
+            walk.filmsScreenshot = ScreenshotCheck::save(window, QStringLiteral("DemoFilmsPage"));
+        }
+    }
+
+    for (const int card : {2, 3, 4, 1, 6, 7, 8, 9, 5}) {
+        click(window, QStringLiteral("sideTab1"), walk);
+        const qsizetype opened = browser.opened.size();
+        click(window, QStringLiteral("serviceCard%1").arg(card), walk);
+        if ((card == 7 || card == 9) &&
+            !QTest::qWaitFor([&] { return browser.opened.size() > opened; }, 5'000))
+            walk.failed << QStringLiteral("the page of card %1").arg(card);
+    }
+    click(window, QStringLiteral("sideTab1"), walk);
+    click(window, QStringLiteral("serviceCard10"), walk);
+    if (auto* documents = window.findChild<QAbstractButton*>(QStringLiteral("serviceCard10"))) {
+        QMenu* menu = documents->findChild<QMenu*>();
+        if (menu) {
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator())
+                    item->trigger();
+            menu->close();
+        } else {
+            walk.failed << QStringLiteral("legal documents menu");
+        }
+    }
+    walk.opened = browser.opened;
+
+    QNetworkAccessManager network;
+    for (const QUrl& url : walk.opened) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "text/html");
+        QNetworkReply* reply = network.get(request);
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5'000))
+            walk.failed << url.toString();
+        reply->deleteLater();
+    }
+}
+
 } // namespace
 
-TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
+TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
     const ScratchProfile scratch("velmora-demo");
     const std::filesystem::path& profile = scratch.root;
 
@@ -112,12 +207,15 @@ TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
     std::string link = loginLine.substr(6);
 
     Seen seen;
+    Walk walk;
+    FakeUrlOpener browser;
     AppStart start;
-    start.firstPainted = [&seen](VelmoraModel& model, MainWindow& window) {
+    start.urls = &browser;
+    start.firstPainted = [&seen, &walk, &browser](VelmoraModel& model, MainWindow& window) {
         seen.originsOnLoopback = allOnLoopback(Service::origins());
         auto* poll = new QTimer(&window);
         auto* deadline = new QTimer(&window);
-        const auto finish = [&seen, &model, &window] {
+        const auto finish = [&seen, &walk, &browser, &model, &window] {
             seen.accountName = model.accountName();
             for (const VPNSubscription& s : model.subscriptions())
                 seen.subscriptions.append(s.id);
@@ -126,6 +224,8 @@ TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
             seen.signedIn = model.isAuthenticated();
             seen.cloudFigures = cloudFiguresShown(window);
             seen.screenshot = ScreenshotCheck::save(window, QStringLiteral("DemoSignedInWindow"));
+            if (seen.signedIn)
+                walkEveryPage(window, browser, walk);
             QApplication::quit();
         };
         QObject::connect(poll, &QTimer::timeout, &window, [&model, &window, finish, poll, deadline] {
@@ -168,10 +268,41 @@ TEST(DemoRunTest, LoginLinkSignsTheApplicationInToTheSampleAccount) {
           FakePortal::linkPath(DemoAccount::ownSubscription)})
         EXPECT_TRUE(log.contains(QStringLiteral("request GET ") + base + path)) << path.toStdString() << "\n"
                                                                                 << log.toStdString();
-    for (const QString& line : log.split(u'\n', Qt::SkipEmptyParts))
+    const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
         EXPECT_TRUE(line.startsWith(QStringLiteral("request ")) &&
-                    QUrl(line.section(u' ', 2)).host() == QStringLiteral("127.0.0.1"))
+                    QUrl(line.section(u' ', 2, 2)).host() == QStringLiteral("127.0.0.1"))
             << line.toStdString();
+        // Whatever the window asked for, the demo had an answer.
+        EXPECT_FALSE(line.endsWith(DemoLog::unanswered)) << line.toStdString();
+    }
+
+    // Each page the window opened got its sample, titled as the page.
+    EXPECT_TRUE(walk.failed.isEmpty()) << walk.failed.join(u", ").toStdString();
+    EXPECT_EQ(walk.filmsTitle.toStdString(), "VelmoraКино");
+    EXPECT_FALSE(walk.filmsScreenshot.isEmpty());
+    const QList<Page> pages{
+        {QStringLiteral("/cabinet"), QStringLiteral("Кабинет")},
+        {QStringLiteral("/kino"), QStringLiteral("VelmoraКино")},
+        {QStringLiteral("/protect/enter"), QStringLiteral("Подключение другого устройства")},
+        {QStringLiteral("/protect/enter"), QStringLiteral("Маршруты роутера Keenetic")},
+        {QStringLiteral("/privacy"), QStringLiteral("Политика конфиденциальности")},
+        {QStringLiteral("/soglasie"), QStringLiteral("Согласие на обработку персональных данных")},
+        {QStringLiteral("/offer"), QStringLiteral("Оферта")},
+        {QStringLiteral("/refund"), QStringLiteral("Возврат и отмена")},
+        {QStringLiteral("/account"), QStringLiteral("Личный кабинет")},
+    };
+    for (const Page& page : pages) {
+        const bool served = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return QUrl(line.section(u' ', 2, 2)).path() == page.path && line.section(u' ', 3, 3) == "200" &&
+                   line.endsWith(DemoLog::pageMark(page.title));
+        });
+        EXPECT_TRUE(served) << page.path.toStdString() << " " << page.title.toStdString();
+    }
+    // The browser got only the portal's own pages: the two protection pages and the five documents.
+    EXPECT_EQ(walk.opened.size(), 7);
+    for (const QUrl& url : walk.opened)
+        EXPECT_EQ(url.toString(QUrl::RemovePath | QUrl::RemoveQuery), base) << url.toString().toStdString();
 }
 
 int main(int argc, char** argv) {

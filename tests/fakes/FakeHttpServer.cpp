@@ -263,8 +263,14 @@ void FakeHttpServer::clearLog() {
     log_.clear();
 }
 
+void FakeHttpServer::observe(Observer observer) {
+    QMutexLocker lock(&mutex_);
+    observer_ = std::move(observer);
+}
+
 FakeResponse FakeHttpServer::answer(const FakeRequest& request) {
     Handler handler;
+    Observer observer;
     std::optional<int> status;
     {
         QMutexLocker lock(&mutex_);
@@ -281,10 +287,13 @@ FakeResponse FakeHttpServer::answer(const FakeRequest& request) {
         }
         if (const auto it = statusOverrides_.find(request.path()); it != statusOverrides_.end())
             status = it->second;
+        observer = observer_;
     }
     FakeResponse response = handler ? handler(request) : FakeResponse::text("no route", 404);
     if (status)
         response.status = *status;
+    if (observer)
+        observer(request, response, bool(handler));
     return response;
 }
 
@@ -308,13 +317,20 @@ bool FakeHttpServer::upgrade(const FakeRequest& request, QTcpSocket* socket, boo
     if (request.header("Upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
         return false;
     SocketRoute route;
+    Observer observer;
     {
         QMutexLocker lock(&mutex_);
         log_.append(request);
         if (const auto it = socketRoutes_.find(request.path()); it != socketRoutes_.end())
             route = it->second;
+        observer = observer_;
     }
     const Opening opening = route.open ? route.open(request) : Opening{404, true};
+    if (observer) {
+        FakeResponse reply;
+        reply.status = opening.refuse > 0 ? opening.refuse : 101;
+        observer(request, reply, bool(route.open));
+    }
     if (opening.refuse > 0) {
         socket->write("HTTP/1.1 " + QByteArray::number(opening.refuse) +
                       " Refused\r\nContent-Length: 0\r\n\r\n");

@@ -86,6 +86,12 @@ public:
     QList<FakeRequest> requests(const QString& path) const;
     void clearLog();
 
+    // Told of each request as it arrives, on the server's thread, with the reply made for it (a held one
+    // included, a web-socket handshake as 101 or its refusal) and whether a route made it rather than the
+    // server's own "no route". None by default.
+    using Observer = std::function<void(const FakeRequest&, const FakeResponse&, bool routed)>;
+    void observe(Observer observer);
+
     // Web sockets. An opening handshake is accepted, or refused with an HTTP status and then closed at
     // once or kept open.
     struct Opening {
@@ -119,6 +125,7 @@ private:
     };
     std::map<QString, QList<Held>> held_; // a key exists while its path is held
     QList<FakeRequest> log_;
+    Observer observer_;
     struct SocketRoute {
         std::function<Opening(const FakeRequest&)> open;
         std::function<void(QWebSocket*)> accepted;

@@ -112,8 +112,10 @@ public:
     }
 
     // A one-time login link: the first hop sets the session and leads on, the second leads to the
-    // cabinet, which answers 200 only to a request carrying that session. A used link gets 401.
-    QUrl serveLoginLink(const QString& token, const QByteArray& cookieValue) {
+    // cabinet, which answers 200 (with `cabinet`) only to a request carrying that session. A used link
+    // gets 401.
+    QUrl serveLoginLink(const QString& token, const QByteArray& cookieValue,
+                        const FakeResponse& cabinet = FakeResponse::text("<html>cabinet</html>")) {
         auto used = std::make_shared<std::atomic<bool>>(false);
         const QString first = QStringLiteral("/login/") + token;
         server.route(first, [used, cookieValue](const FakeRequest&) {
@@ -122,9 +124,9 @@ public:
             return FakeResponse::redirect("/welcome").settingCookies({sessionSetCookie(cookieValue)});
         });
         server.route(QStringLiteral("/welcome"), FakeResponse::redirect("/cabinet"));
-        server.route(QStringLiteral("/cabinet"), [cookieValue](const FakeRequest& request) {
+        server.route(QStringLiteral("/cabinet"), [cookieValue, cabinet](const FakeRequest& request) {
             return request.header("Cookie").contains("velmoravpn_session=" + cookieValue)
-                       ? FakeResponse::text("<html>cabinet</html>")
+                       ? cabinet
                        : FakeResponse::text("sign in first", 403);
         });
         return server.url(first);
@@ -285,7 +287,12 @@ public:
     }
     // The protection page of an option: its name and the selected subscription.
     void answerProtectLink(const FakeResponse& reply) {
-        answerPost(protectLinkPath, {{"open", Member::String}, {"subscription_id", Member::Integer}}, reply);
+        answerProtectLink([reply](const QJsonObject&) { return reply; });
+    }
+    // The same, with the reply made from the body.
+    void answerProtectLink(std::function<FakeResponse(const QJsonObject&)> reply) {
+        answerPost(protectLinkPath, {{"open", Member::String}, {"subscription_id", Member::Integer}},
+                   std::move(reply));
     }
     // A problem report: the nine members with their types.
     void answerProblem(const FakeResponse& reply) {
@@ -463,12 +470,17 @@ private:
         });
     }
     void answerPost(const QString& path, const Shape& shape, const FakeResponse& reply) {
+        answerPost(path, shape, [reply](const QJsonObject&) { return reply; });
+    }
+    void answerPost(const QString& path, const Shape& shape,
+                    std::function<FakeResponse(const QJsonObject&)> reply) {
         server.route(path, [shape, reply](const FakeRequest& r) {
             if (const QString why = portalPostRefusal(r); !why.isEmpty())
                 return refused(why);
-            if (!hasShape(jsonBody(r), shape))
+            const QJsonObject body = jsonBody(r);
+            if (!hasShape(body, shape))
                 return refused("the body has exactly its members, each of its type");
-            return reply;
+            return reply(body);
         });
     }
 
