@@ -1,18 +1,11 @@
 #include "FileOperations.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
-
-// GIO's headers name a struct member "signals", a word Qt's headers define as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
 
 namespace FileOperations {
 namespace {
@@ -31,31 +24,6 @@ mode_t currentUmask() {
         }
     }
     return 022;
-}
-
-Q_LOGGING_CATEGORY(trashLog, "velmora.trash")
-
-struct ObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-
-// The errno nearest to why GIO could not move an item to the Trash.
-int errnoOf(const GError& error) {
-    if (error.domain != G_IO_ERROR)
-        return EIO;
-    switch (error.code) {
-    case G_IO_ERROR_NOT_FOUND:
-        return ENOENT;
-    case G_IO_ERROR_PERMISSION_DENIED:
-        return EACCES;
-    case G_IO_ERROR_NOT_SUPPORTED:
-        return ENOTSUP;
-    default:
-        return EIO;
-    }
 }
 
 } // namespace
@@ -124,26 +92,6 @@ bool giveNewFileMode(const Folder& folder, const QString& name) {
 
 bool removeFile(const Folder& folder, const QString& name) {
     return ::unlinkat(folder.fd(), encoded(name).constData(), 0) == 0;
-}
-
-bool moveToTrash(const QString& path) {
-    if (path.isEmpty()) {
-        errno = ENOENT; // GIO would take an empty path for the working folder
-        return false;
-    }
-    // GIO keeps to the freedesktop.org Trash: the home Trash in the user's data folder, made when
-    // missing, and another volume's own Trash for an item on it; where neither can be had, it fails
-    // and the item stays. Through GIO's own local files, so the move needs no desktop file service
-    // nor session bus.
-    const std::unique_ptr<GFile, ObjectUnref> file(
-        g_vfs_get_file_for_path(g_vfs_get_local(), encoded(path).constData()));
-    GError* failure = nullptr;
-    if (g_file_trash(file.get(), nullptr, &failure))
-        return true;
-    const std::unique_ptr<GError, ErrorFree> error(failure);
-    qCWarning(trashLog) << "not moved to the Trash:" << error->message;
-    errno = errnoOf(*error);
-    return false;
 }
 
 } // namespace FileOperations
