@@ -1,11 +1,10 @@
 #include "FileOperations.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace FileOperations {
@@ -93,12 +92,6 @@ bool giveNewFileMode(const Folder& folder, const QString& name) {
 
 bool removeFile(const Folder& folder, const QString& name) {
     return ::unlinkat(folder.fd(), encoded(name).constData(), 0) == 0;
-}
-
-bool moveToTrash(const QString& path) {
-    // The Trash is made inside the user's data folder, which a new account may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    return QFile::moveToTrash(path);
 }
 
 } // namespace FileOperations

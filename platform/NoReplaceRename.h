@@ -3,7 +3,8 @@
 #include <QString>
 
 // Gives a file a new name within its file system, failing rather than replacing a file that already
-// has that name. On failure `error` gets the system's reason.
+// has that name. On failure `error` gets the system's reason, and errno is left set (EEXIST: the name is
+// taken).
 bool renameNoReplace(const QString& from, const QString& to, QString* error = nullptr);
 
 // Moves a file to `to`, on another file system too, failing rather than replacing a file that already

@@ -1,7 +1,11 @@
 #include "CloudDownloads.h"
 
+#include "NoReplaceRename.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -14,18 +18,39 @@ QString safeName(const QString& suggested) {
     return name;
 }
 
-QString destination(const QString& folder, const QString& name) {
+QString destination(const QString& folder, const QString& name, const QSet<QString>& reserved) {
     const QDir dir(folder);
     // The extension is what follows the last dot, as the desktop reads it; a leading dot is no extension.
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool hasExtension = dot > 0;
     const QString base = hasExtension ? name.left(dot) : name;
     const QString extension = hasExtension ? name.mid(dot) : QString();
+    const auto taken = [&](const QString& path) {
+        return reserved.contains(path) || QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    };
     QString candidate = name;
-    for (int n = 2;
-         QFileInfo::exists(dir.filePath(candidate)) || QFileInfo(dir.filePath(candidate)).isSymLink(); ++n)
+    for (int n = 2; taken(dir.filePath(candidate)); ++n)
         candidate = base + u" ("_s + QString::number(n) + u")"_s + extension;
     return dir.filePath(candidate);
+}
+
+QString temporaryName() {
+    return u".velmora-download-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString settle(const QString& temporary, const QString& path, const QString& name,
+               const QSet<QString>& reserved) {
+    const QString folder = QFileInfo(path).absolutePath();
+    QString target = path;
+    while (!renameNoReplace(temporary, target)) {
+        if (errno != EEXIST)
+            return {};
+        const QString next = destination(folder, name, reserved);
+        if (next == target)
+            return {}; // the name shows free yet refuses the file: no loop without end
+        target = next;
+    }
+    return target;
 }
 
 } // namespace CloudDownloads

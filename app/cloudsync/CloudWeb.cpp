@@ -271,27 +271,36 @@ void CloudWeb::downloadRequested(QWebEngineDownloadRequest* download) {
         toast(L(u"Не удалось скачать файл"_s));
         return;
     }
-    const QString path =
-        CloudDownloads::destination(folder, CloudDownloads::safeName(download->suggestedFileName()));
-    const QString name = QFileInfo(path).fileName();
+    // The place is held from now until the download ends, so that a second one of the same name gets
+    // the next; the engine writes under a hidden name, which only this download's end touches.
+    const QString name = CloudDownloads::safeName(download->suggestedFileName());
+    const QString path = CloudDownloads::destination(folder, name, reserved());
+    const QString temporary = CloudDownloads::temporaryName();
     download->setDownloadDirectory(folder);
-    download->setDownloadFileName(name);
-    downloads_.insert(id, path);
+    download->setDownloadFileName(temporary);
+    downloads_.insert(id, {name, path, QDir(folder).filePath(temporary)});
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
             [this, download] { downloadEnded(download); });
     download->accept();
-    toast(L(u"⬇️ Скачиваю «"_s + name + u"» в «Загрузки»"_s));
+    toast(L(u"⬇️ Скачиваю «"_s + QFileInfo(path).fileName() + u"» в «Загрузки»"_s));
+}
+
+QSet<QString> CloudWeb::reserved() const {
+    QSet<QString> paths;
+    for (const Download& download : downloads_)
+        paths.insert(download.path);
+    return paths;
 }
 
 void CloudWeb::downloadEnded(QWebEngineDownloadRequest* download) {
     if (!download->isFinished() || !downloads_.contains(download->id()))
         return;
-    const QString path = downloads_.take(download->id());
-    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+    const Download ended = downloads_.take(download->id());
+    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted &&
+        !CloudDownloads::settle(ended.temporary, ended.path, ended.name, reserved()).isEmpty()) {
         toast(L(u"✅ Скачано в «Загрузки»"_s));
         return;
     }
-    // A cut-off file under its final name would look whole; the name was free when the download began.
-    QFile::remove(path);
+    QFile::remove(ended.temporary);
     toast(L(u"Не удалось скачать файл"_s));
 }

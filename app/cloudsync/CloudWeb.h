@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -98,5 +99,13 @@ private:
     ScriptSink run_;
     QList<QPointer<HubWebView>> views_; // every attached view: their downloads are ours
     QList<QPointer<QObject>> profiles_; // whose downloads are watched
-    QHash<quint32, QString> downloads_; // the destination of every download under way
+    // A download under way: the name the server suggested, made safe; the place it holds in Downloads;
+    // the hidden file the engine writes until it ends.
+    struct Download {
+        QString name;
+        QString path;
+        QString temporary;
+    };
+    QSet<QString> reserved() const;
+    QHash<quint32, Download> downloads_;
 };

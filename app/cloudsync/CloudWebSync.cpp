@@ -3,7 +3,7 @@
 #include "CloudSummary.h"
 #include "CloudSync.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +32,7 @@ QJsonObject CloudSyncOfWeb::state() const {
         {u"enabled"_s, sync_.enabled()},
         {u"paused"_s, sync_.paused()},
         {u"status"_s, sync_.status()},
-        {u"folder"_s, QFileInfo(sync_.folder()).fileName()},
+        {u"folder"_s, QDir(QDir::cleanPath(sync_.folder())).dirName()},
         {u"excluded"_s, qint64(sync_.excluded().size())},
     };
 }

@@ -1,12 +1,18 @@
 #include "FileOperations.h"
 
 #include "FileMode.h"
+#include "ProcessTrash.h"
+#include "WithoutFileOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -79,7 +85,7 @@ TEST(FileOperations, NothingIsReplacedUnlessAsked) {
     EXPECT_TRUE(FileOperations::removeFile(*folder, u"c"_s));
 }
 
-TEST(FileOperations, ANewFileGetsTheUsersModeAndTheTrashKeepsWhatItTakes) {
+TEST(FileOperations, ANewFileGetsTheUsersMode) {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"arrived"_s);
     write(file, "x");
@@ -90,11 +96,81 @@ TEST(FileOperations, ANewFileGetsTheUsersModeAndTheTrashKeepsWhatItTakes) {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     EXPECT_EQ(fileMode(file), 0666u & ~mask);
+}
 
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+// As on a machine where nobody ever used the Trash: no data folder yet, and no desktop session.
+TEST(FileOperations, TheTrashIsMadeWhereTheDesktopKeepsItAndKeepsWhatItTakes) {
+    const QString data = ProcessTrash::dataFolder();
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QDir(data).removeRecursively();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"arrived"_s);
+    write(file, "x");
+    write(dir.filePath(u"Folder/inner"_s), "in");
+    write(dir.filePath(u"again/arrived"_s), "y");
+
     EXPECT_TRUE(FileOperations::moveToTrash(file));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(read(dir.filePath(u"data/Trash/files/arrived"_s)), "x");
+    EXPECT_EQ(read(data + u"/Trash/files/arrived"_s), "x");
+    EXPECT_TRUE(read(data + u"/Trash/info/arrived.trashinfo"_s)
+                    .contains("\nPath=" + QUrl::toPercentEncoding(file, "/")))
+        << "the Trash can put it back";
     EXPECT_FALSE(FileOperations::moveToTrash(file)) << "gone already";
-    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(errno, ENOENT);
+
+    EXPECT_TRUE(FileOperations::moveToTrash(dir.filePath(u"Folder"_s)));
+    EXPECT_EQ(read(data + u"/Trash/files/Folder/inner"_s), "in");
+    EXPECT_TRUE(FileOperations::moveToTrash(dir.filePath(u"again/arrived"_s)));
+    EXPECT_EQ(QDir(data + u"/Trash/files"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3)
+        << "a second item of one name keeps the first";
+}
+
+// Where no Trash can be had, the item stays where it is and nothing is made anywhere else, the working
+// folder included.
+TEST(FileOperations, WithoutATrashNothingMoves) {
+    const QString data = ProcessTrash::dataFolder();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil; // leaves the data folder unusable
+        bool asUser;                 // held to file permissions, also as root
+        std::optional<QString> item; // instead of the file the case makes
+    };
+    const Case cases[] = {
+        {"a read-only data folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(data));
+             ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
+         },
+         true, std::nullopt},
+        {"a file where the data folder should be", [&] { write(data, "not a folder"); }, false, std::nullopt},
+        {"no path at all", [] {}, false, QString()},
+    };
+    const auto clearData = [&] {
+        QFileInfo(data).isDir() ? QDir(data).removeRecursively() : QFile::remove(data);
+    };
+    const QString working = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearData();
+        QTemporaryDir dir;
+        QTemporaryDir cwd;
+        const QString file = dir.filePath(u"kept"_s);
+        write(file, "k");
+        c.spoil();
+        ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+        {
+            std::optional<WithoutFileOverride> asUser;
+            if (c.asUser)
+                asUser.emplace();
+            EXPECT_FALSE(FileOperations::moveToTrash(c.item.value_or(file)));
+        }
+        QDir::setCurrent(working);
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        EXPECT_EQ(read(file), "k");
+        EXPECT_TRUE(
+            QDir(cwd.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        EXPECT_TRUE(QFileInfo(cwd.path()).isDir());
+        EXPECT_FALSE(QFileInfo::exists(data + u"/Trash"_s));
+    }
+    clearData();
 }

@@ -373,3 +373,39 @@ TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
     EXPECT_TRUE(lines[0].endsWith(u"first: Docs/socket"_s)) << lines[0].toStdString();
     EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
 }
+
+TEST_F(SyncFaultsTest, WithoutATrashNothingLeavesTheFolderAndThePassCountsIt) {
+    struct Case {
+        const char* what;
+        QString file;
+        QString goneInCloud;
+    };
+    const Case cases[] = {
+        {"a file", u"g.txt"_s, u"g.txt"_s},
+        {"a folder", u"Gone/g.txt"_s, u"Gone"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        w.known(c.file, "g");
+        w.cloud.remove(c.goneInCloud);
+        QFile blocker(w.data() + u"/Trash"_s); // where the Trash would be made
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTemporaryDir working;
+        const QString before = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(working.path()));
+        w.runPass();
+        QDir::setCurrent(before);
+        EXPECT_EQ(w.sync->status(), failedOne);
+        EXPECT_EQ(w.read(c.file), "g");
+        EXPECT_TRUE(w.state().contains(c.file));
+        EXPECT_TRUE(QDir(working.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << "nothing went to the working folder instead";
+
+        ASSERT_TRUE(blocker.remove());
+        EXPECT_TRUE(w.converge());
+        EXPECT_FALSE(QFileInfo::exists(w.local(c.goneInCloud)));
+        EXPECT_TRUE(w.survives("g"));
+    }
+}

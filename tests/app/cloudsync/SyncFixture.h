@@ -11,6 +11,7 @@
 #include "FileOperations.h"
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
+#include "ProcessTrash.h"
 #include "SyncKeys.h"
 
 #include <QCoreApplication>
@@ -35,16 +36,17 @@ inline QNetworkCookie cloudSessionCookie(const QByteArray& value = "cloud-sessio
     return cookie;
 }
 
-// A signed-in user, the fake cloud on the fake portal, a sync folder and a data folder (state file and
-// Trash) of their own, and the engine over them.
+// A signed-in user, the fake cloud on the fake portal, a sync folder and an emptied data folder (state
+// file and Trash; the process's scratch one, since the Trash stays where it was first used), and the
+// engine over them.
 struct SyncWorld {
     SyncWorld() {
+        QDir(data()).removeRecursively();
         qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
         QDir().mkpath(root());
         defaults.setString(SyncKeys::folder, root());
         QCoro::waitFor(cookies.setCookie(cloudSessionCookie()));
     }
-    ~SyncWorld() { qunsetenv("XDG_DATA_HOME"); }
 
     // The signed-in user's portal id.
     static constexpr qint64 account = 1001;
@@ -61,7 +63,7 @@ struct SyncWorld {
     }
 
     QString root() const { return dir.filePath(QStringLiteral("Velmora Cloud")); }
-    QString data() const { return dir.filePath(QStringLiteral("data")); }
+    QString data() const { return ProcessTrash::dataFolder(); }
     QString local(const QString& relative) const { return root() + u'/' + relative; }
     QString statePath() const { return data() + QStringLiteral("/Velmora Cloud/sync-state.json"); }
 

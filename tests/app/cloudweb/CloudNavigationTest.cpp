@@ -126,6 +126,10 @@ TEST(CloudDownloads, NamesStayInTheFolderAndTakeTheFirstFreeNumber) {
     EXPECT_EQ(next(u"report.pdf"_s), u"report (3).pdf");
     touch(u"README"_s);
     EXPECT_EQ(next(u"README"_s), u"README (2)");
+    EXPECT_EQ(QFileInfo(CloudDownloads::destination(dir.path(), u"README"_s, {dir.filePath(u"README (2)"_s)}))
+                  .fileName(),
+              u"README (3)")
+        << "a name a download under way holds is taken";
     touch(u".bashrc"_s);
     EXPECT_EQ(next(u".bashrc"_s), u".bashrc (2)");
     touch(u"a.tar.gz"_s);

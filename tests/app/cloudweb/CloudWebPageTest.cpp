@@ -87,6 +87,13 @@ protected:
         return QTest::qWaitFor([&] { return evaluate(view, script).toBool(); }, 10000);
     }
     QStringList toasts(HubWebView* view) { return evaluate(view, u"window.toasts"_s).toStringList(); }
+    bool toastsReach(HubWebView* view, qsizetype n) {
+        return QTest::qWaitFor([&] { return toasts(view).size() >= n; }, 20000);
+    }
+    QByteArray downloaded(const QString& name) const {
+        QFile file(downloads() + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
 
     QWebEngineProfile* profile = WebProfile::create(dir.filePath(u"web"_s));
     FakeClock timersClock;
@@ -154,13 +161,8 @@ TEST_F(CloudWebPageTest, DownloadsLandNumberedInDownloadsAndNeverOutside) {
     portal.server.route(u"/files/cut"_s, cut);
 
     HubWebView* view = loaded(CloudWeb::url());
-    const auto toastsReach = [&](qsizetype n) {
-        return QTest::qWaitFor([&] { return toasts(view).size() >= n; }, 20000);
-    };
-    const auto contents = [&](const QString& name) {
-        QFile file(downloads() + u'/' + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-    };
+    const auto toastsReach = [&](qsizetype n) { return this->toastsReach(view, n); };
+    const auto contents = [&](const QString& name) { return downloaded(name); };
 
     // A link to the download route, clicked.
     evaluate(view, u"document.getElementById('dl').click()"_s);
@@ -203,6 +205,64 @@ TEST_F(CloudWebPageTest, DownloadsLandNumberedInDownloadsAndNeverOutside) {
     QTest::qWait(1000);
     EXPECT_FALSE(QFileInfo::exists(downloads() + u"/other.bin"_s));
     EXPECT_EQ(toasts(view).size(), 10);
+}
+
+// Downloads still on their way: a slow body, or one cut off halfway, its whole length announced.
+FakeResponse slowAttachment(const QByteArray& name, const QByteArray& body, qsizetype cutAfter = -1) {
+    FakeResponse response = attachment(name, body);
+    response.chunkSize = body.size() / 8;
+    response.chunkDelay = 250ms;
+    response.truncateAfter = cutAfter;
+    return response;
+}
+
+TEST_F(CloudWebPageTest, DownloadsUnderWayHoldTheirNamesAndEndOnlyTheirOwnFiles) {
+    const QByteArray slowBody(800, 's');
+    portal.server.route(u"/files/twin-slow"_s, slowAttachment("twin.txt", slowBody));
+    portal.server.route(u"/files/twin-fast"_s, attachment("twin.txt", "fast"));
+    portal.server.route(u"/files/late"_s, slowAttachment("late.txt", slowBody));
+    portal.server.route(u"/files/cut"_s, slowAttachment("keep.txt", slowBody, 400));
+    HubWebView* view = loaded(CloudWeb::url());
+    const auto userWrites = [&](const QString& name) {
+        QFile file(downloads() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    };
+    const QString done = u"✅ Скачано в «Загрузки»"_s;
+
+    // Two of one name at once: the second starts while the first is on its way, and both arrive.
+    evaluate(view, u"location.href = '/files/twin-slow'"_s);
+    ASSERT_TRUE(toastsReach(view, 1));
+    evaluate(view, u"location.href = '/files/twin-fast'"_s);
+    ASSERT_TRUE(toastsReach(view, 4));
+    EXPECT_EQ(
+        toasts(view),
+        (QStringList{u"⬇️ Скачиваю «twin.txt» в «Загрузки»"_s,
+                     u"⬇️ Скачиваю «twin (2).txt» в «Загрузки»"_s, done, done}));
+    EXPECT_EQ(downloaded(u"twin.txt"_s), slowBody);
+    EXPECT_EQ(downloaded(u"twin (2).txt"_s), "fast");
+
+    // The user puts a file under the name a download holds: it stays, the download takes the next.
+    evaluate(view, u"location.href = '/files/late'"_s);
+    ASSERT_TRUE(toastsReach(view, 5));
+    userWrites(u"late.txt"_s);
+    ASSERT_TRUE(toastsReach(view, 6));
+    EXPECT_EQ(toasts(view).last(), done);
+    EXPECT_EQ(downloaded(u"late.txt"_s), "mine");
+    EXPECT_EQ(downloaded(u"late (2).txt"_s), slowBody);
+
+    // The same before a download fails: its end removes nothing of the user's.
+    evaluate(view, u"location.href = '/files/cut'"_s);
+    ASSERT_TRUE(toastsReach(view, 7));
+    userWrites(u"keep.txt"_s);
+    ASSERT_TRUE(toastsReach(view, 8));
+    EXPECT_EQ(toasts(view).last(), u"Не удалось скачать файл");
+    EXPECT_EQ(downloaded(u"keep.txt"_s), "mine");
+
+    EXPECT_EQ(
+        QDir(downloads()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+        (QStringList{u"keep.txt"_s, u"late (2).txt"_s, u"late.txt"_s, u"twin (2).txt"_s, u"twin.txt"_s}))
+        << "nothing the downloads wrote is left behind";
 }
 
 TEST_F(CloudWebPageTest, NewWindowsStayInTheViewOrGoToTheOpener) {

@@ -293,4 +293,15 @@ TEST_F(CloudWebSyncState, FiveKeysWithTheFolderNameAndTheExcludedCount) {
     EXPECT_EQ(summary.section(), u"albums");
 }
 
+TEST_F(CloudWebSyncState, TheFolderIsNamedHoweverItsPathIsWritten) {
+    sync = makeEngine(services());
+    CloudSummary summary(CloudSummaryServices{cookies, transport, clock});
+    CloudSyncOfWeb of(*sync, summary);
+    for (const QString& written : {root(), root() + u"/"_s, root() + u"//"_s, root() + u"/./"_s}) {
+        SCOPED_TRACE(written.toStdString());
+        defaults.setString(SyncKeys::folder, written);
+        EXPECT_EQ(of.state().value(u"folder"_s), QJsonValue(u"Velmora Cloud"_s));
+    }
+}
+
 } // namespace
