@@ -56,7 +56,7 @@ void VPNRunner::connect(const VPNNode& node, VPNRoutingMode mode, bool dnsTunnel
         installOnce();
         if (!waitForHelper())
             throw VPNError::command(vpnText(u"Системная служба установлена, но не запущена. Проверьте журнал "
-                                            u"VelmoraHub и разрешения macOS."_s));
+                                            u"VelmoraHub и разрешения системы."_s));
     }
 
     if (dnsTunnel) {

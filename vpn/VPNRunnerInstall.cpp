@@ -96,7 +96,8 @@ void VPNRunner::installOnce() {
     sources.geosite = resource(u"geosite-ru.srs"_s);
     sources.geoip = resource(u"geoip-ru.srs"_s);
     if (!QFileInfo(system_.touch).isExecutable())
-        throw VPNError::command(vpnText(u"Не найден системный /usr/bin/touch. Проверьте установку macOS."_s));
+        throw VPNError::command(
+            vpnText(u"Не найден системный /usr/bin/touch. Проверьте установку системы."_s));
     // The helper would serve root, and every user could then drive it.
     if (system_.realUser == 0)
         throw VPNError::command(vpnText(u"Запустите приложение от обычного пользователя, не root."_s));
@@ -122,6 +123,6 @@ void VPNRunner::installOnce() {
         throw VPNError::command(outcome.startError);
     if (outcome.exitCode != 0)
         throw VPNError::command(
-            vpnText(u"Не удалось установить VPN-службу. Разрешите установку один раз в macOS. "_s +
+            vpnText(u"Не удалось установить VPN-службу. Разрешите установку один раз в системе. "_s +
                     QString::fromUtf8(outcome.standardError).left(approvalErrorChars)));
 }

@@ -8,7 +8,7 @@
 QCoro::Task<> NativeChatStore::restore() {
     DialogRequest request;
     request.message = L(QStringLiteral("Ключ восстановления истории"));
-    request.informativeText = L(QStringLiteral("Ключ сохранится на этом Mac для следующих входов."));
+    request.informativeText = L(QStringLiteral("Ключ сохранится на этом компьютере для следующих входов."));
     request.buttons = {L(QStringLiteral("Восстановить")), L(QStringLiteral("Отмена"))};
     DialogRequest::Field field;
     field.masked = true;
@@ -52,5 +52,5 @@ QCoro::Task<> NativeChatStore::restoreCode(QString code) {
     state_.recovery = code;
     co_await persist();
     requireAccount(guard);
-    note.set(L(QStringLiteral("История восстановлена. Ключ сохранён на этом Mac.")));
+    note.set(L(QStringLiteral("История восстановлена. Ключ сохранён на этом компьютере.")));
 }

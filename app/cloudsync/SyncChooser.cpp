@@ -113,12 +113,12 @@ SyncChooser::SyncChooser(Source source, QWidget* parent)
     , source_(std::move(source))
     , selection_(source_.tree, source_.excluded) {
     setObjectName(u"syncChooser"_s);
-    setWindowTitle(L(u"Что синхронизировать с этим Mac"_s));
+    setWindowTitle(L(u"Что синхронизировать с этим компьютером"_s));
     resize(560, 600);
     setMinimumSize(460, 420);
 
     auto* note = new QLabel(
-        L(u"Отмеченные папки и файлы хранятся на Mac в папке «"_s +
+        L(u"Отмеченные папки и файлы хранятся на компьютере в папке «"_s +
           SyncPaths::name(QDir::cleanPath(source_.folder)) +
           u"» и синхронизируются. Снятые остаются только в облаке — их всегда видно в приложении."_s),
         this);
@@ -141,7 +141,7 @@ SyncChooser::SyncChooser(Source source, QWidget* parent)
     summary_->setObjectName(u"syncChooserSummary"_s);
     summary_->setTextFormat(Qt::PlainText);
 
-    trash_ = new QCheckBox(L(u"Переместить снятое с Mac в Корзину (в облаке всё останется)"_s), this);
+    trash_ = new QCheckBox(L(u"Переместить снятое с компьютера в Корзину (в облаке всё останется)"_s), this);
     trash_->setObjectName(u"syncChooserTrash"_s);
     trash_->setChecked(true);
 

@@ -170,8 +170,9 @@ QString SyncSelection::title(int index) const {
 }
 
 QString SyncSelection::summary(const Sums& sums, std::optional<qint64> freeBytes) {
-    QString text = L(u"На Mac будет: "_s) + byteCount(sums.kept) + L(u" из "_s) + byteCount(sums.total);
+    QString text =
+        L(u"На компьютере будет: "_s) + byteCount(sums.kept) + L(u" из "_s) + byteCount(sums.total);
     if (freeBytes)
-        text += L(u" · свободно на Mac: "_s) + byteCount(*freeBytes);
+        text += L(u" · свободно на компьютере: "_s) + byteCount(*freeBytes);
     return text;
 }

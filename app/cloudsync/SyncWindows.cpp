@@ -37,7 +37,7 @@ void CloudSync::fill(QMenu& menu) {
         }
     };
     const bool on = enabled();
-    add(L(QStringLiteral("Синхронизировать папку на Mac")), &CloudSync::toggle, on);
+    add(L(QStringLiteral("Синхронизировать папку на компьютере")), &CloudSync::toggle, on);
     if (on) {
         add(L(QStringLiteral("Открыть папку «") + QDir(QDir::cleanPath(folder())).dirName() +
               QStringLiteral("» в Finder")),
@@ -48,5 +48,5 @@ void CloudSync::fill(QMenu& menu) {
         add(L(QStringLiteral("Выбрать папки для синхронизации…")), &CloudSync::chooseFolders);
         add(L(QStringLiteral("Сменить расположение папки…")), &CloudSync::moveFolder);
     }
-    add(L(QStringLiteral("Запускать при входе в macOS")), &CloudSync::toggleLogin, loginEnabled());
+    add(L(QStringLiteral("Запускать при входе в систему")), &CloudSync::toggleLogin, loginEnabled());
 }

@@ -46,6 +46,9 @@ QCoro::Task<> VelmoraModel::loadOverview() {
         accountName.set(u"VelmoraHub"_s);
         accountUserID.set(0);
         isMax.set(false);
+        // A first start has no session that could have ended: the sign-in prompts stay as they are.
+        if (result.noStoredSession && !sessionConfirmed_)
+            co_return;
         loginStatus.set(L(u"Сессия закончилась. Войдите по почте или через Telegram заново."_s));
         note.set(L(u"Сессия закончилась. Войдите по почте или через Telegram."_s));
         co_return;
@@ -63,6 +66,7 @@ QCoro::Task<> VelmoraModel::loadOverview() {
 
     const bool wasAuthenticated = isAuthenticated();
     isAuthenticated.set(true);
+    sessionConfirmed_ = true;
     waitingForTelegram.set(false);
     if (!wasAuthenticated && services_.refreshPages)
         services_.refreshPages(); // the hub's pages reload with the session

@@ -20,7 +20,7 @@ void VelmoraModel::refreshActivation(std::function<void()> after) {
     const qint64 id = selectedSubscriptionID();
     activationBusy.set(true);
     activationConfirmed.set(false);
-    activationStatus.set(L(u"Проверяем регистрацию Mac в панели 3x-ui…"_s));
+    activationStatus.set(L(u"Проверяем регистрацию компьютера в панели 3x-ui…"_s));
     // The portal caller adds this computer's device id to the request.
     requestJSON(devicesPath(id) + u"/current"_s, u"GET"_s, std::nullopt,
                 [this, id, after = std::move(after)](int status, const std::optional<QJsonObject>& reply) {
@@ -40,10 +40,10 @@ void VelmoraModel::activationAnswered(qint64 id, int status, const std::optional
     }
     activationConfirmed.set(status == 200 && isTrue(reply, u"ok"_s) && isTrue(reply, u"activated"_s));
     if (activationConfirmed())
-        activationStatus.set(L(u"Этот Mac активирован в 3x-ui. Можно подключать VPN."_s));
+        activationStatus.set(L(u"Этот компьютер активирован в 3x-ui. Можно подключать VPN."_s));
     else if (status == 200)
-        activationStatus.set(
-            L(u"Mac не активирован. Нажмите «Активировать Mac» — это займёт один слот в 3x-ui."_s));
+        activationStatus.set(L(
+            u"Компьютер не активирован. Нажмите «Активировать компьютер» — это займёт один слот в 3x-ui."_s));
     else
         activationStatus.set(L(u"Проверка устройств недоступна (HTTP "_s + QString::number(status) +
                                u"). Подключение заблокировано."_s));
@@ -64,7 +64,7 @@ void VelmoraModel::activateCurrentMac() {
     if (!subscription || activationBusy() || vpnActive())
         return;
     activationConfirmed.set(false);
-    activationStatus.set(L(u"Активируем Mac через 3x-ui по постоянному HWID…"_s));
+    activationStatus.set(L(u"Активируем компьютер через 3x-ui по постоянному HWID…"_s));
     // The download of the servers with the device headers is what takes the slot; the loading's last
     // step checks the activation again.
     loadServers(*subscription);

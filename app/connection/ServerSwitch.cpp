@@ -62,7 +62,7 @@ QCoro::Task<> VelmoraModel::runSwitch(VPNNode target, bool stopFirst) {
     else
         vpnMessage.set(outcome.running
                            ? L(u"Подключено: "_s + target.name)
-                           : L(u"VPN-движок не запустился. Проверьте разрешение macOS и журнал системы."_s));
+                           : L(u"VPN-движок не запустился. Проверьте разрешения и журнал системы."_s));
     if (!outcome.running)
         co_return;
     // The user chose again while this switch ran: the latest choice wins.

@@ -31,7 +31,7 @@ void VelmoraModel::toggleVPN() {
         return;
     }
     if (!activationConfirmed() || activationBusy()) {
-        vpnMessage.set(L(u"Сначала активируйте этот Mac в подписке через 3x-ui."_s));
+        vpnMessage.set(L(u"Сначала активируйте этот компьютер в подписке через 3x-ui."_s));
         return;
     }
     // A server reached through the DNS tunnel connects on the activation already confirmed.
@@ -39,7 +39,7 @@ void VelmoraModel::toggleVPN() {
         QCoro::connect(performVPNTransition(false, node), this, [] {});
         return;
     }
-    vpnMessage.set(L(u"Подтверждаем активацию Mac на сервере…"_s));
+    vpnMessage.set(L(u"Подтверждаем активацию компьютера на сервере…"_s));
     refreshActivation([self = QPointer<VelmoraModel>(this), node] {
         // A repair or transition started during the check runs on; connecting now would overlap it.
         if (!self || self->isBusy())
@@ -47,7 +47,8 @@ void VelmoraModel::toggleVPN() {
         if (self->activationConfirmed())
             QCoro::connect(self->performVPNTransition(false, node), self.data(), [] {});
         else
-            self->vpnMessage.set(L(u"Mac не активирован или 3x-ui недоступна. Подключение запрещено."_s));
+            self->vpnMessage.set(
+                L(u"Компьютер не активирован или 3x-ui недоступна. Подключение запрещено."_s));
     });
 }
 
@@ -84,12 +85,12 @@ QCoro::Task<> VelmoraModel::performVPNTransition(bool active, std::optional<VPNN
     if (outcome.error)
         vpnMessage.set(*outcome.error);
     else if (active)
-        vpnMessage.set(outcome.running ? L(u"Служба VPN всё ещё работает. Проверьте разрешения macOS."_s)
+        vpnMessage.set(outcome.running ? L(u"Служба VPN всё ещё работает. Проверьте разрешения системы."_s)
                                        : L(u"VPN отключён"_s));
     else
         vpnMessage.set(outcome.running
                            ? L(u"VPN-движок запущен · проверьте внешний IP и DNS"_s)
-                           : L(u"VPN-движок не запустился. Проверьте разрешение macOS и журнал системы."_s));
+                           : L(u"VPN-движок не запустился. Проверьте разрешения и журнал системы."_s));
     // A DNS-tunnel server, a failed connect and a disconnect get no post-connect check.
     if (!active && !outcome.error && outcome.running && node && !dnsTunnel)
         startFailover(*node);

@@ -79,8 +79,12 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
     if (!guard.ok())
         co_return PortalResult{};
     const QList<QNetworkCookie> session = validCookies(stored);
-    if (session.isEmpty())
-        co_return PortalResult{401, std::nullopt};
+    if (session.isEmpty()) {
+        const bool noneStored = std::none_of(stored.begin(), stored.end(), [](const QNetworkCookie& c) {
+            return QString::fromUtf8(c.name()) == authCookieName;
+        });
+        co_return PortalResult{401, std::nullopt, noneStored};
+    }
 
     HttpRequest request;
     request.url = url;

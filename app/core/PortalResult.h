@@ -9,6 +9,9 @@
 struct PortalResult {
     int status = 0;
     std::optional<QJsonObject> reply;
+    // With 401: nothing was sent, and the store holds no session cookie at all, not even an expired one:
+    // this installation has no session that could have ended.
+    bool noStoredSession = false;
 
     bool operator==(const PortalResult&) const = default;
 };

@@ -27,7 +27,7 @@ VelmoraModel::VelmoraModel(ModelServices services, QObject* parent)
     , note(this, L(u"Для доступа к подпискам войдите через Telegram."_s))
     , serverStatus(this, L(u"Выберите подписку, чтобы получить серверы."_s))
     , pickByPing(this, services.defaults.boolValue(ModelKeys::pickByPing).value_or(false))
-    , activationStatus(this, L(u"Проверяем регистрацию этого Mac в 3x-ui…"_s))
+    , activationStatus(this, L(u"Проверяем регистрацию этого компьютера в 3x-ui…"_s))
     , selectiveOn(this, SelectiveSettings(services.defaults).on())
     , selectiveSummary(this, SelectiveSettings(services.defaults).summary())
     , routingMode(this, VPNRoutingMode::fromRawValue(

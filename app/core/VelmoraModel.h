@@ -409,6 +409,7 @@ protected:
     QString connectedNodeID_;
     qint64 loadedDevicesForSubscription_ = 0;
     qint64 lastAutoLoadedID_ = 0;
+    bool sessionConfirmed_ = false; // some overview of this run confirmed a session
     QString loginURL_;
     std::optional<QUrl> deepLinkAwaitingAccount_;
     qint64 watchedPasteboardChange_ = -1;

@@ -31,8 +31,8 @@ Card cloudCard(const State& state) {
         card.folderAction = ShellAction{ShellAction::OpenSyncFolder};
     } else {
         card.folderSymbol = u"folder.badge.plus"_s;
-        card.folderText = L(u"Папка на Mac выключена"_s);
-        card.folderButton = L(u"Папка на Mac"_s);
+        card.folderText = L(u"Папка на компьютере выключена"_s);
+        card.folderButton = L(u"Папка на компьютере"_s);
         card.folderButtonSymbol = u"folder.badge.plus"_s;
         card.folderAction = ShellAction{ShellAction::ToggleSync};
     }

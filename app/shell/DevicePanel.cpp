@@ -44,7 +44,8 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
 
     signedOut_ =
         note(u"devicesSignInHint"_s, L(u"Сначала войдите по почте или через Telegram."_s), TextSize::Body);
-    noSubscription_ = note(u"devicesNoSubscription"_s, L(u"Нет подписки для этого Mac."_s), TextSize::Body);
+    noSubscription_ =
+        note(u"devicesNoSubscription"_s, L(u"Нет подписки для этого компьютера."_s), TextSize::Body);
     rows->addWidget(signedOut_);
     rows->addWidget(noSubscription_);
 
@@ -83,7 +84,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     list->addWidget(notice_);
     emptyNote_ =
         note(u"devicesEmpty"_s, L(u"Пока нет зарегистрированных устройств. При загрузке серверов для этой "
-                                  u"подписки 3x-ui зарегистрирует текущий Mac с его постоянным HWID."_s));
+                                  u"подписки 3x-ui зарегистрирует этот компьютер с его постоянным HWID."_s));
     list->addWidget(emptyNote_);
     rowList_ = new QVBoxLayout;
     rowList_->setSpacing(8);
@@ -91,7 +92,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
 
     auto* activation = FramePieces::group(u"activation"_s);
     activation_ = activation->parentWidget();
-    activate_ = button(u"activateThisMac"_s, L(u"Активировать этот Mac в подписке"_s), true);
+    activate_ = button(u"activateThisMac"_s, L(u"Активировать этот компьютер в подписке"_s), true);
     connect(activate_, &QPushButton::clicked, this, act(DevicePanelActions::activate));
     activation->addWidget(activate_, 0, Qt::AlignLeft);
     activation->addWidget(

@@ -22,7 +22,8 @@ QList<MenuRow> cloudMenuSection(const SyncView& sync) {
     QList<MenuRow> rows{
         MenuRow{MenuRow::Text, u"syncStatus"_s, menuText(u"☁️ "_s + sync.status), true, {}}};
     if (!sync.enabled) {
-        rows << button(u"enableSync"_s, L(u"Включить папку Velmora Cloud на Mac"_s), ShellAction::ToggleSync);
+        rows << button(u"enableSync"_s, L(u"Включить папку Velmora Cloud на компьютере"_s),
+                       ShellAction::ToggleSync);
         return rows;
     }
     // Composed first, then translated whole: the folder name sits inside the sentence.

@@ -114,7 +114,7 @@ TEST_F(HelperInstall, RefusedApprovalReportsItsErrorAndLeavesNoTemporaryFolder) 
     approve(126, reason);
     helperAnswers({u""_s});
     EXPECT_EQ(errorOf([&] { runner().installOnce(); }),
-              u"Не удалось установить VPN-службу. Разрешите установку один раз в macOS. "_s +
+              u"Не удалось установить VPN-службу. Разрешите установку один раз в системе. "_s +
                   QString::fromLatin1(reason.left(200)));
     EXPECT_TRUE(QDir(temporary).isEmpty());
     // The approver ran the shell with the script as one argument.

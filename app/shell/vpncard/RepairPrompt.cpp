@@ -28,7 +28,7 @@ void RepairPrompt::ask() {
     DialogRequest request;
     request.message = L(u"Восстановить системную службу VelmoraHub?"_s);
     request.informativeText =
-        L(u"Mac может запросить пароль администратора один раз. Будет переустановлена только "
+        L(u"Компьютер может запросить пароль администратора один раз. Будет переустановлена только "
           u"служба VelmoraHub, без изменений на VDS."_s);
     request.buttons = {L(u"Восстановить"_s), L(u"Отмена"_s)};
     open_ = true;

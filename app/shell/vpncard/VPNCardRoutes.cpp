@@ -69,7 +69,7 @@ QString serverLine(const Input& input) {
         return L(u"Не удалось загрузить серверы"_s);
     if (input.activationConfirmed)
         return L(u"Серверы ещё не загружены"_s);
-    return L(u"Активируйте Mac для загрузки серверов"_s);
+    return L(u"Активируйте компьютер для загрузки серверов"_s);
 }
 
 QList<Box> boxes(const VPNNode* node) {
@@ -213,7 +213,7 @@ Card card(const Input& input) {
         if (s.isDesktopEligible())
             eligible.append(&s);
     if (eligible.isEmpty()) {
-        c.offerText = L(u"Нет активной подписки для Mac"_s);
+        c.offerText = L(u"Нет активной подписки для компьютера"_s);
         c.offer = Button{L(u"Оформить подписку"_s), {}, Tone::Tint, true, act(ShellAction::ShowAccountTab)};
     } else {
         c.sections = sections(input, eligible);
@@ -221,7 +221,7 @@ Card card(const Input& input) {
         c.activationSymbol = input.activationConfirmed ? u"checkmark.shield.fill"_s : u"lock.shield.fill"_s;
         c.activationTone = input.activationConfirmed ? Tone::Green : Tone::Orange;
         if (!input.activationConfirmed && !input.vpnActive)
-            c.activate = Button{L(u"Активировать этот Mac в 3x-ui"_s),
+            c.activate = Button{L(u"Активировать этот компьютер в 3x-ui"_s),
                                 {},
                                 Tone::Tint,
                                 !(input.isLoadingServers || input.activationBusy || input.isBusy),

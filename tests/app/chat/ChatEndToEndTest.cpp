@@ -217,7 +217,7 @@ TEST_F(ChatEndToEnd, TwoAccountsOnFourMachinesExchangeTextsFilesAndHistory) {
     EXPECT_EQ(b3->shown(), (QStringList{u"🔒"_s, u"🔒"_s, u"🔒"_s}));
     seams.dialogs.answers.append({0, {}, {code}});
     QCoro::waitFor(b3->store->restore());
-    EXPECT_EQ(b3->store->note(), L(u"История восстановлена. Ключ сохранён на этом Mac."_s));
+    EXPECT_EQ(b3->store->note(), L(u"История восстановлена. Ключ сохранён на этом компьютере."_s));
     EXPECT_EQ(b3->shown(), (QStringList{u"привет, Б"_s, u"и тебе, А"_s, u""_s}));
 
     // A plain chat carries the payload itself and needs no devices.

@@ -9,7 +9,7 @@ namespace {
 
 const QString code = u"ABCD1234EFGH"_s;
 QString restoredNote() {
-    return L(u"История восстановлена. Ключ сохранён на этом Mac."_s);
+    return L(u"История восстановлена. Ключ сохранён на этом компьютере."_s);
 }
 
 class ChatRestore : public ChatRoomFixture {

@@ -57,7 +57,7 @@ TEST(SyncChooser, MixedTreeClicksAndSave) {
     chooser.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
     EXPECT_EQ(chooser.size(), QSize(560, 600));
-    EXPECT_EQ(chooser.windowTitle(), u"Что синхронизировать с этим Mac"_s);
+    EXPECT_EQ(chooser.windowTitle(), u"Что синхронизировать с этим компьютером"_s);
     EXPECT_TRUE(
         chooser.findChild<QLabel*>(u"syncChooserNote"_s)->text().contains(u"в папке «Velmora Cloud»"_s));
     EXPECT_TRUE(chooser.findChild<QCheckBox*>(u"syncChooserTrash"_s)->isChecked());
@@ -74,7 +74,7 @@ TEST(SyncChooser, MixedTreeClicksAndSave) {
     EXPECT_EQ(check(rowOf(*view, u"📄 notes.txt"_s)), Qt::Checked);
     EXPECT_FALSE(view->model()->flags(photos) & Qt::ItemIsAutoTristate);
     const auto* summary = chooser.findChild<QLabel*>(u"syncChooserSummary"_s);
-    EXPECT_TRUE(summary->text().startsWith(u"На Mac будет: 5 МБ из 6.3 МБ"_s))
+    EXPECT_TRUE(summary->text().startsWith(u"На компьютере будет: 5 МБ из 6.3 МБ"_s))
         << summary->text().toStdString();
 
     // The view writes the box it drew; the row takes the selection's state instead: mixed turns on.

@@ -151,9 +151,9 @@ TEST(SyncSelection, SumsAndSummary) {
     const SyncSelection::Sums sums = s.sums();
     EXPECT_EQ(sums.kept, 3000);
     EXPECT_EQ(sums.total, 4000);
-    EXPECT_EQ(SyncSelection::summary(sums, std::nullopt), u"На Mac будет: 3 КБ из 4 КБ"_s);
+    EXPECT_EQ(SyncSelection::summary(sums, std::nullopt), u"На компьютере будет: 3 КБ из 4 КБ"_s);
     EXPECT_EQ(SyncSelection::summary(sums, 52'400'000'000),
-              u"На Mac будет: 3 КБ из 4 КБ · свободно на Mac: 52.4 ГБ"_s);
+              u"На компьютере будет: 3 КБ из 4 КБ · свободно на компьютере: 52.4 ГБ"_s);
 
     const SyncSelection deep(nested(), {u"a/b"_s});
     EXPECT_EQ(deep.sums().kept, 1100);
@@ -182,12 +182,14 @@ TEST(ByteCount, UnitsOfAThousand) {
 TEST(SyncSelection, ChooserTextsReadWholeInEnglish) {
     I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
     const std::pair<QString, QString> cases[] = {
-        {u"На Mac будет: 3 КБ из 4.2 МБ · свободно на Mac: 52 ГБ"_s,
-         u"On the Mac: 3 kB of 4.2 MB · free on the Mac: 52 GB"_s},
-        {u"Отмеченные папки и файлы хранятся на Mac в папке «Velmora Cloud» и синхронизируются. Снятые "
+        {u"На компьютере будет: 3 КБ из 4.2 МБ · свободно на компьютере: 52 ГБ"_s,
+         u"On this computer: 3 kB of 4.2 MB · free on this computer: 52 GB"_s},
+        {u"Отмеченные папки и файлы хранятся на компьютере в папке «Velmora Cloud» и синхронизируются. "
+         u"Снятые "
          u"остаются "
          u"только в облаке — их всегда видно в приложении."_s,
-         u"Ticked folders and files are stored on the Mac in the folder “Velmora Cloud” and synced. Unticked "
+         u"Ticked folders and files are stored on this computer in the folder “Velmora Cloud” and synced. "
+         u"Unticked "
          u"ones "
          u"stay only in the cloud — they are always visible in the app."_s},
         {u"999 байт"_s, u"999 bytes"_s},

@@ -32,8 +32,8 @@ struct ConfigHome {
 } // namespace
 
 TEST(SyncWindows, MenuItemsPerMode) {
-    const QString toggle = u"Синхронизировать папку на Mac"_s;
-    const QString login = u"Запускать при входе в macOS"_s;
+    const QString toggle = u"Синхронизировать папку на компьютере"_s;
+    const QString login = u"Запускать при входе в систему"_s;
     const QStringList on = {toggle,
                             u"Открыть папку «Velmora Cloud» в Finder"_s,
                             u"Приостановить"_s,

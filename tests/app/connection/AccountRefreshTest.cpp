@@ -171,6 +171,48 @@ TEST_F(AccountRefreshTest, SessionEndedAndUnreadableReplies) {
     EXPECT_EQ(QCoro::waitFor(cookies.allCookies()).size(), 1) << "the cookie is not touched";
 }
 
+// Without a valid cookie nothing is sent. A first start (no session cookie ever stored, none confirmed)
+// keeps its sign-in prompts; a session that existed is told it ended.
+TEST_F(AccountRefreshTest, NoSessionToSendSaysEndedOnlyWhenThereWasOne) {
+    const QString endedStatus = u"Сессия закончилась. Войдите по почте или через Telegram заново."_s;
+    const QString endedNote = u"Сессия закончилась. Войдите по почте или через Telegram."_s;
+    const QString promptStatus = model.loginStatus();
+    const QString promptNote = model.note();
+    auto refreshUnsent = [&] {
+        const qsizetype sent = portal.server.requests(FakePortal::overviewPath).size();
+        model.isAuthenticated.set(true);
+        model.refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        EXPECT_EQ(portal.server.requests(FakePortal::overviewPath).size(), sent) << "nothing was sent";
+        EXPECT_FALSE(model.isAuthenticated());
+    };
+    auto forgetCookies = [&] {
+        for (const QNetworkCookie& cookie : QCoro::waitFor(cookies.allCookies()))
+            QCoro::waitFor(cookies.deleteCookie(cookie));
+    };
+
+    forgetCookies();
+    refreshUnsent();
+    EXPECT_EQ(model.loginStatus(), promptStatus) << "a first start";
+    EXPECT_EQ(model.note(), promptNote);
+
+    QNetworkCookie expired = sessionCookie("old");
+    expired.setExpirationDate(clock.now().addSecs(-1));
+    store(expired);
+    refreshUnsent();
+    EXPECT_EQ(model.loginStatus(), endedStatus) << "a stored session expired";
+    EXPECT_EQ(model.note(), endedNote);
+
+    forgetCookies();
+    store(sessionCookie("s"));
+    refreshWith(FakePortal::overview({}));
+    ASSERT_TRUE(model.isAuthenticated());
+    forgetCookies();
+    refreshUnsent();
+    EXPECT_EQ(model.loginStatus(), endedStatus) << "a session confirmed in this run, its cookie gone";
+    EXPECT_EQ(model.note(), endedNote);
+}
+
 TEST_F(AccountRefreshTest, ExpiryEntriesGoToTheNotices) {
     const qint64 inTwoDays = clock.now().addDays(2).toSecsSinceEpoch();
     refreshWith(FakePortal::overview(

@@ -8,10 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString activated = u"Этот Mac активирован в 3x-ui. Можно подключать VPN."_s;
+const QString activated = u"Этот компьютер активирован в 3x-ui. Можно подключать VPN."_s;
 const QString notActivated =
-    u"Mac не активирован. Нажмите «Активировать Mac» — это займёт один слот в 3x-ui."_s;
-const QString checking = u"Проверяем регистрацию Mac в панели 3x-ui…"_s;
+    u"Компьютер не активирован. Нажмите «Активировать компьютер» — это займёт один слот в 3x-ui."_s;
+const QString checking = u"Проверяем регистрацию компьютера в панели 3x-ui…"_s;
 
 QString unavailable(int status) {
     return u"Проверка устройств недоступна (HTTP "_s + QString::number(status) +
@@ -45,7 +45,7 @@ TEST_F(ActivationCheckTest, ActivationTakesASlotAndRemovingTheDeviceFreesIt) {
     EXPECT_EQ(subscriptionServer.server.requests().size(), 0);
 
     model.activateCurrentMac();
-    EXPECT_EQ(model.activationStatus(), u"Активируем Mac через 3x-ui по постоянному HWID…"_s);
+    EXPECT_EQ(model.activationStatus(), u"Активируем компьютер через 3x-ui по постоянному HWID…"_s);
     EXPECT_TRUE(model.isLoadingServers());
     ASSERT_TRUE(settled());
     EXPECT_TRUE(registry.holds(home, DeviceIdentity::hwid())) << "the download took the slot";
@@ -231,7 +231,7 @@ TEST_F(ActivationCheckTest, ActivationIsRefusedWhileTheVPNIsOnOrACheckRuns) {
 
     model.selectedSubscriptionID.set(9);
     model.activateCurrentMac();
-    EXPECT_EQ(model.activationStatus(), u"Активируем Mac через 3x-ui по постоянному HWID…"_s);
+    EXPECT_EQ(model.activationStatus(), u"Активируем компьютер через 3x-ui по постоянному HWID…"_s);
     EXPECT_EQ(model.serverError(), u"Подписка «Старая» неактивна. Продлите её в личном кабинете."_s);
     EXPECT_FALSE(model.isLoadingServers());
     EXPECT_EQ(subscriptionServer.server.requests().size(), 0);

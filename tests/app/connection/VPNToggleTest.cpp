@@ -13,14 +13,14 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString chooseFirst = u"Сначала загрузите серверы и выберите страну."_s;
-const QString confirming = u"Подтверждаем активацию Mac на сервере…"_s;
-const QString denied = u"Mac не активирован или 3x-ui недоступна. Подключение запрещено."_s;
-const QString activateFirst = u"Сначала активируйте этот Mac в подписке через 3x-ui."_s;
+const QString confirming = u"Подтверждаем активацию компьютера на сервере…"_s;
+const QString denied = u"Компьютер не активирован или 3x-ui недоступна. Подключение запрещено."_s;
+const QString activateFirst = u"Сначала активируйте этот компьютер в подписке через 3x-ui."_s;
 const QString connecting = u"Подключаю VPN через системную службу…"_s;
 const QString disconnecting = u"Отключаю VPN…"_s;
 const QString engineRuns = u"VPN-движок запущен · проверьте внешний IP и DNS"_s;
-const QString engineFailed = u"VPN-движок не запустился. Проверьте разрешение macOS и журнал системы."_s;
-const QString stillRunning = u"Служба VPN всё ещё работает. Проверьте разрешения macOS."_s;
+const QString engineFailed = u"VPN-движок не запустился. Проверьте разрешения и журнал системы."_s;
+const QString stillRunning = u"Служба VPN всё ещё работает. Проверьте разрешения системы."_s;
 const QString off = u"VPN отключён"_s;
 const QString serviceActive = u"VPN-служба активна · проверьте внешний IP и DNS"_s;
 const QString restoring = u"Восстанавливаю системную службу…"_s;

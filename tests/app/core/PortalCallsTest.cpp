@@ -58,10 +58,12 @@ TEST_F(PortalCallsTest, NoValidSessionMeans401WithoutSending) {
     QNetworkCookie otherName(QByteArray("other"), "d");
     otherName.setDomain(u"127.0.0.1"_s);
     otherName.setSecure(true);
-    for (const QNetworkCookie& cookie : {expired, insecure, notSecure, otherName})
+    store(otherName);
+    EXPECT_EQ(call(overview), (PortalResult{401, std::nullopt, true})) << "no session cookie stored at all";
+    for (const QNetworkCookie& cookie : {expired, insecure, notSecure})
         store(cookie);
 
-    EXPECT_EQ(call(overview), (PortalResult{401, std::nullopt}));
+    EXPECT_EQ(call(overview), (PortalResult{401, std::nullopt, false})) << "session cookies, none valid";
     EXPECT_TRUE(portal.server.requests().isEmpty());
 }
 

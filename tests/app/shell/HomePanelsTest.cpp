@@ -71,10 +71,10 @@ TEST(CloudCardRoutes, FolderStateAndItsButton) {
         K action;
     };
     const Case cases[] = {
-        {"off", false, false, u"folder.badge.plus"_s, u"Папка на Mac выключена"_s, u"Папка на Mac"_s,
-         K::ToggleSync},
-        {"off, pause left over", false, true, u"folder.badge.plus"_s, u"Папка на Mac выключена"_s,
-         u"Папка на Mac"_s, K::ToggleSync},
+        {"off", false, false, u"folder.badge.plus"_s, u"Папка на компьютере выключена"_s,
+         u"Папка на компьютере"_s, K::ToggleSync},
+        {"off, pause left over", false, true, u"folder.badge.plus"_s, u"Папка на компьютере выключена"_s,
+         u"Папка на компьютере"_s, K::ToggleSync},
         {"on", true, false, u"arrow.triangle.2.circlepath"_s, u"<i>Синхронизировано</i>"_s, u"Папка"_s,
          K::OpenSyncFolder},
         {"paused", true, true, u"pause.circle"_s, u"<i>Синхронизировано</i>"_s, u"Папка"_s,

@@ -56,7 +56,7 @@ const SyncView syncPaused{true, true, u"/home/u/Velmora Cloud"_s, u"Синхро
 
 TEST(TrayMenu, VpnStateBusyAndSyncState) {
     const QStringList off{u"☁️ Синхронизация выключена"_s,
-                          u"Включить папку Velmora Cloud на Mac"_s};
+                          u"Включить папку Velmora Cloud на компьютере"_s};
     const QStringList on{u"☁️ Синхронизировано"_s, u"Открыть папку «Velmora Cloud»"_s,
                          u"Синхронизировать сейчас"_s, u"Выбрать, что синхронизировать…"_s,
                          u"Приостановить синхронизацию"_s};

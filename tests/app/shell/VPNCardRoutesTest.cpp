@@ -25,7 +25,7 @@ VPNSubscription subscription(qint64 id, std::optional<qint64> expiresAt = std::n
 Input ready() {
     Input input;
     input.activationConfirmed = true;
-    input.activationStatus = u"Mac активирован"_s;
+    input.activationStatus = u"Компьютер активирован"_s;
     input.nodes = {node(u"a"_s, u"Москва"_s)};
     input.selectedNodeID = u"a"_s;
     input.subscriptions = {subscription(7, 1'800'000'000 + 10 * 86400)};
@@ -221,7 +221,7 @@ TEST(VPNCardRoutes, RepairButtonInEnglish) {
              u"исправления."_s),
          true},
         {english.translate(u"Системная служба установлена, но не запущена. Проверьте журнал VelmoraHub и "
-                           u"разрешения macOS."_s),
+                           u"разрешения системы."_s),
          true},
         {english.translate(u"VPN-служба недоступна ("_s) + u"timeout)"_s, true},
         // Untranslated texts of the helper still match in Russian.
@@ -256,7 +256,7 @@ TEST(VPNCardRoutes, NoEligibleSubscriptionShowsTheOffer) {
         input.vpnMessage = u"Системная служба не отвечает"_s;
         const Card shown = card(input);
         ASSERT_TRUE(shown.offer);
-        EXPECT_EQ(shown.offerText, u"Нет активной подписки для Mac"_s);
+        EXPECT_EQ(shown.offerText, u"Нет активной подписки для компьютера"_s);
         EXPECT_EQ(shown.offer->action, (ShellAction{ShellAction::ShowAccountTab, {}}));
         EXPECT_FALSE(shown.sections);
         EXPECT_FALSE(shown.activate);
@@ -355,7 +355,7 @@ TEST(VPNCardRoutes, ServerLineWithoutServers) {
     const QString network = u"network"_s, warning = u"exclamationmark.triangle"_s;
     const Case cases[] = {
         {"not registered", [](Input& i) { i.activationConfirmed = false; },
-         u"Активируйте Mac для загрузки серверов"_s, network},
+         u"Активируйте компьютер для загрузки серверов"_s, network},
         {"registered", [](Input&) {}, u"Серверы ещё не загружены"_s, network},
         {"error", [](Input& i) { i.serverError = u"HTTP 500"_s; }, u"Не удалось загрузить серверы"_s,
          warning},

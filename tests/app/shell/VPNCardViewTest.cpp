@@ -54,7 +54,7 @@ protected:
                            node(u"h"_s, u"Как дома (EU)"_s, VPNConfig::homePort)});
         h.model.selectedNodeID.set(u"m"_s);
         h.model.activationConfirmed.set(true);
-        h.model.activationStatus.set(u"Этот Mac зарегистрирован в подписке"_s);
+        h.model.activationStatus.set(u"Этот компьютер зарегистрирован в подписке"_s);
         h.model.vpnMessage.set(u"Готово к подключению"_s);
         h.model.selectiveSummary.set(u"Выбрано: YouTube, Telegram"_s);
         redraw();
@@ -90,7 +90,7 @@ TEST_F(VPNCard, PicturesOfItsStates) {
         {"not-registered",
          [](ModelHarness& h) {
              h.model.activationConfirmed.set(false);
-             h.model.activationStatus.set(u"Этот Mac ещё не зарегистрирован"_s);
+             h.model.activationStatus.set(u"Этот компьютер ещё не зарегистрирован"_s);
              h.model.nodes.set({});
              h.model.vpnMessage.set(u"Системная служба установлена, но не запущена."_s);
          }},
