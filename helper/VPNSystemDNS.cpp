@@ -49,14 +49,14 @@ VPNSystemDNS::VPNSystemDNS(const System& system, const QString& service, const Q
         link_ = system.tunnelInterface();
     }
     if (link_.isEmpty())
-        throw VPNError::command(u"Не удалось открыть настройки DNS macOS"_s);
+        throw VPNError::command(u"Не удалось открыть настройки DNS системы"_s);
     QStringList domains;
     for (const QString& domain : matchDomains)
         domains << (domain.isEmpty() ? u"~."_s : u'~' + domain);
     if (!resolvectl({u"dns"_s, link_, QString::fromLatin1(serverAddress)}) ||
         !resolvectl(QStringList{u"domain"_s, link_} + domains)) {
         resolvectl({u"revert"_s, link_});
-        throw VPNError::command(u"Не удалось включить DNS туннеля в macOS"_s);
+        throw VPNError::command(u"Не удалось включить DNS туннеля в системе"_s);
     }
     registered_ = true;
 }

@@ -200,7 +200,7 @@ TEST_F(HelperCommands, TunnelInterfaceIsAwaitedForAboutThreeSeconds) {
     EXPECT_EQ(ask(startCommand()), generic);
     EXPECT_EQ(waited(), 3000);
     EXPECT_EQ(action("status"), "stopped\n");
-    EXPECT_TRUE(logHas(u"[svc] start failed: Не удалось открыть настройки DNS macOS\n"_s));
+    EXPECT_TRUE(logHas(u"[svc] start failed: Не удалось открыть настройки DNS системы\n"_s));
 }
 
 TEST_F(HelperCommands, RefusedDownloadedRulesFallBackToTheBuiltInOnes) {
