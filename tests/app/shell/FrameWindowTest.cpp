@@ -29,6 +29,7 @@ TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
         redraw();
         window.resize(c.size + QSize(0, window.height() - content->height()));
         ASSERT_FALSE(ScreenshotCheck::save(window, QString::fromLatin1(c.name)).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
         EXPECT_EQ(content->size().width(), c.size.width());
         const CardPair& cards = content->home().cards();
         EXPECT_EQ(cards.isVisibleTo(content), c.signedIn);
@@ -48,7 +49,7 @@ TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
     }
 }
 
-TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
+TEST_F(FrameWindow, PictureAtTheMinimumSizeCutsNoText) {
     DesktopSettings settings;
     settings.notice = u"Плановые работы 12 мая с 02:00 до 04:00 — подключения могут прерываться."_s;
     h.model.remoteSettings.set(settings);
@@ -69,7 +70,7 @@ TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
     h.model.accountBusy.set(false);
 }
 
-TEST_F(FrameWindow, ThePanelsFitAt900By600) {
+TEST_F(FrameWindow, PicturesOfThePanelsAt900By600) {
     const struct {
         const char* name;
         bool signedIn;
