@@ -108,6 +108,21 @@ TEST_F(FrameWindow, PicturesOfThePanelsAt900By600) {
     }
 }
 
+TEST_F(FrameWindow, PicturesOfTheOverlays) {
+    window.show();
+    redraw();
+    cloud.uploading.set(u"Загружено 1 из 3 · отчёт.pdf"_s);
+    redraw();
+    ASSERT_FALSE(ScreenshotCheck::save(window, u"main-upload-capsule"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+    cloud.uploading.set(QString());
+    cloud.dropping.set(true);
+    redraw();
+    ASSERT_FALSE(ScreenshotCheck::save(window, u"main-drop-hint"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+    cloud.dropping.set(false);
+}
+
 TEST_F(FrameWindow, NativeTabsFollowTheCachesGeneration) {
     window.show();
     redraw();
@@ -207,7 +222,6 @@ TEST_F(FrameWindow, TheDropTargetFollowsTheDrag) {
     EXPECT_TRUE(cloud.dropping());
     redraw();
     EXPECT_TRUE(content->findChild<DropHint*>()->isVisible());
-    ScreenshotCheck::save(window, u"main-drop-hint"_s);
     QDragLeaveEvent leave;
     QApplication::sendEvent(content, &leave);
     EXPECT_FALSE(cloud.dropping());
@@ -263,7 +277,6 @@ TEST_F(FrameWindow, AClickOnTheUploadCapsuleHidesIt) {
     auto* capsule = content->findChild<UploadCapsule*>();
     ASSERT_TRUE(capsule->isVisible());
     EXPECT_EQ(capsule->text(), u"Загружено 1 из 3 · отчёт.pdf"_s);
-    ScreenshotCheck::save(window, u"main-upload-capsule"_s);
     QTest::mouseClick(capsule, Qt::LeftButton);
     EXPECT_EQ(cloud.uploading(), QString());
     redraw();
