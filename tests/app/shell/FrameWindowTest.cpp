@@ -1,6 +1,8 @@
 // The main window with its frame over the real model, the feature cache with logging stores and the
 // cloud summary: pictures, card arrangement, routing to native views, hooks and overlays.
 #include "FrameWindowFixture.h"
+#include "Translation.h"
+#include "VelmoraTheme.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -30,6 +32,12 @@ TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
         window.resize(c.size + QSize(0, window.height() - content->height()));
         ASSERT_FALSE(ScreenshotCheck::save(window, QString::fromLatin1(c.name)).isEmpty());
         EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+        // The sidebar keeps the frame's width unless a translation's titles need more.
+        const int sidebar = content->findChild<QWidget*>(u"sidebar"_s)->width();
+        if (I18n::english())
+            EXPECT_GE(sidebar, VelmoraTheme::sidebarWidth);
+        else
+            EXPECT_EQ(sidebar, VelmoraTheme::sidebarWidth);
         EXPECT_EQ(content->size().width(), c.size.width());
         const CardPair& cards = content->home().cards();
         EXPECT_EQ(cards.isVisibleTo(content), c.signedIn);
