@@ -16,7 +16,7 @@ using ServiceCards::tileHeight;
 namespace {
 
 constexpr int padding = 14;
-constexpr int verticalPadding = 12;
+constexpr int verticalPadding = 11;
 constexpr int titlePixels = 15;
 
 QLabel* passive(const QString& name, QWidget* parent) {
@@ -48,12 +48,15 @@ ServiceTile::ServiceTile(QWidget* parent)
     detail_->setProperty("secondary", true);
     const QFont caption = FramePieces::sized(font(), 11);
     detail_->setFont(caption);
-    detail_->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2);
+    // Two wrapped lines: a line takes the font's full height, which its negative leading makes more
+    // than the line spacing.
+    const QFontMetrics metrics(caption);
+    detail_->setMaximumHeight(2 * std::max(metrics.height(), metrics.lineSpacing()));
     detail_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, verticalPadding, padding, verticalPadding);
     // Tighter than the rows of larger cards, so two lines of detail fit the fixed height.
-    stack->setSpacing(4);
+    stack->setSpacing(3);
     stack->addWidget(icon_);
     stack->addWidget(title_);
     stack->addWidget(detail_);

@@ -6,6 +6,7 @@
 #include "VelmoraTheme.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +32,12 @@ void colour(QWidget& widget, const QColor& text) {
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::ButtonText, text);
     widget.setPalette(palette);
+}
+
+// Measured by the font alone: asking a label for its size hint would polish it under the application's
+// style sheet, which then restores that moment's font and colour over later ones.
+int textWidth(const QLabel& label, const QString& text) {
+    return QFontMetrics(label.font()).horizontalAdvance(text);
 }
 
 QString rowName(const Row& row) {
@@ -100,6 +107,18 @@ void SideRow::present(const Row& row) {
     FramePieces::setVisible(*sub_, !row.sub.isEmpty());
     FramePieces::setVisible(*badge_, !row.badge.isEmpty());
     update();
+}
+
+int SideRow::neededWidth() const {
+    if (row_.kind == Row::Divider)
+        return 0;
+    const QMargins margins = layout()->contentsMargins();
+    int need = margins.left() + margins.right() + icon_->minimumWidth() + layout()->spacing() +
+               textWidth(*title_, row_.title);
+    // The badge's padding of 5 on either side comes from its style sheet.
+    if (!row_.badge.isEmpty())
+        need += layout()->spacing() + textWidth(*badge_, row_.badge) + 10;
+    return need;
 }
 
 void SideRow::paintEvent(QPaintEvent*) {
@@ -230,8 +249,24 @@ SidebarView::SidebarView(QWidget* parent)
     // Every row it can show, made now, so they come first in the window's tab order.
     SidebarRoutes::State all;
     all.tab = 9;
+    all.signedIn = all.vpnActive = all.isMax = true;
     present(SidebarRoutes::sidebar(all));
+    // The frame's width, or wider where a translation's titles need more: a title is never cut.
+    setFixedWidth(std::max(VelmoraTheme::sidebarWidth, widthOfEverything()));
     present(SidebarRoutes::Sidebar{});
+}
+
+int SidebarView::widthOfEverything() const {
+    int need = 0;
+    for (const SideRow* row : rows_)
+        need = std::max(need, row->neededWidth());
+    const QLayout& line = *vpn_->layout();
+    const QMargins margins = line.contentsMargins();
+    need = std::max(need, margins.left() + margins.right() + 2 * line.spacing() + vpnDot_->width() +
+                              textWidth(*vpnTitle_, vpnTitle_->text()) +
+                              textWidth(*vpnButton_, vpnButton_->text()));
+    const QMargins inset = layout()->contentsMargins();
+    return need + inset.left() + inset.right();
 }
 
 void SidebarView::chooseShortcut(int digit) {

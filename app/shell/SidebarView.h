@@ -19,6 +19,8 @@ public:
     explicit SideRow(QWidget* parent = nullptr);
     void present(const SidebarRoutes::Row& row);
     const SidebarRoutes::Row& row() const { return row_; }
+    // The width that shows the title on one line, with the badge.
+    int neededWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +50,8 @@ signals:
 
 private:
     void chooseShortcut(int digit);
+    // What the column needs to show every row, the VPN block and the footer uncut.
+    int widthOfEverything() const;
 
     SidebarRoutes::Sidebar shown_;
     QLabel* maxBadge_;

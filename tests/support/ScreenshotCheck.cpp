@@ -1,5 +1,7 @@
 #include "ScreenshotCheck.h"
 
+#include "Translation.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -60,7 +62,7 @@ QString ScreenshotCheck::save(QWidget& window, const QString& name, QSize size) 
     settle(window, size);
     const QString folder = QStringLiteral(SCREENSHOT_DIR);
     QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + u".png"_s;
+    const QString path = folder + u'/' + name + (I18n::english() ? u".en.png"_s : u".png"_s);
     return window.grab().save(path) ? path : QString();
 }
 

@@ -12,8 +12,9 @@ namespace ScreenshotCheck {
 // A widget whose text may be cut short (an ellipsis, a path in the middle) sets this property true.
 inline constexpr char mayTruncate[] = "mayTruncate";
 
-// Shows `window` at `size` (its own size when empty), lets it lay out and saves its picture as
-// "<name>.png" in the build tree's screenshot folder; the file's path, or empty when saving failed.
+// Shows `window` at `size` (its own size when empty), lets it lay out and saves its picture in the build
+// tree's screenshot folder as "<name>.png", or "<name>.en.png" when the interface is in English, so the
+// two languages' pictures of a window sort side by side; the file's path, or empty when saving failed.
 QString save(QWidget& window, const QString& name, QSize size = {});
 
 // Every visible label and button of `window` that is smaller than its text needs: a word-wrapped

@@ -1,6 +1,7 @@
 // The chooser window offscreen: what it shows, what a click does to every row, and what Save hands over.
 #include "SyncChooser.h"
 
+#include "ScreenshotCheck.h"
 #include "SyncFixture.h"
 
 #include <QCheckBox>
@@ -88,6 +89,17 @@ TEST(SyncChooser, MixedTreeClicksAndSave) {
     ASSERT_TRUE(saved.excluded);
     EXPECT_EQ(*saved.excluded, (QSet<QString>{u"Docs"_s, u"Photos/2024/a.jpg"_s}));
     EXPECT_TRUE(saved.trash);
+}
+
+TEST(SyncChooser, Pictures) {
+    const SyncListing tree{{u"Photos/2024/a.jpg"_s, file(2'000'000)},
+                           {u"Photos/2023/c.jpg"_s, file(1'000'000)},
+                           {u"Docs/report.pdf"_s, file(250'000)},
+                           {u"notes.txt"_s, file(1200)}};
+    Saved saved;
+    SyncChooser chooser(source(tree, {u"Photos/2023"_s, u"Docs"_s}, saved));
+    ASSERT_FALSE(ScreenshotCheck::save(chooser, u"sync-chooser"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(chooser), QStringList());
 }
 
 TEST(SyncChooser, CancelStoresNothing) {

@@ -244,6 +244,21 @@ TEST(CloudWebScripts, TextsThePageRuns) {
               u"if(window.VelmoraApp){VelmoraApp.sync={\"paused\":true};window.onVcSync&&onVcSync()}"_s);
 }
 
+TEST(CloudWebShare, Pictures) {
+    FakeUrlOpener opener;
+    DesktopSharePicker picker(opener);
+    QWidget view;
+    view.resize(400, 300);
+    view.show();
+    picker.show(QUrl(u"https://x.example/s/1"_s), view, QRect(199, 149, 2, 2));
+    auto* menu = view.findChild<QMenu*>(u"cloudShareMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_FALSE(ScreenshotCheck::save(*menu, u"CloudShareMenu"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::unnamedControls(*menu), QStringList());
+    menu->close();
+}
+
 TEST(CloudWebShare, MenuOpensTheLinkOrAMailWithIt) {
     FakeUrlOpener opener;
     DesktopSharePicker picker(opener);
@@ -255,8 +270,6 @@ TEST(CloudWebShare, MenuOpensTheLinkOrAMailWithIt) {
     auto* menu = view.findChild<QMenu*>(u"cloudShareMenu"_s);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    EXPECT_FALSE(ScreenshotCheck::save(*menu, u"CloudShareMenu"_s).isEmpty());
-    EXPECT_EQ(ScreenshotCheck::unnamedControls(*menu), QStringList());
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), u"Открыть в браузере");

@@ -138,9 +138,6 @@ TEST_F(DevicePanelTest, RemovalAsksFirstAndSendsOneDelete) {
     ASSERT_EQ(dialogs.requests.size(), 2);
     EXPECT_EQ(dialogs.requests[0].message, u"Удалить регистрацию устройства из 3x-ui?"_s);
     EXPECT_EQ(dialogs.requests[0].buttons, (QStringList{u"Отмена"_s, u"Удалить устройство"_s}));
-    DesktopDialog shown(dialogs.requests[0]);
-    ASSERT_FALSE(ScreenshotCheck::save(shown, u"devices-confirm-removal"_s).isEmpty());
-    EXPECT_EQ(ScreenshotCheck::tightTexts(shown), QStringList());
 
     dialogs.answers = {DialogAnswer{1, {}, {}}};
     removes[1]->click();
@@ -214,4 +211,14 @@ TEST_F(DevicePanelTest, PicturesAndPlainText) {
     panel.findChild<QPushButton*>(u"refreshDevices"_s)->click();
     panel.findChild<QPushButton*>(u"activateThisMac"_s)->click();
     EXPECT_EQ(performed, (QList<ShellAction>{DevicePanelActions::refresh, DevicePanelActions::activate}));
+
+    // The question before a removal, closed without an answer.
+    dialogs.answers = {DialogAnswer{}};
+    h.model.pendingDeviceRemoval.set(device(2, u"<b>iPhone</b>"_s, u"cd34"_s));
+    panel.present();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.requests.size() == 1; }, 2000));
+    DesktopDialog shown(dialogs.requests[0]);
+    ASSERT_FALSE(ScreenshotCheck::save(shown, u"devices-confirm-removal"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(shown), QStringList());
+    h.model.pendingDeviceRemoval.set(std::nullopt);
 }

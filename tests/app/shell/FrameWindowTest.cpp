@@ -1,6 +1,8 @@
 // The main window with its frame over the real model, the feature cache with logging stores and the
 // cloud summary: pictures, card arrangement, routing to native views, hooks and overlays.
 #include "FrameWindowFixture.h"
+#include "Translation.h"
+#include "VelmoraTheme.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -29,6 +31,13 @@ TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
         redraw();
         window.resize(c.size + QSize(0, window.height() - content->height()));
         ASSERT_FALSE(ScreenshotCheck::save(window, QString::fromLatin1(c.name)).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+        // The sidebar keeps the frame's width unless a translation's titles need more.
+        const int sidebar = content->findChild<QWidget*>(u"sidebar"_s)->width();
+        if (I18n::english())
+            EXPECT_GE(sidebar, VelmoraTheme::sidebarWidth);
+        else
+            EXPECT_EQ(sidebar, VelmoraTheme::sidebarWidth);
         EXPECT_EQ(content->size().width(), c.size.width());
         const CardPair& cards = content->home().cards();
         EXPECT_EQ(cards.isVisibleTo(content), c.signedIn);
@@ -48,7 +57,7 @@ TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
     }
 }
 
-TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
+TEST_F(FrameWindow, PictureAtTheMinimumSizeCutsNoText) {
     DesktopSettings settings;
     settings.notice = u"Плановые работы 12 мая с 02:00 до 04:00 — подключения могут прерываться."_s;
     h.model.remoteSettings.set(settings);
@@ -69,7 +78,7 @@ TEST_F(FrameWindow, NoTextIsCutAtTheMinimumSize) {
     h.model.accountBusy.set(false);
 }
 
-TEST_F(FrameWindow, ThePanelsFitAt900By600) {
+TEST_F(FrameWindow, PicturesOfThePanelsAt900By600) {
     const struct {
         const char* name;
         bool signedIn;
@@ -105,6 +114,21 @@ TEST_F(FrameWindow, ThePanelsFitAt900By600) {
         EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
         EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
     }
+}
+
+TEST_F(FrameWindow, PicturesOfTheOverlays) {
+    window.show();
+    redraw();
+    cloud.uploading.set(u"Загружено 1 из 3 · отчёт.pdf"_s);
+    redraw();
+    ASSERT_FALSE(ScreenshotCheck::save(window, u"main-upload-capsule"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+    cloud.uploading.set(QString());
+    cloud.dropping.set(true);
+    redraw();
+    ASSERT_FALSE(ScreenshotCheck::save(window, u"main-drop-hint"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+    cloud.dropping.set(false);
 }
 
 TEST_F(FrameWindow, NativeTabsFollowTheCachesGeneration) {
@@ -206,7 +230,6 @@ TEST_F(FrameWindow, TheDropTargetFollowsTheDrag) {
     EXPECT_TRUE(cloud.dropping());
     redraw();
     EXPECT_TRUE(content->findChild<DropHint*>()->isVisible());
-    ScreenshotCheck::save(window, u"main-drop-hint"_s);
     QDragLeaveEvent leave;
     QApplication::sendEvent(content, &leave);
     EXPECT_FALSE(cloud.dropping());
@@ -262,7 +285,6 @@ TEST_F(FrameWindow, AClickOnTheUploadCapsuleHidesIt) {
     auto* capsule = content->findChild<UploadCapsule*>();
     ASSERT_TRUE(capsule->isVisible());
     EXPECT_EQ(capsule->text(), u"Загружено 1 из 3 · отчёт.pdf"_s);
-    ScreenshotCheck::save(window, u"main-upload-capsule"_s);
     QTest::mouseClick(capsule, Qt::LeftButton);
     EXPECT_EQ(cloud.uploading(), QString());
     redraw();

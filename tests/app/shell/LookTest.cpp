@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -53,4 +54,15 @@ TEST(Look, EverySymbolDrawsInTheColourAskedFor) {
         }
     }
     EXPECT_TRUE(Symbols::icon(u"no.such.symbol"_s, Qt::black).isNull());
+}
+
+// A long text in a bordered button must not run into the border; a flat one keeps its bare look.
+TEST(Look, BorderedButtonsLeaveRoomBesideTheirText) {
+    Look::apply(*qApp);
+    QPushButton bordered(u"Show a code for the bot (Telegram on another device)"_s);
+    QPushButton flat(bordered.text());
+    flat.setFlat(true);
+    const int text = bordered.fontMetrics().horizontalAdvance(bordered.text());
+    EXPECT_GE(bordered.sizeHint().width() - text, 2 * 10);
+    EXPECT_LT(flat.sizeHint().width(), bordered.sizeHint().width());
 }

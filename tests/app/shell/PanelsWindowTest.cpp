@@ -275,6 +275,7 @@ TEST_F(Panels, Pictures) {
         redraw();
         window.resize(QSize(width, 700) + QSize(0, window.height() - content->height()));
         EXPECT_FALSE(ScreenshotCheck::save(window, QString::fromLatin1(name)).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
     }
     ASSERT_TRUE(settle(h.model));
     EXPECT_TRUE(h.model.isMax());

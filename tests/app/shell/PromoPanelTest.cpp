@@ -93,7 +93,6 @@ TEST_F(PromoPanelView, SignedOutShowsOnlyTheHintAndGoesToSignIn) {
     EXPECT_FALSE(shown(u"promoSignedIn"_s));
     find<QPushButton>(u"promoGoToSignIn"_s)->click();
     EXPECT_EQ(performed, (QList<ShellAction>{{ShellAction::SelectTab, {}, 0}}));
-    ASSERT_FALSE(ScreenshotCheck::save(panel, u"promo-signed-out"_s).isEmpty());
 }
 
 TEST_F(PromoPanelView, TypingWritesTheCodeAndReturnChecksEvenAShortOne) {
@@ -156,7 +155,20 @@ TEST_F(PromoPanelView, BusyDisablesCheckAndRedeemButNotTheInvitation) {
     h.model.promoStatus.set(u"Код подходит: выберите, как его использовать."_s);
     panel.present();
     EXPECT_FALSE(shown(u"promoProgress"_s));
-    ASSERT_FALSE(ScreenshotCheck::save(panel, u"promo-two-choices"_s).isEmpty());
-    EXPECT_EQ(ScreenshotCheck::unnamedControls(panel), QStringList());
-    EXPECT_EQ(ScreenshotCheck::tightTexts(panel), QStringList());
+}
+
+TEST_F(PromoPanelView, Pictures) {
+    for (const auto& [name, signedIn] : {std::pair{"promo-signed-out", false}, {"promo-two-choices", true}}) {
+        SCOPED_TRACE(name);
+        h.model.isAuthenticated.set(signedIn);
+        if (signedIn) {
+            h.model.promoCode.set(u"GIFT-AB12-CD34"_s);
+            offerTwoChoices();
+            h.model.promoStatus.set(u"Код подходит: выберите, как его использовать."_s);
+        }
+        panel.present();
+        ASSERT_FALSE(ScreenshotCheck::save(panel, QString::fromLatin1(name)).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::unnamedControls(panel), QStringList());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(panel), QStringList());
+    }
 }

@@ -72,6 +72,19 @@ protected:
 
 } // namespace
 
+TEST_F(ServicePage, Pictures) {
+    view.show();
+    for (const auto& [tab, name] : {std::pair{qint64(3), "films-page"}, {qint64(7), "account-page"}}) {
+        SCOPED_TRACE(name);
+        Website* page = show(tab);
+        ASSERT_NE(page, nullptr);
+        HubWebView* engine = pages->view(page->url);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->isLoading() && !engine->url().isEmpty(); }, 20000));
+        EXPECT_FALSE(ScreenshotCheck::save(view, QString::fromLatin1(name)).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(view), QStringList());
+    }
+}
+
 TEST_F(ServicePage, OneViewPerAddressKeptWhileTheAddressStays) {
     Website* films = show(3);
     ASSERT_NE(films, nullptr);
@@ -80,7 +93,6 @@ TEST_F(ServicePage, OneViewPerAddressKeptWhileTheAddressStays) {
     view.show();
     HubWebView* engine = pages->view(films->url);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->isLoading() && !engine->url().isEmpty(); }, 20000));
-    EXPECT_FALSE(ScreenshotCheck::save(view, u"films-page"_s).isEmpty());
 
     // Another tab and back: the same view of the same page, not a reload.
     EXPECT_EQ(show(7)->url, h.model.destination(u"account"_s));

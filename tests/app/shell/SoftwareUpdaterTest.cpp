@@ -80,7 +80,7 @@ TEST_F(Updater, AUserCheckShowsItsOwnOutcome) {
     EXPECT_EQ(model.updateCheckStatus(), u"Доступна версия 1.3.0"_s);
 }
 
-TEST_F(Updater, TheCheckWindowOffersTheDownloadOnlyForANewerVersion) {
+TEST_F(Updater, PicturesOfTheCheckWindowOfferTheDownloadOnlyForANewerVersion) {
     struct Case {
         const char* picture; // none: no picture
         QString config;      // the announced version

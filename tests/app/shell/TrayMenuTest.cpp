@@ -114,7 +114,6 @@ TEST(TrayMenu, AnOpenMenuFollowsTheVpnAtOnce) {
     QAction* toggle = menu.findChild<QAction*>(u"toggleVPN"_s);
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(), u"Включить VPN"_s);
-    ScreenshotCheck::save(menu, u"tray-menu"_s, menu.sizeHint());
     binder.apply(trayMenu(true, true, syncOn).rows);
     EXPECT_EQ(menu.findChild<QAction*>(u"toggleVPN"_s), toggle) << "updated in place";
     EXPECT_EQ(toggle->text(), u"Выключить VPN"_s);
@@ -170,11 +169,23 @@ TEST(LegalDocs, TheHelpMenuOpensEachPage) {
     EXPECT_TRUE(all[4]->isSeparator());
     all[5]->trigger();
     EXPECT_EQ(urls.opened, QList<QUrl>{LegalDocs::items().last().url});
+}
+
+TEST(TrayMenu, Pictures) {
     Look::apply(*qApp);
-    help.popup(QPoint(0, 0));
-    ScreenshotCheck::save(help, u"help-menu"_s, help.sizeHint());
-    EXPECT_EQ(ScreenshotCheck::tightTexts(help), QStringList());
-    help.close();
+    QMenu tray;
+    MenuBinder binder(tray, [](const ShellAction&) {});
+    binder.apply(trayMenu(false, false, syncOn).rows);
+    FakeUrlOpener urls;
+    QMenu help;
+    LegalDocs::fill(help, urls);
+    for (const auto& [menu, name] : {std::pair{&tray, "tray-menu"}, {&help, "help-menu"}}) {
+        SCOPED_TRACE(name);
+        menu->popup(QPoint(0, 0));
+        ASSERT_FALSE(ScreenshotCheck::save(*menu, QString::fromLatin1(name), menu->sizeHint()).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(*menu), QStringList());
+        menu->close();
+    }
 }
 
 TEST(TrayItem, TheIconAndItsMenuFollowTheState) {
