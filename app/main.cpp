@@ -156,7 +156,8 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     syncServices.decorateFolder = SyncFolderIcon::apply;
     syncServices.standaloneRunning = [] { return sessionBusHasName(CloudSync::standaloneBusName); };
     CloudSync sync(syncServices);
-    sync.followAccount(model, [&model] { return model.accountUserID(); });
+    sync.followAccount(
+        model, [&model] { return model.accountUserID(); }, [&model] { return model.accountCheckFailed(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
     DialogFileChooser files;
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
