@@ -159,6 +159,7 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     sync.followAccount(
         model, [&model] { return model.accountUserID(); }, [&model] { return model.accountCheckFailed(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
+    cloud.followAccount(model);
     DialogFileChooser files;
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
                                                         bringForward, [] { QApplication::quit(); }});

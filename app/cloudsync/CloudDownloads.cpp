@@ -1,5 +1,7 @@
 #include "CloudDownloads.h"
 
+#include "FreeName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,16 +18,9 @@ QString safeName(const QString& suggested) {
 
 QString destination(const QString& folder, const QString& name) {
     const QDir dir(folder);
-    // The extension is what follows the last dot, as the desktop reads it; a leading dot is no extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const bool hasExtension = dot > 0;
-    const QString base = hasExtension ? name.left(dot) : name;
-    const QString extension = hasExtension ? name.mid(dot) : QString();
-    QString candidate = name;
-    for (int n = 2;
-         QFileInfo::exists(dir.filePath(candidate)) || QFileInfo(dir.filePath(candidate)).isSymLink(); ++n)
-        candidate = base + u" ("_s + QString::number(n) + u")"_s + extension;
-    return dir.filePath(candidate);
+    return dir.filePath(freeName(name, [&dir](const QString& candidate) {
+        return QFileInfo::exists(dir.filePath(candidate)) || QFileInfo(dir.filePath(candidate)).isSymLink();
+    }));
 }
 
 } // namespace CloudDownloads
