@@ -157,8 +157,10 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     syncServices.decorateFolder = SyncFolderIcon::apply;
     syncServices.standaloneRunning = [] { return sessionBusHasName(CloudSync::standaloneBusName); };
     CloudSync sync(syncServices);
-    sync.followAccount(model, [&model] { return model.accountUserID(); });
+    sync.followAccount(
+        model, [&model] { return model.accountUserID(); }, [&model] { return model.accountCheckFailed(); });
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
+    cloud.followAccount(model);
     DialogFileChooser files;
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
                                                         bringForward, [] { QApplication::quit(); }});

@@ -1,5 +1,6 @@
 #include "CloudDownloads.h"
 
+#include "FreeName.h"
 #include "NoReplaceRename.h"
 
 #include <QDir>
@@ -20,18 +21,10 @@ QString safeName(const QString& suggested) {
 
 QString destination(const QString& folder, const QString& name, const QSet<QString>& reserved) {
     const QDir dir(folder);
-    // The extension is what follows the last dot, as the desktop reads it; a leading dot is no extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const bool hasExtension = dot > 0;
-    const QString base = hasExtension ? name.left(dot) : name;
-    const QString extension = hasExtension ? name.mid(dot) : QString();
-    const auto taken = [&](const QString& path) {
+    return dir.filePath(freeName(name, [&](const QString& candidate) {
+        const QString path = dir.filePath(candidate);
         return reserved.contains(path) || QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-    };
-    QString candidate = name;
-    for (int n = 2; taken(dir.filePath(candidate)); ++n)
-        candidate = base + u" ("_s + QString::number(n) + u")"_s + extension;
-    return dir.filePath(candidate);
+    }));
 }
 
 QString temporaryName() {

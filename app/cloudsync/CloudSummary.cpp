@@ -3,15 +3,20 @@
 #include "Clock.h"
 #include "CloudInfo.h"
 #include "CloudRequest.h"
+#include "CloudTree.h"
 #include "CookieStore.h"
+#include "FreeName.h"
 #include "HttpTransport.h"
 #include "OnWorker.h"
+#include "PortalAccount.h"
 #include "SessionCookie.h"
+#include "SyncPaths.h"
 #include "Translation.h"
 #include "UploadDrop.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <qcoro/qcorotask.h>
 
@@ -46,12 +51,30 @@ QCoro::Task<InfoAnswer> fetchInfo(CloudSummaryServices services) {
     co_return answer;
 }
 
+// Every path of the cloud (key form), or nothing when the listing failed. Parsed on a worker: the tree
+// of a large cloud is long.
+QCoro::Task<std::optional<QSet<QString>>> listCloud(CloudSummaryServices services, QByteArray cookie) {
+    HttpRequest request = CloudRequest::make("GET", u"api/cloud/tree"_s, {}, cookie);
+    request.idleTimeout = services.uploadIdleTimeout;
+    const HttpResult result = co_await services.transport.send(std::move(request));
+    if (!result.ok() || result.status != 200)
+        co_return std::nullopt;
+    auto paths = [body = result.body]() -> std::optional<QSet<QString>> {
+        const std::optional<SyncListing> listing = CloudTree::parse(body);
+        if (!listing)
+            return std::nullopt;
+        return QSet<QString>(listing->keyBegin(), listing->keyEnd());
+    };
+    co_return co_await onWorker(std::move(paths));
+}
+
 // True when the cloud stored the file. The body streams from the file; no content type is claimed.
-QCoro::Task<bool> sendFile(CloudSummaryServices services, QString file, QString folder, QByteArray cookie) {
+QCoro::Task<bool> sendFile(CloudSummaryServices services, QString file, QString folder, QString name,
+                           QByteArray cookie) {
     if (!UploadDrop::isRegularFile(file))
         co_return false;
-    HttpRequest request = CloudRequest::make(
-        "PUT", u"api/cloud/upload"_s, {{u"path"_s, folder}, {u"name"_s, QFileInfo(file).fileName()}}, cookie);
+    HttpRequest request =
+        CloudRequest::make("PUT", u"api/cloud/upload"_s, {{u"path"_s, folder}, {u"name"_s, name}}, cookie);
     request.uploadFile = file;
     request.idleTimeout = services.uploadIdleTimeout;
     const HttpResult result = co_await services.transport.send(std::move(request));
@@ -113,11 +136,35 @@ void CloudSummary::upload(const QList<QUrl>& urls) {
                    [this, serial](const QStringList& files) { take(serial, files); });
 }
 
+void CloudSummary::followAccount(PortalAccount& account) {
+    generation_ = account.nativeAccountGeneration();
+    connect(&account, &PortalAccount::authGenerationChanged, this, &CloudSummary::accountChanged);
+}
+
+void CloudSummary::accountChanged(qint64 generation) {
+    if (generation == generation_)
+        return;
+    generation_ = generation;
+    const bool running = busy() || !queue_.isEmpty();
+    // An upload already sent goes on into the last account's cloud, uncounted; what waits would go with
+    // the next account's session into its cloud.
+    queue_.clear();
+    intake_.clear();
+    roots_.clear();
+    cloudPaths_.reset();
+    done_ = 0;
+    failed_ = 0;
+    if (running)
+        uploading.set(L(u"Аккаунт сменился — загрузка остановлена, остальные файлы не загружены"_s));
+}
+
 void CloudSummary::take(quint64 serial, const QStringList& files) {
-    for (Intake& intake : intake_) {
-        if (intake.serial == serial)
-            intake.files = files;
-    }
+    const auto intake = std::find_if(intake_.begin(), intake_.end(),
+                                     [serial](const Intake& waiting) { return waiting.serial == serial; });
+    // A drop of an account that has gone since.
+    if (intake == intake_.end())
+        return;
+    intake->files = files;
     // Drops join the queue in the order they came.
     while (!intake_.isEmpty() && intake_.first().files) {
         queue_.append(*intake_.first().files);
@@ -139,8 +186,11 @@ void CloudSummary::pump() {
     const QString file = queue_.takeFirst();
     uploading.set(L(u"Загружаю «"_s + QFileInfo(file).fileName() + u"»… осталось "_s +
                     QString::number(queue_.size() + 1)));
+    const qint64 generation = generation_;
     QCoro::connect(sessionCookie(services_.cookies, services_.clock), this,
-                   [this, file](const std::optional<QByteArray>& cookie) {
+                   [this, file, generation](const std::optional<QByteArray>& cookie) {
+                       if (generation != generation_)
+                           return sent(generation, false);
                        if (!cookie) {
                            uploadRunning_ = false;
                            queue_.clear();
@@ -152,12 +202,41 @@ void CloudSummary::pump() {
 }
 
 void CloudSummary::send(const QString& file, const QByteArray& cookie) {
+    const qint64 generation = generation_;
+    if (!cloudPaths_) {
+        // What the cloud holds decides the names, so the run's first upload lists it.
+        QCoro::connect(listCloud(services_, cookie), this,
+                       [this, file, cookie, generation](const std::optional<QSet<QString>>& paths) {
+                           if (generation != generation_ || !paths)
+                               return sent(generation, false);
+                           cloudPaths_ = *paths;
+                           send(file, cookie);
+                       });
+        return;
+    }
     const QString folder = UploadDrop::remoteDir(file, roots_.values());
-    QCoro::connect(sendFile(services_, file, folder, cookie), this, [this](bool stored) {
-        ++(stored ? done_ : failed_);
-        uploadRunning_ = false;
-        pump();
+    const QString name = freeName(QFileInfo(file).fileName(), [&](const QString& candidate) {
+        return cloudPaths_->contains(SyncPaths::key(SyncPaths::join(folder, candidate)));
     });
+    const QString path = SyncPaths::key(SyncPaths::join(folder, name));
+    QCoro::connect(sendFile(services_, file, folder, name, cookie), this,
+                   [this, generation, path](bool stored) {
+                       if (stored && generation == generation_ && cloudPaths_)
+                           cloudPaths_->insert(path);
+                       sent(generation, stored);
+                   });
+}
+
+void CloudSummary::sent(qint64 generation, bool stored) {
+    uploadRunning_ = false;
+    if (generation != generation_) {
+        // That run ended with the account; the next account's drops may be waiting for this upload.
+        if (!queue_.isEmpty())
+            pump();
+        return;
+    }
+    ++(stored ? done_ : failed_);
+    pump();
 }
 
 void CloudSummary::finishRun() {
@@ -171,4 +250,5 @@ void CloudSummary::finishRun() {
     done_ = 0;
     failed_ = 0;
     roots_.clear();
+    cloudPaths_.reset();
 }

@@ -15,6 +15,7 @@
 
 class Clock;
 class CookieStore;
+class PortalAccount;
 
 // What the cloud summary talks to; the application passes its shared ones, tests pass fakes.
 struct CloudSummaryServices {
@@ -57,8 +58,13 @@ public:
     void refresh();
     // Queues files and folders (local file URLs) and uploads them one at a time below the cloud folder
     // "С Mac", a file of a dropped folder keeping its place below that folder's name. Folders become
-    // their regular files at any depth, hidden names skipped. The figures are refreshed after each run.
+    // their regular files at any depth, hidden names skipped. A name the cloud already holds there is
+    // numbered, "name (2).ext", so that no upload replaces anything. The figures are refreshed after
+    // each run.
     void upload(const QList<QUrl>& urls);
+    // Ties the queue to the account it was filled under: what is still waiting at a sign-in or sign-out
+    // is dropped, with a line that says so, and never reaches the next account's cloud.
+    void followAccount(PortalAccount& account);
 
     // An upload run, or the expansion of a drop, is under way.
     bool busy() const;
@@ -76,7 +82,10 @@ private:
     void take(quint64 serial, const QStringList& files);
     void pump();
     void send(const QString& file, const QByteArray& cookie);
+    // One file's upload has ended: counted in its run unless the account changed meanwhile.
+    void sent(qint64 generation, bool stored);
     void finishRun();
+    void accountChanged(qint64 generation);
 
     CloudSummaryServices services_;
     QList<Intake> intake_;
@@ -84,6 +93,10 @@ private:
     QStringList queue_;          // absolute paths, oldest first
     bool uploadRunning_ = false; // an upload, or the cookie lookup before it
     QSet<QString> roots_;        // parent folders of what was dropped since the last finished run
+    // The cloud's paths (key form) as this run's listing showed them, with what the run has stored since;
+    // taken at the run's first upload.
+    std::optional<QSet<QString>> cloudPaths_;
+    qint64 generation_ = 0; // the account generation the queue belongs to
     int done_ = 0;
     int failed_ = 0;
     int refreshing_ = 0;

@@ -94,7 +94,8 @@ void CloudSync::pass() {
     }
     const qint64 account = account_.load();
     if (account == 0) {
-        set(L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
+        set(accountCheckFailed_.load() ? L(QStringLiteral("Не удалось проверить аккаунт — повторю позже"))
+                                       : L(QStringLiteral("Войдите в аккаунт, чтобы синхронизировать")));
         return;
     }
     if (!claimState(account)) {

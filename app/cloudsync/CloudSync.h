@@ -157,9 +157,13 @@ public:
     // only over a state made for that user: after a switch to another account a pass pauses before
     // sending anything, and turning sync on or resuming then starts afresh for the new account.
     void setAccount(qint64 id);
+    // The portal could not be asked who the user is, though a session is kept: passes say so, not that
+    // the user should sign in, until the account is known.
+    void setAccountCheckFailed(bool failed);
     // Keeps setAccount() in step with the portal account: none from each sign-in or sign-out until
-    // `userID` names one again.
-    void followAccount(PortalAccount& account, std::function<qint64()> userID);
+    // `userID` names one again; and setAccountCheckFailed() with `checkFailed`, when given.
+    void followAccount(PortalAccount& account, std::function<qint64()> userID,
+                       std::function<bool()> checkFailed = nullptr);
 
     // ---- lifecycle; main thread
     // Applies the on/off setting on a later turn of the event loop: with sync on, the folder, its icon,
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<QObject> timer_; // the periodic pass runs while this lives
     std::unique_ptr<FolderWatcher> watcher_;
     std::atomic<qint64> account_ = 0;
+    std::atomic<bool> accountCheckFailed_ = false;
     std::atomic<bool> guardTripped_ = false;
     std::atomic<bool> guardApproved_ = false;
     QString skippedNote_; // queue only

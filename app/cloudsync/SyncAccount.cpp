@@ -11,11 +11,21 @@ void CloudSync::setAccount(qint64 id) {
         kick();
 }
 
-void CloudSync::followAccount(PortalAccount& account, std::function<qint64()> userID) {
+void CloudSync::setAccountCheckFailed(bool failed) {
+    // Shown at once, not only at the next timer's pass.
+    if (accountCheckFailed_.exchange(failed) != failed && failed && account_.load() == 0 && timer_)
+        kick();
+}
+
+void CloudSync::followAccount(PortalAccount& account, std::function<qint64()> userID,
+                              std::function<bool()> checkFailed) {
     // At once on the change of account, so that no pass runs between the new session and its user id.
     connect(&account, &PortalAccount::authGenerationChanged, this, [this] { setAccount(0); });
     connect(&account, &ObservableModel::changed, this,
-            [this, userID = std::move(userID)] { setAccount(userID()); });
+            [this, userID = std::move(userID), checkFailed = std::move(checkFailed)] {
+                setAccount(userID());
+                setAccountCheckFailed(checkFailed && checkFailed());
+            });
 }
 
 bool CloudSync::madeForAnotherAccount() const {

@@ -2,6 +2,7 @@
 #include "AccountGuard.h"
 #include "ExpiryNotice.h"
 #include "ModelKeys.h"
+#include "Scheduler.h"
 #include "Translation.h"
 #include "UserDefaults.h"
 #include "VPNOverview.h"
@@ -23,9 +24,32 @@ const VPNSubscription* eligibleWithId(const QList<VPNSubscription>& list, qint64
 } // namespace
 
 void VelmoraModel::refresh() {
+    requestOverview();
+    updateVPNStatus();
+}
+
+void VelmoraModel::requestOverview() {
     isLoading.set(true);
     QCoro::connect(loadOverview(), this, [] {});
-    updateVPNStatus();
+}
+
+void VelmoraModel::retryOverviewLater() {
+    accountCheckFailed.set(true);
+    if (overviewRetry_)
+        return;
+    overviewRetry_ = std::make_unique<QObject>();
+    const std::chrono::seconds pause =
+        std::exchange(overviewRetryPause_, std::min(overviewRetryPause_ * 2, lastOverviewRetry));
+    services_.scheduler.after(pause, overviewRetry_.get(), [this] {
+        overviewRetry_.reset();
+        requestOverview();
+    });
+}
+
+void VelmoraModel::stopOverviewRetry() {
+    accountCheckFailed.set(false);
+    overviewRetry_.reset();
+    overviewRetryPause_ = firstOverviewRetry;
 }
 
 QCoro::Task<> VelmoraModel::loadOverview() {
@@ -39,6 +63,7 @@ QCoro::Task<> VelmoraModel::loadOverview() {
     QMetaObject::invokeMethod(this, &VelmoraModel::resumeDeepLink, Qt::QueuedConnection);
 
     if (result.status == 401) {
+        stopOverviewRetry();
         isAuthenticated.set(false);
         subscriptions.set({});
         clearDevices();
@@ -53,17 +78,24 @@ QCoro::Task<> VelmoraModel::loadOverview() {
         note.set(L(u"Сессия закончилась. Войдите по почте или через Telegram."_s));
         co_return;
     }
+    // Only a 401 says that the session has ended: without an account its owner is not known, and the
+    // folder sync waits for it, so the overview is asked for again until it answers.
     if (result.status != 200 || !result.reply) {
         note.set(L(u"Не удалось получить подписки с сервера (HTTP "_s + QString::number(result.status) +
                    u"). Попробуйте «Обновить»."_s));
+        if (accountUserID() == 0)
+            retryOverviewLater();
         co_return;
     }
     const std::optional<VPNOverview> overview = VPNOverview::fromJson(*result.reply);
     if (!overview || !overview->ok) {
         note.set(L(u"Не удалось прочитать ответ сервера VelmoraHub."_s));
+        if (accountUserID() == 0)
+            retryOverviewLater();
         co_return;
     }
 
+    stopOverviewRetry();
     const bool wasAuthenticated = isAuthenticated();
     isAuthenticated.set(true);
     sessionConfirmed_ = true;

@@ -72,6 +72,7 @@ void VelmoraModel::raiseAuthGeneration() {
 
 void VelmoraModel::authGenerationAssigned() {
     accountUserID.set(0); // unknown until the new session's overview
+    stopOverviewRetry();  // the new session's own overview follows
     // Downloads of the previous account must not finish into the new one.
     const QHash<QUuid, TaskHandle> transfers = std::exchange(nativeTransfers_, {});
     for (const TaskHandle& transfer : transfers)

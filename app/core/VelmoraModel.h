@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -241,6 +242,10 @@ public:
     // ---- account overview and subscription choice (app/connection)
     // Loads the account overview; the outcome shows in the model's fields.
     void refresh();
+    // The pauses before the overview is asked for again while it fails with the session kept and the
+    // account unknown: the first, doubled after each failure up to the last.
+    static constexpr std::chrono::seconds firstOverviewRetry{30};
+    static constexpr std::chrono::seconds lastOverviewRetry{300};
     std::optional<VPNSubscription> selectedSubscription() const;
     // The user's choice of another subscription; refused while the VPN is on or busy.
     void chooseSubscription(qint64 id);
@@ -345,6 +350,9 @@ public:
     // The signed-in user's portal id from the last overview; 0 while none is known, which is also from
     // every sign-in or sign-out until the next overview. The folder sync works only for a known user.
     Published<qint64> accountUserID{this, 0};
+    // The session is kept but its overview failed, so the account is still unknown; the overview is
+    // asked for again, with growing pauses, until it answers or the session ends.
+    Published<bool> accountCheckFailed{this, false};
 
     // ---- sharing, invitations, subscription links, problem reports and diagnostics (app/connection)
     // The main window's account tab, as `selectedTab` names it.
@@ -442,6 +450,13 @@ private:
     QCoro::Task<> fetchLoginLink(QUrl link);
     QCoro::Task<> signOut();
     QCoro::Task<> loadOverview();
+    // The overview request alone, as refresh() and its repeats start it.
+    void requestOverview();
+    // An overview that left the account unknown: asks again after the current pause, unless a repeat
+    // waits already.
+    void retryOverviewLater();
+    // No repeat: the account is known, the session ended or another one began.
+    void stopOverviewRetry();
     // A deep link that waited for the account check, handled now that it has answered.
     void resumeDeepLink();
     // The subscription choice of a good overview.
@@ -453,6 +468,8 @@ private:
     QCoro::Task<HttpResult> sendPortalRequest(HttpRequest request, bool retryOnFailure);
 
     QHash<QUuid, TaskHandle> nativeTransfers_;
+    std::unique_ptr<QObject> overviewRetry_; // the waiting repeat of the overview runs while this lives
+    std::chrono::seconds overviewRetryPause_ = firstOverviewRetry;
     // Shared with the media tasks' redirect policy, which may run after a task was abandoned.
     std::shared_ptr<NativeMediaRedirects> nativeMediaRedirects_;
 };

@@ -3,6 +3,7 @@
 #include "CookieStore.h"
 #include "FakeClock.h"
 #include "FakeCloud.h"
+#include "FakePortalAccount.h"
 #include "HttpTransport.h"
 #include "SyncFixture.h"
 #include "Translation.h"
@@ -306,7 +307,7 @@ TEST_F(CloudSummaryTest, SecondOfThreeFailsAndTheRunGoesOn) {
                    QList<QUrl>{QUrl(u"about:blank"_s)});
     settle();
     EXPECT_EQ(shown.last(), u"Загружено 1, не удалось 4"_s);
-    EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С Mac/1.txt"_s});
+    EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С Mac/1 (2).txt"_s}) << "1.txt is in the cloud";
     summary.uploading.setObserver({});
 }
 
@@ -340,6 +341,86 @@ TEST_F(CloudSummaryTest, ADropStillListedJoinsTheRun) {
     EXPECT_EQ(requests(u"info"_s).size(), 1);
 }
 
+// Files of one name dropped from different places, or again later, or onto a name the cloud holds: each
+// gets a name of its own, numbered as downloads are, and nothing in the cloud is replaced.
+TEST_F(CloudSummaryTest, ANameTheCloudHoldsIsNumbered) {
+    cloud.putFile(u"С Mac/Trip/day.jpg"_s, "already in the cloud");
+    cloud.putFile(u"С Mac/notes"_s, "a file without an extension");
+    write(u"Trip/day.jpg"_s, "new day");
+    summary.upload(urls({write(u"x/report.pdf"_s, "first"), write(u"y/report.pdf"_s, "second"),
+                         path(u"Trip"_s), write(u"notes"_s, "new notes")}));
+    settle();
+    summary.upload(urls({path(u"x/report.pdf"_s)}));
+    settle();
+    std::map<QString, QByteArray> stored;
+    for (const auto& [p, node] : cloud.nodes()) {
+        if (!node.dir)
+            stored[p] = node.bytes;
+    }
+    const std::map<QString, QByteArray> want{
+        {u"С Mac/report.pdf"_s, "first"},         {u"С Mac/report (2).pdf"_s, "second"},
+        {u"С Mac/report (3).pdf"_s, "first"},     {u"С Mac/Trip/day.jpg"_s, "already in the cloud"},
+        {u"С Mac/Trip/day (2).jpg"_s, "new day"}, {u"С Mac/notes"_s, "a file without an extension"},
+        {u"С Mac/notes (2)"_s, "new notes"},
+    };
+    EXPECT_EQ(stored, want);
+    EXPECT_EQ(requests(u"tree"_s).size(), 2) << "one listing a run";
+    EXPECT_EQ(cloud.violations(), QStringList());
+
+    // Without a listing no name is known to be free: the file fails rather than risk replacing one.
+    cloud.fail(Route::Tree, Fault{.status = 500, .body = "error"});
+    cloud.clearLog();
+    summary.upload(urls({path(u"y/report.pdf"_s)}));
+    settle();
+    EXPECT_EQ(summary.uploading(), u"Загружено 0, не удалось 1"_s);
+    EXPECT_TRUE(requests(u"upload"_s).isEmpty());
+}
+
+// What waits in the queue at a sign-in or sign-out is dropped with a line that says so: it was dropped
+// for the last account and must not reach the next one's cloud. An upload already sent finishes into the
+// last account's cloud; a listing not yet answered sends nothing.
+TEST_F(CloudSummaryTest, TheQueueEndsWithTheAccount) {
+    const QString stopped = u"Аккаунт сменился — загрузка остановлена, остальные файлы не загружены"_s;
+    struct Case {
+        const char* name;
+        Route held;
+        QStringList uploads;
+    };
+    const Case cases[] = {
+        {"upload held", Route::Upload, {u"PUT upload С Mac/a.txt"_s}},
+        {"listing held", Route::Tree, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePortalAccount account;
+        CloudSummary queue{CloudSummaryServices{cookies, transport, clock}};
+        queue.followAccount(account);
+        std::binary_semaphore release{0};
+        std::atomic<bool> held = false;
+        cloud.fail(c.held, Fault{.gate = [&] {
+                       held = true;
+                       release.acquire();
+                   }});
+        cloud.clearLog();
+        queue.upload(urls({write(u"a.txt"_s, "A's"), write(u"b.txt"_s, "A's too")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10'000));
+
+        account.changeAccount();
+        EXPECT_EQ(queue.uploading(), stopped);
+        queue.upload(urls({write(u"c.txt"_s, "B's")})); // the next account's own drop goes ahead
+        release.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.busy(); }, 20'000));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(requests(u"upload"_s), c.uploads + QStringList{u"PUT upload С Mac/c.txt"_s});
+        EXPECT_FALSE(cloud.node(u"С Mac/b.txt"_s));
+        EXPECT_EQ(queue.uploading(), u"✅ Загружено в облако: 1 — папка «С Mac»"_s) << "B's run counts alone";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.refreshing() == 0; }, 10'000));
+        for (const QString& name : {u"a.txt"_s, u"c.txt"_s})
+            cloud.remove(u"С Mac/"_s + name);
+    }
+}
+
 TEST_F(CloudSummaryTest, NothingToUploadEndsTheRunAtOnce) {
     write(u"Hidden/.a"_s);
     write(u"Hidden/.b/c.txt"_s);
@@ -363,6 +444,8 @@ TEST(CloudSummaryEnglishTest, TextsTranslateWhole) {
         {u"✅ Загружено в облако: 4 — папка «С Mac»"_s, u"✅ Uploaded to the cloud: 4 — folder “From Mac”"_s},
         {u"Войдите в аккаунт, чтобы загружать в облако"_s,
          u"Sign in to your account to upload to the cloud"_s},
+        {u"Аккаунт сменился — загрузка остановлена, остальные файлы не загружены"_s,
+         u"The account changed — the upload stopped; the remaining files were not uploaded"_s},
         {u"С Mac/"_s, u"From Mac/"_s},
     };
     for (const auto& [russian, expected] : cases)

@@ -1,6 +1,7 @@
 // The folder sync and the signed-in account: a state made for one account never acts on another's
 // cloud, and the engine follows the portal account.
 #include "FakePortalAccount.h"
+#include "ModelHarness.h"
 #include "SyncFixture.h"
 
 #include <QSignalSpy>
@@ -116,4 +117,62 @@ TEST(SyncAccount, FollowsThePortalAccount) {
     w.cloud.clearLog();
     w.runPass();
     EXPECT_TRUE(w.cloud.log().isEmpty());
+}
+
+namespace {
+
+// The model and the folder sync as the application joins them, on one virtual clock: the portal's
+// overview tells the sync whose cloud it works for.
+struct ModelAndSync : ModelHarness {
+    ModelAndSync() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(u"data"_s)));
+        QDir().mkpath(root());
+        defaults.setString(SyncKeys::folder, root());
+        store(cloudSessionCookie());
+        sync.setEnabled(true);
+        sync.followAccount(
+            model, [this] { return model.accountUserID(); }, [this] { return model.accountCheckFailed(); });
+    }
+    ~ModelAndSync() { qunsetenv("XDG_DATA_HOME"); }
+
+    QString root() const { return dir.filePath(u"Velmora Cloud"_s); }
+    void overviewAnswers(const FakeResponse& reply) { portal.server.route(FakePortal::overviewPath, reply); }
+    void waitForOverview() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        QCoreApplication::processEvents(); // the sync hears of the outcome
+    }
+
+    FakeCloud cloud{portal.server};
+    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, seams.scheduler, seams.urls}};
+};
+
+} // namespace
+
+// The first overview of the run fails: the sync sends nothing and says that the account could not be
+// checked; the overview is asked for again by itself, and once it names the user a new file is uploaded.
+TEST(SyncAccount, AFailedFirstOverviewIsAskedAgainAndTheSyncGoesOn) {
+    ModelAndSync w;
+    QFile file(w.root() + u"/new.txt"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("written while the portal failed");
+    file.close();
+    w.overviewAnswers(FakeResponse::json({{"ok", false}, {"error", "internal"}}, 500));
+    w.sync.start();
+    w.seams.scheduler.advance(0ms);
+    w.model.refresh();
+    w.waitForOverview();
+    const QString unchecked = u"Не удалось проверить аккаунт — повторю позже"_s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.sync.status() == unchecked; }, 10'000))
+        << w.sync.status().toStdString();
+    EXPECT_EQ(w.cloud.log(), QStringList());
+
+    w.overviewAnswers(
+        FakeResponse::json({{"ok", true}, {"user", QJsonObject{{"id", 1001}, {"name", "Anna"}}}}));
+    w.seams.scheduler.advance(30s);
+    w.waitForOverview();
+    EXPECT_EQ(w.model.accountUserID(), 1001);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.cloud.node(u"new.txt"_s).has_value(); }, 20'000))
+        << w.cloud.log().join(u", "_s).toStdString();
+    EXPECT_EQ(w.cloud.node(u"new.txt"_s)->bytes, "written while the portal failed");
+    EXPECT_EQ(w.portal.server.requests(FakePortal::overviewPath).size(), 2);
 }

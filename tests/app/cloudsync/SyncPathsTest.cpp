@@ -127,6 +127,7 @@ TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
         u"Синхронизация выключена"_s,
         u"Закройте отдельное приложение Velmora Cloud — синхронизация теперь в VelmoraHub"_s,
         u"Войдите в аккаунт, чтобы синхронизировать"_s,
+        u"Не удалось проверить аккаунт — повторю позже"_s,
         u"Папка «Velmora Cloud» не найдена — синхронизация на паузе"_s,
         u"Проверяю изменения…"_s,
         u"Нет связи с облаком — повторю позже"_s,
@@ -139,8 +140,9 @@ TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
         u"Всё синхронизировано · 09:41 · Пропущено: 2"_s,
         u"report (копия с Mac).pdf"_s,
     };
-    EXPECT_EQ(english.translate(texts[7]), u"Downloading “отчёт.pdf”…"_s);
-    EXPECT_EQ(english.translate(texts[11]), u"Files that could not be synced: 3 — will try again later"_s);
+    EXPECT_EQ(english.translate(texts[3]), u"Could not check the account — will try again later"_s);
+    EXPECT_EQ(english.translate(texts[8]), u"Downloading “отчёт.pdf”…"_s);
+    EXPECT_EQ(english.translate(texts[12]), u"Files that could not be synced: 3 — will try again later"_s);
     for (const QString& text : texts) {
         const QString translated = english.translate(text).remove(u"отчёт"_s);
         EXPECT_FALSE(translated.contains(QRegularExpression(u"[А-Яа-яЁё]"_s))) << translated.toStdString();

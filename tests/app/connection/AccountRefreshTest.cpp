@@ -291,3 +291,85 @@ TEST_F(AccountRefreshTest, TheUserIdLastsUntilTheAccountChanges) {
     refreshWith({{"ok", false}}, 401);
     EXPECT_EQ(model.accountUserID(), 0);
 }
+
+// An overview that fails while the session is kept leaves the account unknown, and the folder sync waits
+// for it: it is asked for again after 30 s, then after pauses that double up to 5 min.
+TEST_F(AccountRefreshTest, AFailedOverviewIsAskedAgainWithGrowingPauses) {
+    using namespace std::chrono_literals;
+    const auto overviews = [&] { return portal.server.requests(FakePortal::overviewPath).size(); };
+    refreshWith({{"ok", false}}, 500);
+    EXPECT_TRUE(model.accountCheckFailed());
+    struct Step {
+        std::chrono::seconds pause;
+        FakeResponse answer; // to the request after the pause
+    };
+    const Step steps[] = {
+        {30s, FakeResponse::json({{"ok", false}}, 500)},
+        {60s, FakeResponse::json({{"ok", false}}, 502)},
+        {120s, FakeResponse::text("<html>")},             // no object
+        {240s, FakeResponse::json({{"ok", false}})},      // not readable
+        {300s, FakeResponse::json({{"ok", false}}, 500)}, // the longest pause, then it stays
+        {300s, FakeResponse::json({{"ok", false}}, 500)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pause.count());
+        portal.server.route(FakePortal::overviewPath, step.answer);
+        const qsizetype before = overviews();
+        seams.scheduler.advance(step.pause - 1s);
+        EXPECT_EQ(overviews(), before);
+        seams.scheduler.advance(1s);
+        EXPECT_TRUE(model.isLoading());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        EXPECT_EQ(overviews(), before + 1);
+        EXPECT_TRUE(model.accountCheckFailed());
+        EXPECT_FALSE(model.isAuthenticated());
+    }
+}
+
+// The repeats end with a good overview, with the end of the session and with a change of account, and the
+// next failure starts again from 30 s. A failure while the account is known asks nothing.
+TEST_F(AccountRefreshTest, TheRepeatsEndOnceTheAccountIsKnownOrTheSessionChanges) {
+    using namespace std::chrono_literals;
+    const auto overviews = [&] { return portal.server.requests(FakePortal::overviewPath).size(); };
+    QJsonObject good = FakePortal::overview({});
+    good[u"user"_s] = QJsonObject{{"name", "Anna"}, {"id", 42}};
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"good overview", [&] { refreshWith(good); }},
+        {"session ended",
+         [&] {
+             refreshWith({{"ok", false}}, 401);
+         }},
+        {"another account", [&] { model.raiseAuthGeneration(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refreshWith({{"ok", false}}, 500);
+        seams.scheduler.advance(30s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        ASSERT_TRUE(model.accountCheckFailed()) << "the second pause, 60 s, now runs";
+        c.end();
+        EXPECT_FALSE(model.accountCheckFailed());
+        const qsizetype after = overviews();
+        seams.scheduler.advance(1h);
+        EXPECT_EQ(overviews(), after);
+
+        refreshWith({{"ok", false}}, 500);
+        if (model.accountUserID() != 0) {
+            EXPECT_FALSE(model.accountCheckFailed()) << "the account is known: the 1800 s refresh will do";
+            seams.scheduler.advance(1h);
+            EXPECT_EQ(overviews(), after + 1);
+            model.raiseAuthGeneration();
+            continue;
+        }
+        seams.scheduler.advance(29s);
+        EXPECT_EQ(overviews(), after + 1);
+        seams.scheduler.advance(1s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 5000));
+        EXPECT_EQ(overviews(), after + 2) << "from 30 s again";
+        model.raiseAuthGeneration();
+    }
+}
