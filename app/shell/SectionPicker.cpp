@@ -57,6 +57,7 @@ SectionPicker::SectionPicker(const QString& name, const QString& label, const QL
         segment->setCheckable(true);
         segment->setAutoDefault(false);
         group_->addButton(segment, int(i));
+        segment->installEventFilter(this);
     }
     // Clicks, the space bar and the arrow keys: the user's choices only.
     connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
@@ -66,6 +67,7 @@ SectionPicker::SectionPicker(const QString& name, const QString& label, const QL
         key_ = key;
         emit chosen(key);
     });
+    enterOnChosen();
 }
 
 QString SectionPicker::key() const {
@@ -82,10 +84,30 @@ void SectionPicker::setKey(const QString& key) {
         if (QAbstractButton* checked = group_->checkedButton())
             checked->setChecked(false);
         group_->setExclusive(true);
-        return;
+    } else {
+        key_ = key;
+        group_->button(int(found - sections_.begin()))->setChecked(true);
     }
-    key_ = key;
-    group_->button(int(found - sections_.begin()))->setChecked(true);
+    enterOnChosen();
+}
+
+bool SectionPicker::eventFilter(QObject* watched, QEvent* event) {
+    // A segment that takes the focus becomes the group's stop; once the focus leaves, the chosen one is.
+    if (event->type() == QEvent::FocusOut)
+        enterOnChosen();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SectionPicker::enterOnChosen() {
+    // The picker is one stop of the Tab key, as a group of radio buttons is, and that stop is the chosen
+    // segment (the first when none is), not the one that had the focus last.
+    const QList<QAbstractButton*> segments = group_->buttons();
+    QAbstractButton* entry = group_->checkedButton();
+    if (!entry && !segments.isEmpty())
+        entry = segments.first();
+    for (QAbstractButton* segment : segments)
+        segment->setFocusPolicy(segment == entry ? Qt::StrongFocus
+                                                 : Qt::FocusPolicy(segment->focusPolicy() & ~Qt::TabFocus));
 }
 
 QSize SectionPicker::sizeHint() const {

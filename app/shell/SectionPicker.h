@@ -8,8 +8,8 @@ class QAbstractButton;
 class QButtonGroup;
 
 // A segmented row of sections: checkable buttons in one exclusive group, with at most one chosen.
-// Arrow keys move the choice, as in any exclusive group. Only the user's choice is reported: the view
-// shows its store's key with setKey, which emits nothing.
+// The Tab key enters it on the chosen segment and arrow keys move the choice, as in any exclusive group. Only
+// the user's choice is reported: the view shows its store's key with setKey, which emits nothing.
 class SectionPicker final : public QWidget {
     Q_OBJECT
 public:
@@ -37,9 +37,11 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeSegments();
+    void enterOnChosen();
 
     QList<Section> sections_;
     QButtonGroup* group_;

@@ -163,3 +163,39 @@ TEST_F(SectionPickerView, Pictures) {
     EXPECT_TRUE(tight.isEmpty()) << tight.join(u'\n').toStdString();
     EXPECT_FALSE(ScreenshotCheck::save(window, u"section-pickers-minimum"_s).isEmpty());
 }
+
+TEST_F(SectionPickerView, TheTabKeyEntersOnTheChosenSegment) {
+    auto* before = new QPushButton(u"До"_s);
+    before->setObjectName(u"before"_s);
+    static_cast<QVBoxLayout*>(window.layout())->insertWidget(0, before);
+    showActive();
+    const auto tabFrom = [&](QWidget* from, Qt::Key key) {
+        from->setFocus();
+        QTest::keyClick(from, key);
+        return QApplication::focusWidget()->objectName();
+    };
+    const struct {
+        const char* what;
+        QString set;  // from code
+        QString seen; // by the user beforehand: focused, or focused and clicked
+        bool clicked;
+        QString entry;
+    } cases[] = {
+        {"chosen from code", u"traffic"_s, u""_s, false, u"accountSection.traffic"_s},
+        {"after the focus was on another segment", u"traffic"_s, u"support"_s, false,
+         u"accountSection.traffic"_s},
+        {"chosen by the user", u"traffic"_s, u"sessions"_s, true, u"accountSection.sessions"_s},
+        {"none chosen", u"more"_s, u"support"_s, false, u"accountSection.account"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        picker->setKey(c.set);
+        if (!c.seen.isEmpty()) {
+            segment(c.seen)->setFocus();
+            if (c.clicked)
+                QTest::mouseClick(segment(c.seen), Qt::LeftButton);
+        }
+        EXPECT_EQ(tabFrom(before, Qt::Key_Tab), c.entry);
+        EXPECT_EQ(tabFrom(QApplication::focusWidget(), Qt::Key_Tab), u"before"_s) << "one stop only";
+    }
+}
