@@ -101,7 +101,10 @@ TEST_F(FittedField, GrowsFromItsFewestLinesToItsMostThenScrolls) {
             << "all the text in view unless past the most";
     }
 
-    // Lines wrapped at the field's width count as lines.
+    // Lines wrapped at the field's width count as lines, at the width the field has once the scroll bar
+    // of a longer text has gone.
+    field->setText(lines(20));
+    QCoreApplication::processEvents();
     field->setText(wrapped);
     QCoreApplication::processEvents();
     int shown = 0;
