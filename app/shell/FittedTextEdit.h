@@ -5,13 +5,14 @@
 // A plain-text field that grows with its text, wrapped lines counted, from `minLines` to `maxLines`
 // lines and scrolls beyond. It reports only the user's edits, so a view that shows its store's text with
 // setText never writes it back. With a limit it never holds more user-perceived characters than that:
-// an edit that goes over keeps the text's beginning and leaves the cursor where the user typed.
+// an edit that goes over keeps the text's beginning and leaves the cursor where the user typed. The Tab
+// key moves the focus on, as in a form.
 class FittedTextEdit final : public QPlainTextEdit {
     Q_OBJECT
 public:
     FittedTextEdit(const QString& name, int minLines, int maxLines, QWidget* parent = nullptr);
 
-    // At most `characters` user-perceived characters; 0 for no limit.
+    // At most `characters` user-perceived characters from the next edit on; 0 for no limit.
     void setLimit(qsizetype characters);
 
     // Shows `text`, cut to the limit, without emitting edited(). The text shown already leaves the cursor
