@@ -56,6 +56,21 @@ QToolButton#otherWaysToggle { border: none; font-weight: 600; }
 )"_s.arg(css(ink), css(failure), css(success), css(tint), css(srgb(0.38, 0.30, 0.91, 0.45)), css(surface));
 }
 
+// The segmented section pickers of the hub views: the chosen segment stands out white on a tinted track.
+QString sectionPickerStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+SectionPicker { background: %1; border-radius: 9px; }
+SectionPicker > QPushButton { background: transparent; color: %2; border: 1px solid transparent;
+                              border-radius: 7px; padding: 4px 14px; font-weight: 500; }
+SectionPicker > QPushButton:hover:!checked { background: %1; }
+SectionPicker > QPushButton:checked { background: %3; color: %4; }
+SectionPicker > QPushButton:focus { border-color: %4; }
+SectionPicker > QPushButton:disabled { color: %5; }
+)"_s.arg(css(srgb(0.38, 0.30, 0.91, 0.08)), css(ink), css(card), css(tint),
+         css(srgb(0.12, 0.13, 0.23, 0.35)));
+}
+
 QString styleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -70,7 +85,7 @@ QToolButton#mailGroupToggle { border: none; font-weight: 600; }
 QPushButton:!flat { padding: 4px 12px; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(srgb(0.38, 0.30, 0.91, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
-           panelStyleSheet();
+           panelStyleSheet() + sectionPickerStyleSheet();
 }
 
 } // namespace

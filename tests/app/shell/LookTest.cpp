@@ -1,11 +1,15 @@
 // The one look of every window: a fixed light palette whatever the desktop's, and tinted symbols.
 #include "Look.h"
 
+#include "ScreenshotCheck.h"
 #include "Symbols.h"
 #include "VelmoraTheme.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -65,4 +69,32 @@ TEST(Look, BorderedButtonsLeaveRoomBesideTheirText) {
     const int text = bordered.fontMetrics().horizontalAdvance(bordered.text());
     EXPECT_GE(bordered.sizeHint().width() - text, 2 * 10);
     EXPECT_LT(flat.sizeHint().width(), bordered.sizeHint().width());
+}
+
+TEST(Look, TheSymbolSheet) {
+    Look::apply(*qApp);
+    // The hub views name these; each must be drawn, and stand beside the others as one set.
+    for (const QString& name : {u"paperclip"_s, u"paperplane.fill"_s, u"trash"_s, u"square.and.arrow.down"_s,
+                                u"square.and.arrow.up"_s, u"photo"_s, u"folder"_s, u"doc"_s, u"play.fill"_s})
+        EXPECT_TRUE(Symbols::names().contains(name)) << name.toStdString();
+
+    // Every symbol at a button's size and at a sidebar row's, to look at together.
+    QWidget sheet;
+    sheet.setObjectName(u"symbols"_s);
+    auto* grid = new QGridLayout(&sheet);
+    const QStringList names = Symbols::names();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto* cell = new QWidget;
+        auto* row = new QHBoxLayout(cell);
+        for (const int size : {28, 15}) {
+            auto* symbol = new QLabel;
+            symbol->setPixmap(Symbols::icon(names[i], VelmoraTheme::tint).pixmap(size, size));
+            row->addWidget(symbol);
+        }
+        auto* caption = new QLabel(names[i]);
+        caption->setObjectName(names[i]);
+        row->addWidget(caption, 1);
+        grid->addWidget(cell, int(i / 4), int(i % 4));
+    }
+    EXPECT_FALSE(ScreenshotCheck::save(sheet, u"symbols"_s).isEmpty());
 }
