@@ -767,22 +767,23 @@ void RowListView::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-QSize RowListView::sizeHint() const {
-    if (mode_ != Natural)
-        return QAbstractScrollArea::sizeHint();
+int RowListView::widestChild(QSize (QWidget::*hint)() const) const {
     int width = 0;
     for (const QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!child->isHidden())
-            width = std::max(width, child->sizeHint().width());
+            width = std::max(width, (child->*hint)().width());
+    return width;
+}
+
+QSize RowListView::sizeHint() const {
+    if (mode_ != Natural)
+        return QAbstractScrollArea::sizeHint();
+    const int width = widestChild(&QWidget::sizeHint);
     return {width, heightForWidth(this->width() > 0 ? this->width() : width)};
 }
 
 QSize RowListView::minimumSizeHint() const {
     if (mode_ != Natural)
         return QAbstractScrollArea::minimumSizeHint();
-    int width = 0;
-    for (const QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isHidden())
-            width = std::max(width, child->minimumSizeHint().width());
-    return {width, heightForWidth(this->width())};
+    return {widestChild(&QWidget::minimumSizeHint), heightForWidth(width())};
 }

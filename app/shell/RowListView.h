@@ -208,6 +208,7 @@ private:
     void moveChoice(qsizetype from, int key);
     void requestMenu(qsizetype row, QWidget* origin);
     void setChild(QPointer<QWidget>& slot, QWidget* widget);
+    int widestChild(QSize (QWidget::*hint)() const) const;
 
     Mode mode_;
     std::shared_ptr<const void> rows_;

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -223,6 +224,8 @@ TEST_F(RowListViewTest, TheNaturalHeightInAScrollColumnShowsOneScrollBarOnly) {
     title->setObjectName(u"title"_s);
     rows->addWidget(title);
     Rig rig(RowListView::Natural);
+    QList<qsizetype> shown;
+    QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
     rig.list.present(numbered(40));
     rows->addWidget(&rig.list);
     rows->addStretch(1);
@@ -237,6 +240,15 @@ TEST_F(RowListViewTest, TheNaturalHeightInAScrollColumnShowsOneScrollBarOnly) {
     EXPECT_EQ(rig.list.height(), 40 * 30);
     for (qsizetype i = 0; i < 40; ++i)
         EXPECT_EQ(rig.row(i)->geometry(), QRect(0, int(i) * 30, rig.list.width(), 30)) << i;
+
+    // Only what the page shows came into view; scrolling the page brings the rest.
+    const int seen = (page.viewport()->height() - rig.list.y()) / 30 + 1;
+    ASSERT_EQ(shown.size(), seen);
+    EXPECT_EQ(shown.last(), seen - 1);
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    EXPECT_EQ(shown.last(), 39);
+    EXPECT_LT(shown.size(), 40) << "the rows the jump passed over were never seen";
+    EXPECT_EQ(QSet<qsizetype>(shown.begin(), shown.end()).size(), shown.size()) << "each once";
 
     // The wheel over the list is left to the page: the list has nothing to scroll.
     const QPoint at(5, 5);
