@@ -28,8 +28,8 @@ class QLabel;
 // from a pool, so `update` must draw everything a row shows.
 //
 // Scrolling: only the rows in or near the viewport are widgets (the visible rows and at most one more
-// viewport's height of them). Natural: no scroll bar of its own, as tall as its rows, every row a widget;
-// for short lists in a page's scroll column.
+// viewport's height of them), and the row holding the focus wherever it is. Natural: no scroll bar of its
+// own, as tall as its rows, every row a widget; for short lists in a page's scroll column.
 //
 // Rows, headers and the leading, trailing and placeholder widgets are children of the viewport; the view
 // owns them. Signals name rows by their index in the last presented list; a control's own handler finds
