@@ -208,6 +208,8 @@ private:
     void moveChoice(qsizetype from, int key);
     void requestMenu(qsizetype row, QWidget* origin);
     void setChild(QPointer<QWidget>& slot, QWidget* widget);
+    // A widget's height at `width` as a layout would give it; none while it is hidden.
+    static int heightAt(QWidget& widget, int width);
     int widestChild(QSize (QWidget::*hint)() const) const;
 
     Mode mode_;
