@@ -1,9 +1,8 @@
 #include "ServiceCards.h"
 
 #include "FrameRoutes.h"
+#include "RowGrid.h"
 #include "Translation.h"
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +59,7 @@ QList<Card> cards(const std::optional<DesktopSettings>& settings, bool hasRouter
 }
 
 int columns(int width) {
-    return std::max(1, (width + spacing) / (minimumTileWidth + spacing));
+    return RowGrid::columns(width, minimumTileWidth, spacing);
 }
 
 } // namespace ServiceCards

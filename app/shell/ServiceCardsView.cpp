@@ -1,6 +1,7 @@
 #include "ServiceCardsView.h"
 
 #include "FramePieces.h"
+#include "RowGrid.h"
 #include "Symbols.h"
 #include "VelmoraTheme.h"
 
@@ -149,7 +150,7 @@ void ServiceCardsView::resizeEvent(QResizeEvent* event) {
 
 void ServiceCardsView::arrange() {
     columns_ = ServiceCards::columns(width());
-    const int tileWidth = (width() - (columns_ - 1) * spacing) / columns_;
+    const int tileWidth = RowGrid::tileWidth(width(), columns_, spacing);
     for (qsizetype i = 0; i < shownCount_; ++i) {
         const int row = int(i) / columns_, column = int(i) % columns_;
         tiles_[i]->setGeometry(column * (tileWidth + spacing), row * (tileHeight + spacing), tileWidth,

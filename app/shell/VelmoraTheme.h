@@ -29,6 +29,8 @@ inline constexpr char codeFontFamily[] = "DejaVu Sans Mono";
 
 inline constexpr int cardRadius = 22;
 inline constexpr int noticeRadius = 12;
+// A block of rows under a section header, as the server list groups them.
+inline constexpr int groupRadius = 11;
 inline constexpr int dropRadius = 18;
 inline constexpr int sidebarWidth = 220;
 inline constexpr int sidebarInset = 8;

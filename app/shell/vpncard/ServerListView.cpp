@@ -116,8 +116,8 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
 
         auto* block = new QFrame;
         block->setObjectName(u"serverGroup"_s);
-        block->setStyleSheet(u"QFrame#serverGroup { background: %1; border-radius: 11px; }"_s.arg(
-            VelmoraTheme::srgb(0.965, 0.967, 0.986).name()));
+        block->setStyleSheet(u"QFrame#serverGroup { background: %1; border-radius: %2px; }"_s.arg(
+            VelmoraTheme::surface.name(), QString::number(VelmoraTheme::groupRadius)));
         sections_->addWidget(
             block); // in the window first: the keyboard order joins only widgets of one window
         auto* rows = FramePieces::laidOut<QVBoxLayout>(*block, 0);

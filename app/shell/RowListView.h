@@ -1,0 +1,245 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+
+class QLabel;
+
+// A list of row widgets over plain values, keyed so that a redraw keeps what did not change.
+//
+//   RowListView list(RowListView::Scrolling);
+//   list.setRows<Device>({
+//       .key = [](const Device& d) { return d.id; },
+//       .make = [] { return new DeviceRow; },
+//       .update = [](QWidget& row, const Device& d) { static_cast<DeviceRow&>(row).present(d); },
+//       .name = [](const Device& d) { return d.name; },
+//   });
+//   list.present(devices); // again after every change; `Device` needs ==
+//
+// A row whose key and value are unchanged keeps its widget untouched; one whose value changed keeps its
+// widget and gets `update` again, so the focus and the scroll position stay. Rows of the same key are told
+// apart by their order among equals. `make` builds one empty row widget; widgets are reused for other rows
+// from a pool, so `update` must draw everything a row shows.
+//
+// Scrolling: only the rows in or near the viewport are widgets (the visible rows and at most one more
+// viewport's height of them), and the row holding the focus wherever it is. Natural: no scroll bar of its
+// own, as tall as its rows, every row a widget; for short lists in a page's scroll column.
+//
+// Rows, headers and the leading, trailing and placeholder widgets are children of the viewport; the view
+// owns them. Signals name rows by their index in the last presented list; a control's own handler finds
+// its row with rowOf(). `make` builds the row's controls at once, so the view can watch their keys.
+class RowListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum Mode { Scrolling, Natural };
+
+    template <class Value>
+    struct Rows {
+        std::function<QString(const Value&)> key;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget&, const Value&)> update;
+        // What a screen reader calls the row.
+        std::function<QString(const Value&)> name;
+        // Optional: consecutive rows of one non-empty title stand under it in one rounded block.
+        std::function<QString(const Value&)> section = {};
+    };
+
+    explicit RowListView(Mode mode = Scrolling, QWidget* parent = nullptr);
+    ~RowListView() override;
+
+    // Forgets every row and its widget; the next present() builds them with `rows`.
+    template <class Value>
+    void setRows(Rows<Value> rows) {
+        clearRows();
+        rows_ = std::make_shared<const Rows<Value>>(std::move(rows));
+        rowsType_ = &typeid(Value);
+    }
+
+    template <class Value>
+    void present(QList<Value> values) {
+        Q_ASSERT(rowsType_ && *rowsType_ == typeid(Value));
+        replace(std::make_unique<Values<Value>>(std::static_pointer_cast<const Rows<Value>>(rows_),
+                                                std::move(values)));
+    }
+
+    qsizetype count() const { return entries_.size(); }
+    // The row's widget, or null while it has none.
+    QWidget* rowWidget(qsizetype index) const;
+    // The row `widget` is, or lies in; -1 for none.
+    qsizetype rowOf(const QWidget* widget) const;
+
+    // Space between lines of rows; none at first. Rows of one section block are a divider apart instead.
+    void setSpacing(int spacing);
+    // Lays rows out as tiles in equal columns at least `minimumWidth` wide and `spacing` apart, each line as
+    // tall as its tallest tile; tiles stand at the top of their line, or in its middle when `centred`.
+    void setGrid(int minimumWidth, int spacing, bool centred = false);
+    int columnCount() const { return columns_; }
+    // Arrows move the choice from the focused row to its neighbour: rowChosen() and the focus follow.
+    void setExclusive(bool exclusive);
+
+    // Live widgets above and below the rows, and the one shown instead of rows while there are none.
+    void setLeading(QWidget* widget);
+    void setTrailing(QWidget* widget);
+    void setPlaceholder(QWidget* widget);
+
+    // Shows the end of the list now and after every layout until the user scrolls away.
+    void scrollToBottom();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return mode_ == Natural; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // The row came into view (again), for work worth doing only once a row is seen.
+    void rowShown(qsizetype index);
+    // An arrow key moved the choice to the row.
+    void rowChosen(qsizetype index);
+    // A right click on the row, or the Menu key or Shift+F10 while a control of the row has the focus.
+    void menuRequested(qsizetype index, const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Source {
+        virtual ~Source() = default;
+        virtual qsizetype size() const = 0;
+        virtual QString key(qsizetype index) const = 0;
+        virtual bool same(qsizetype index, const Source& old, qsizetype oldIndex) const = 0;
+        virtual QWidget* make() const = 0;
+        virtual void update(QWidget& widget, qsizetype index) const = 0;
+        virtual QString name(qsizetype index) const = 0;
+        virtual QString section(qsizetype index) const = 0;
+    };
+
+    template <class Value>
+    struct Values final : Source {
+        Values(std::shared_ptr<const Rows<Value>> rows, QList<Value> values)
+            : rows(std::move(rows))
+            , values(std::move(values)) {}
+        qsizetype size() const override { return values.size(); }
+        QString key(qsizetype index) const override { return rows->key(values.at(index)); }
+        bool same(qsizetype index, const Source& old, qsizetype oldIndex) const override {
+            return static_cast<const Values&>(old).values.at(oldIndex) == values.at(index);
+        }
+        QWidget* make() const override { return rows->make(); }
+        void update(QWidget& widget, qsizetype index) const override {
+            rows->update(widget, values.at(index));
+        }
+        QString name(qsizetype index) const override {
+            return rows->name ? rows->name(values.at(index)) : QString();
+        }
+        QString section(qsizetype index) const override {
+            return rows->section ? rows->section(values.at(index)) : QString();
+        }
+        std::shared_ptr<const Rows<Value>> rows;
+        QList<Value> values;
+    };
+
+    struct Entry {
+        QString key;
+        int height = -1; // measured at the present width; -1 for not yet
+        QWidget* widget = nullptr;
+        bool inView = false;
+    };
+    // A section's header, or one line of rows (one row, or a line of tiles).
+    struct Line {
+        qsizetype first = 0;
+        qsizetype count = 0; // rows; 0 for a header
+        int section = -1;
+        int top = 0;
+        int height = 0;
+    };
+    struct Section {
+        QLabel* header = nullptr;
+        qsizetype headerLine = -1;
+        qsizetype lastLine = -1;
+    };
+    // Where the first row in view stands, to keep it there across a change.
+    struct Anchor {
+        qsizetype row = -1;
+        int offset = 0;
+    };
+
+    void clearRows();
+    void replace(std::unique_ptr<Source> next);
+    struct Extent {
+        int rowsTop = -1;
+        int trailingTop = -1;
+        int height = 0;
+    };
+
+    QList<Line> linesFor(int columns) const;
+    void rebuildLines();
+    Extent stack(QList<Line>& lines, int width, bool asWidgets) const;
+    void measureLines();
+    int gapAfter(const QList<Line>& lines, qsizetype line) const;
+    int rowWidth() const;
+    int scrollTop() const;
+    Anchor anchor() const;
+    void restore(const Anchor& anchor);
+    void layoutPass(Anchor anchor);
+    void layoutPass() { layoutPass(anchor()); }
+    void schedulePass();
+    std::pair<qsizetype, qsizetype> wantedLines() const;
+    void attach(qsizetype row);
+    void release(qsizetype row);
+    void place();
+    void chainTabs();
+    void announceShown();
+    void ensureVisible(int top, int height);
+    void ensureRowVisible(qsizetype row);
+    qsizetype lineOf(qsizetype row) const;
+    qsizetype focusedRow() const;
+    void moveChoice(qsizetype from, int key);
+    void requestMenu(qsizetype row, QWidget* origin);
+    void setChild(QPointer<QWidget>& slot, QWidget* widget);
+    // A widget's height at `width` as a layout would give it; none while it is hidden.
+    static int heightAt(QWidget& widget, int width);
+    int widestChild(QSize (QWidget::*hint)() const) const;
+
+    Mode mode_;
+    std::shared_ptr<const void> rows_;
+    const std::type_info* rowsType_ = nullptr;
+    std::unique_ptr<Source> source_;
+    QList<Entry> entries_;
+    QList<Line> lines_;
+    QList<Section> sections_;
+    QList<QLabel*> headers_;
+    QList<QWidget*> pool_;
+    QHash<const QWidget*, qsizetype> widgetRows_;
+    QList<QWidget*> chained_;
+    QPointer<QWidget> leading_, trailing_, placeholder_;
+    int spacing_ = 0;
+    int gridMinimum_ = 0, gridSpacing_ = 0;
+    bool centred_ = false;
+    bool exclusive_ = false;
+    int columns_ = 1;
+    int laidWidth_ = -1;
+    int estimate_ = 0;
+    qint64 measuredSum_ = 0;
+    qint64 measuredCount_ = 0;
+    int rowsTop_ = 0;
+    int trailingTop_ = 0;
+    int contentHeight_ = 0;
+    int reportedHeight_ = -1;
+    bool followBottom_ = false;
+    bool laying_ = false;
+    bool passQueued_ = false;
+    bool remeasure_ = false;
+    quint64 generation_ = 0;
+};

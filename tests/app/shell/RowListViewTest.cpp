@@ -1,0 +1,566 @@
+// The keyed list view: which widgets a redraw keeps, how few a long list makes, both heights, the keyboard,
+// sections, the live rows around the list, the menu, the bottom and the place kept, and the grid.
+#include "RowListView.h"
+
+#include "Look.h"
+#include "RowGrid.h"
+#include "ScreenshotCheck.h"
+#include "ServiceCards.h"
+#include "VelmoraTheme.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Item {
+    QString key;
+    QString text;
+    int height = 30;
+    QString section = {};
+
+    friend bool operator==(const Item&, const Item&) = default;
+};
+
+// One way of a picker, as the promo panel offers them.
+struct Choice {
+    QString title;
+    bool chosen;
+    friend bool operator==(const Choice&, const Choice&) = default;
+};
+
+// A row of a text and a button, as tall as its item says.
+class TestRow final : public QFrame {
+public:
+    TestRow() {
+        setObjectName(u"testRow"_s);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(8, 0, 8, 0);
+        text = new QLabel;
+        text->setObjectName(u"rowText"_s);
+        button = new QPushButton(u"…"_s);
+        button->setObjectName(u"rowButton"_s);
+        line->addWidget(text, 1);
+        line->addWidget(button);
+    }
+    void draw(const Item& item) {
+        text->setText(item.text);
+        setFixedHeight(item.height);
+    }
+    QLabel* text;
+    QPushButton* button;
+};
+
+QList<Item> numbered(int count, int from = 0, int height = 30) {
+    QList<Item> items;
+    for (int i = from; i < from + count; ++i)
+        items << Item{u"k"_s + QString::number(i), u"Строка "_s + QString::number(i), height};
+    return items;
+}
+
+// A list over `Item` that counts the widgets it makes and the updates it draws.
+struct Rig {
+    explicit Rig(RowListView::Mode mode)
+        : list(mode) {
+        list.setRows<Item>({
+            .key = [](const Item& item) { return item.key; },
+            .make =
+                [this] {
+                    ++made;
+                    return new TestRow;
+                },
+            .update =
+                [this](QWidget& row, const Item& item) {
+                    ++updates;
+                    static_cast<TestRow&>(row).draw(item);
+                },
+            .name = [](const Item& item) { return item.text; },
+            .section = [](const Item& item) { return item.section; },
+        });
+    }
+
+    TestRow* row(qsizetype index) const { return static_cast<TestRow*>(list.rowWidget(index)); }
+
+    // The rows whose widgets stand in the viewport, in order.
+    QList<qsizetype> inView() const {
+        QList<qsizetype> rows;
+        for (qsizetype i = 0; i < list.count(); ++i)
+            if (QWidget* w = list.rowWidget(i);
+                w && w->isVisible() && w->geometry().intersects(list.viewport()->rect()))
+                rows << i;
+        return rows;
+    }
+
+    void show(QSize size = {300, 400}) {
+        list.resize(size);
+        list.show();
+        QApplication::processEvents();
+    }
+
+    RowListView list;
+    int made = 0;
+    int updates = 0;
+};
+
+class RowListViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Look::apply(*qApp); }
+};
+
+} // namespace
+
+TEST_F(RowListViewTest, KeyedRowsKeepTheirWidgetsAndTellEqualKeysApartByOrder) {
+    const Item a1{u"a"_s, u"первая a"_s}, a2{u"a"_s, u"вторая a"_s}, b{u"b"_s, u"b"_s}, c{u"c"_s, u"c"_s};
+    Item b2 = b;
+    b2.text = u"b изменена"_s;
+    const struct {
+        const char* what;
+        QList<Item> before, after;
+        QList<std::pair<int, int>> kept; // old row → new row showing the same widget
+        int updates;                     // rows drawn again by the second present
+    } cases[] = {
+        {"unchanged", {a1, b, c}, {a1, b, c}, {{0, 0}, {1, 1}, {2, 2}}, 0},
+        {"one value changed", {a1, b, c}, {a1, b2, c}, {{0, 0}, {1, 1}, {2, 2}}, 1},
+        {"moved by key", {a1, b, c}, {c, a1, b}, {{0, 1}, {1, 2}, {2, 0}}, 0},
+        {"inserted above", {b, c}, {a1, b, c}, {{0, 1}, {1, 2}}, 1},
+        {"equal keys after a new row", {a1, a2}, {b, a1, a2}, {{0, 1}, {1, 2}}, 1},
+        {"first of equals removed", {a1, a2, b}, {a2, b}, {{0, 0}, {2, 1}}, 1},
+    };
+    for (const auto& c : cases) {
+        Rig rig(RowListView::Natural);
+        rig.list.present(c.before);
+        QList<QWidget*> widgets;
+        for (qsizetype i = 0; i < c.before.size(); ++i)
+            widgets << rig.list.rowWidget(i);
+        rig.updates = 0;
+        rig.list.present(c.after);
+        for (const auto& [from, to] : c.kept)
+            EXPECT_EQ(rig.list.rowWidget(to), widgets[from]) << c.what << ": " << from << " → " << to;
+        EXPECT_EQ(rig.updates, c.updates) << c.what;
+        for (qsizetype i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(rig.row(i)->text->text(), c.after[i].text) << c.what << " row " << i;
+            EXPECT_EQ(rig.row(i)->accessibleName(), c.after[i].text) << c.what << " row " << i;
+        }
+    }
+}
+
+TEST_F(RowListViewTest, ARefreshKeepsTheFocusedRowAndTheScrollPlace) {
+    Rig rig(RowListView::Scrolling);
+    QList<Item> items = numbered(300);
+    rig.list.present(items);
+    rig.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.list));
+    rig.list.verticalScrollBar()->setValue(3000);
+    const qsizetype focused = rig.inView().at(3);
+    QPushButton* button = rig.row(focused)->button;
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    const int y = rig.row(focused)->y();
+
+    // Five rows arrive above, the neighbour changes and a row far below goes.
+    QList<Item> refreshed = numbered(5, 1000) + items;
+    refreshed[5 + focused + 1].text = u"новый текст"_s;
+    refreshed.removeAt(5 + 250);
+    rig.list.present(refreshed);
+    EXPECT_EQ(rig.row(focused + 5)->button, button);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_EQ(rig.row(focused + 5)->y(), y) << "the row stays where the user saw it";
+    EXPECT_EQ(rig.row(focused + 6)->text->text(), u"новый текст"_s);
+
+    // Scrolled far away, the focused row keeps its widget; back again, it is the same one.
+    rig.list.verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(button->hasFocus());
+    rig.list.verticalScrollBar()->setValue(3000 + 5 * 30);
+    EXPECT_EQ(rig.row(focused + 5)->button, button);
+    EXPECT_EQ(rig.row(focused + 5)->y(), y);
+}
+
+TEST_F(RowListViewTest, TenThousandRowsMakeAtMostTheVisibleRowsAndOneViewportMore) {
+    Rig rig(RowListView::Scrolling);
+    rig.show(); // first, so every widget is made for the viewport measured below
+    rig.list.present(numbered(10'000));
+    if (QWidget* focus = QApplication::focusWidget()) // a focused row is kept wherever it is; none here
+        focus->clearFocus();
+    const int view = rig.list.viewport()->height();
+    const int bound = int(rig.inView().size()) + view / 30;
+    QScrollBar* bar = rig.list.verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 10'000 * 30 - view);
+    int widest = 0;
+    for (int value = 0; value <= bar->maximum(); value += 997) {
+        bar->setValue(value);
+        const QList<qsizetype> rows = rig.inView();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.first(), value / 30) << value;
+        for (qsizetype row : rows)
+            ASSERT_EQ(rig.row(row)->y(), row * 30 - value) << "row " << row << " at " << value;
+        widest = std::max<int>(widest, int(rig.list.viewport()->findChildren<QFrame*>(u"testRow"_s).size()));
+    }
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(rig.inView().last(), 9'999);
+    EXPECT_LE(rig.made, bound);
+    EXPECT_LE(widest, bound);
+}
+
+TEST_F(RowListViewTest, TheNaturalHeightInAScrollColumnShowsOneScrollBarOnly) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    column->setObjectName(u"column"_s);
+    auto* rows = new QVBoxLayout(column);
+    auto* title = new QLabel(u"Заголовок"_s);
+    title->setObjectName(u"title"_s);
+    rows->addWidget(title);
+    Rig rig(RowListView::Natural);
+    QList<qsizetype> shown;
+    QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
+    rig.list.present(numbered(40));
+    rows->addWidget(&rig.list);
+    rows->addStretch(1);
+    page.setWidget(column);
+    page.resize(320, 300);
+    page.show();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(rig.list.verticalScrollBar()->isVisible());
+    EXPECT_GT(page.verticalScrollBar()->maximum(), 0) << "the page scrolls instead";
+    EXPECT_EQ(rig.made, 40) << "every row is a widget";
+    EXPECT_EQ(rig.list.height(), 40 * 30);
+    for (qsizetype i = 0; i < 40; ++i)
+        EXPECT_EQ(rig.row(i)->geometry(), QRect(0, int(i) * 30, rig.list.width(), 30)) << i;
+
+    // Only what the page shows came into view; scrolling the page brings the rest.
+    const int seen = (page.viewport()->height() - rig.list.y()) / 30 + 1;
+    ASSERT_EQ(shown.size(), seen);
+    EXPECT_EQ(shown.last(), seen - 1);
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    EXPECT_EQ(shown.last(), 39);
+    EXPECT_LT(shown.size(), 40) << "the rows the jump passed over were never seen";
+    EXPECT_EQ(QSet<qsizetype>(shown.begin(), shown.end()).size(), shown.size()) << "each once";
+
+    // The wheel over the list is left to the page: the list has nothing to scroll.
+    const QPoint at(5, 5);
+    QWheelEvent wheel(at, rig.list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rig.list.viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    page.takeWidget();
+    rig.list.setParent(nullptr);
+}
+
+TEST_F(RowListViewTest, ArrowsMoveTheChoiceAcrossRowsAndTiles) {
+    const struct {
+        const char* what;
+        int columns;
+        qsizetype start;
+        QList<Qt::Key> keys;
+        qsizetype chosen;
+    } cases[] = {
+        {"down", 1, 0, {Qt::Key_Down}, 1},
+        {"down twice, then up", 1, 0, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, 1},
+        {"right moves on too", 1, 2, {Qt::Key_Right}, 3},
+        {"up at the first", 1, 0, {Qt::Key_Up}, 0},
+        {"down at the last", 1, 5, {Qt::Key_Down}, 5},
+        {"down a line of three tiles", 3, 1, {Qt::Key_Down}, 4},
+        {"left along the line", 3, 4, {Qt::Key_Left}, 3},
+    };
+    for (const auto& c : cases) {
+        RowListView list(RowListView::Natural);
+        list.setExclusive(true);
+        if (c.columns > 1)
+            list.setGrid(90, 0);
+        list.setRows<Choice>({
+            .key = [](const Choice& choice) { return choice.title; },
+            .make =
+                [] {
+                    auto* option = new QRadioButton;
+                    option->setObjectName(u"choice"_s);
+                    option->setAutoExclusive(false);
+                    return option;
+                },
+            .update =
+                [](QWidget& row, const Choice& choice) {
+                    auto& option = static_cast<QRadioButton&>(row);
+                    option.setText(choice.title);
+                    option.setChecked(choice.chosen);
+                },
+            .name = [](const Choice& choice) { return choice.title; },
+        });
+        qsizetype selection = c.start;
+        const auto draw = [&] {
+            QList<Choice> choices;
+            for (int i = 0; i < 6; ++i)
+                choices << Choice{u"Вариант %1"_s.arg(i), i == selection};
+            list.present(choices);
+        };
+        QObject::connect(&list, &RowListView::rowChosen, [&](qsizetype row) {
+            selection = row;
+            draw();
+        });
+        draw();
+        list.resize(c.columns * 90, 200);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        ASSERT_EQ(list.columnCount(), c.columns) << c.what;
+        list.rowWidget(c.start)->setFocus();
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(selection, c.chosen) << c.what;
+        EXPECT_TRUE(list.rowWidget(c.chosen)->hasFocus()) << c.what;
+        for (qsizetype i = 0; i < 6; ++i)
+            EXPECT_EQ(static_cast<QRadioButton*>(list.rowWidget(i))->isChecked(), i == c.chosen)
+                << c.what << i;
+    }
+}
+
+TEST_F(RowListViewTest, SectionsStandInOneRoundedBlockEach) {
+    QFrame card;
+    card.setObjectName(u"card"_s);
+    card.setStyleSheet(u"QFrame#card { background: white; }"_s);
+    auto* box = new QVBoxLayout(&card);
+    box->setContentsMargins(20, 20, 20, 20);
+    Rig rig(RowListView::Natural);
+    box->addWidget(&rig.list);
+    box->addStretch(1);
+    QList<Item> items;
+    const QStringList names{u"🟢 Москва"_s, u"Амстердам"_s, u"Берлин"_s, u"Выделенный 1"_s,
+                            u"Выделенный 2"_s};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items << Item{names[i], names[i], 36, i < 3 ? u"Серверы"_s : u"Выделенные"_s};
+    rig.list.present(items);
+    const QString picture = ScreenshotCheck::save(card, u"row-list-sections"_s, {400, 330});
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_EQ(ScreenshotCheck::unnamedControls(card), QStringList());
+
+    const QList<QLabel*> headers = rig.list.viewport()->findChildren<QLabel*>(u"rowSection"_s);
+    ASSERT_EQ(headers.size(), 2);
+    EXPECT_EQ(headers[0]->text(), u"Серверы"_s);
+    EXPECT_EQ(headers[1]->text(), u"Выделенные"_s);
+    EXPECT_EQ(rig.row(0)->y(), headers[0]->geometry().bottom() + 1) << "the block stands under its header";
+    EXPECT_EQ(rig.row(1)->y(), rig.row(0)->geometry().bottom() + 2) << "a divider's line apart";
+    EXPECT_EQ(headers[1]->y(), rig.row(2)->geometry().bottom() + 1);
+
+    const QImage image(picture);
+    const QPoint origin = rig.list.mapTo(&card, QPoint());
+    const auto at = [&](int x, int y) { return image.pixelColor(origin + QPoint(x, y)); };
+    const int middle = rig.row(0)->y() + 18;
+    const QColor surface = VelmoraTheme::surface, line = at(rig.list.width() / 2, rig.row(1)->y() - 1);
+    const auto darkened = [](int channel) { return channel * 235 / 255; }; // black at 20 of 255
+    EXPECT_NEAR(line.red(), darkened(surface.red()), 1) << "the divider over the block's colour";
+    EXPECT_NEAR(line.blue(), darkened(surface.blue()), 1);
+    EXPECT_EQ(at(4, rig.row(1)->y() - 1).rgb(), VelmoraTheme::surface.rgb())
+        << "the divider keeps off the edges";
+    EXPECT_EQ(at(0, rig.row(0)->y()), Qt::white) << "a rounded corner";
+    EXPECT_EQ(at(0, middle).rgb(), VelmoraTheme::surface.rgb());
+    EXPECT_EQ(at(rig.list.width() / 2, headers[1]->y() + 2), Qt::white) << "blocks stand apart";
+}
+
+TEST_F(RowListViewTest, ThePlaceholderStandsInForAnEmptyList) {
+    for (const auto mode : {RowListView::Scrolling, RowListView::Natural}) {
+        Rig rig(mode);
+        auto* lead = new QLabel(u"Сверху"_s);
+        lead->setObjectName(u"lead"_s);
+        rig.list.setLeading(lead);
+        auto* empty = new QLabel(u"Пока ничего нет"_s);
+        empty->setObjectName(u"empty"_s);
+        rig.list.setPlaceholder(empty);
+        rig.list.present(QList<Item>{});
+        rig.show();
+        EXPECT_TRUE(empty->isVisible()) << mode;
+        EXPECT_EQ(empty->y(), lead->height()) << mode;
+        rig.list.present(numbered(3));
+        EXPECT_FALSE(empty->isVisible()) << mode;
+        EXPECT_EQ(rig.row(0)->y(), lead->height()) << mode;
+        rig.list.present(QList<Item>{});
+        EXPECT_TRUE(empty->isVisible()) << mode;
+    }
+}
+
+TEST_F(RowListViewTest, LeadingAndTrailingRowsStayLiveAroundTheRows) {
+    for (const auto mode : {RowListView::Scrolling, RowListView::Natural}) {
+        Rig rig(mode);
+        rig.list.setSpacing(6);
+        auto* header = new QLabel(u"Заголовок"_s);
+        header->setObjectName(u"header"_s);
+        rig.list.setLeading(header);
+        auto* more = new QPushButton(u"Загрузить ещё"_s);
+        more->setObjectName(u"loadMore"_s);
+        int pressed = 0;
+        QObject::connect(more, &QPushButton::clicked, [&] { ++pressed; });
+        rig.list.setTrailing(more);
+        rig.list.present(numbered(4));
+        rig.show({300, 600});
+        const int below = header->height() + 6;
+        EXPECT_EQ(header->y(), 0) << mode;
+        EXPECT_EQ(rig.row(0)->y(), below) << mode;
+        EXPECT_EQ(more->y(), below + 4 * 30 + 3 * 6 + 6) << mode;
+
+        rig.list.present(numbered(2, 0) + numbered(3, 10));
+        EXPECT_EQ(rig.list.viewport()->findChild<QPushButton*>(u"loadMore"_s), more) << "never rebuilt";
+        EXPECT_EQ(more->y(), below + 5 * 30 + 4 * 6 + 6) << mode;
+        more->click();
+        EXPECT_EQ(pressed, 1);
+
+        more->hide(); // no more to load: the list closes up
+        QApplication::processEvents();
+        EXPECT_EQ(rig.row(4)->geometry().bottom() + 1, below + 5 * 30 + 4 * 6) << mode;
+        if (mode == RowListView::Natural) {
+            EXPECT_EQ(rig.list.heightForWidth(300), below + 5 * 30 + 4 * 6);
+        }
+    }
+}
+
+TEST_F(RowListViewTest, TheMenuOpensByRightClickMenuKeyAndShiftF10) {
+    const struct {
+        const char* what;
+        int input; // 0 right click, 1 the Menu key as the desktop sends it, 2 Shift+F10
+    } cases[] = {{"right click", 0}, {"Menu key", 1}, {"Shift+F10", 2}};
+    for (const auto& c : cases) {
+        Rig rig(RowListView::Scrolling);
+        auto* header = new QPushButton(u"Шапка"_s);
+        header->setObjectName(u"header"_s);
+        rig.list.setLeading(header);
+        rig.list.present(numbered(20));
+        rig.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.list));
+        QList<qsizetype> asked;
+        QObject::connect(&rig.list, &RowListView::menuRequested,
+                         [&](qsizetype row, const QPoint&) { asked << row; });
+        TestRow* row = rig.row(3);
+        switch (c.input) {
+        case 0: {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    row->text->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(row->text, &click);
+            // Beside the rows nothing is asked.
+            QContextMenuEvent beside(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                     header->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(header, &beside);
+            break;
+        }
+        case 1: {
+            row->button->setFocus();
+            // The platform sends both a menu event and the key itself; one menu must open.
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), row->button->mapToGlobal(QPoint()));
+            QApplication::sendEvent(row->button, &key);
+            QTest::keyClick(row->button, Qt::Key_Menu);
+            break;
+        }
+        case 2:
+            row->button->setFocus();
+            QTest::keyClick(row->button, Qt::Key_F10, Qt::ShiftModifier);
+            QTest::keyClick(row->button, Qt::Key_F10); // F10 alone is not the menu
+            break;
+        }
+        EXPECT_EQ(asked, QList<qsizetype>{3}) << c.what;
+    }
+}
+
+TEST_F(RowListViewTest, TheBottomIsShownAfterLayoutAndRowsAddedAboveKeepThePlace) {
+    Rig rig(RowListView::Scrolling);
+    QList<Item> messages;
+    for (int i = 0; i < 60; ++i) // uneven heights: what the estimate guessed is corrected on the way
+        messages << Item{u"m"_s + QString::number(i), u"Сообщение %1"_s.arg(i), 24 + (i * 17) % 50};
+    rig.list.present(messages);
+    rig.list.scrollToBottom();
+    rig.show();
+    QScrollBar* bar = rig.list.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    ASSERT_NE(rig.row(59), nullptr);
+    EXPECT_EQ(rig.row(59)->geometry().bottom() + 1, rig.list.viewport()->height())
+        << "the last row ends the view";
+
+    // A new message while at the bottom: still at the bottom.
+    messages << Item{u"m60"_s, u"Новое"_s, 40};
+    rig.list.present(messages);
+    ASSERT_NE(rig.row(60), nullptr);
+    EXPECT_EQ(rig.row(60)->geometry().bottom() + 1, rig.list.viewport()->height());
+
+    // Scrolled up, older messages arrive above: what the user reads stays put.
+    bar->setValue(bar->value() - 500);
+    const qsizetype reading = rig.inView().at(1);
+    const int y = rig.row(reading)->y();
+    QList<Item> older;
+    for (int i = 0; i < 30; ++i)
+        older << Item{u"o"_s + QString::number(i), u"Старое %1"_s.arg(i), 30 + (i * 7) % 40};
+    rig.list.present(older + messages);
+    ASSERT_NE(rig.row(reading + 30), nullptr);
+    EXPECT_EQ(rig.row(reading + 30)->y(), y);
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
+TEST_F(RowListViewTest, GridColumnsFollowOneFormula) {
+    const struct {
+        int width, minimum, spacing, columns;
+    } cases[] = {
+        {470, 150, 10, 3}, {852, 150, 10, 5}, {320, 150, 10, 2}, {150, 150, 10, 1}, {100, 150, 10, 1},
+        {0, 150, 10, 1},   {853, 420, 14, 1}, {854, 420, 14, 2}, {340, 170, 0, 2},  {339, 170, 0, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RowGrid::columns(c.width, c.minimum, c.spacing), c.columns) << c.width << " " << c.minimum;
+        if (c.minimum == ServiceCards::minimumTileWidth && c.spacing == ServiceCards::spacing) {
+            EXPECT_EQ(ServiceCards::columns(c.width), c.columns) << c.width;
+        }
+    }
+
+    // Tiles share the width equally; a line is as tall as its tallest tile, which sets where the rest stand.
+    for (const bool centred : {false, true}) {
+        Rig rig(RowListView::Natural);
+        rig.list.setGrid(150, 10, centred);
+        rig.list.setSpacing(10);
+        QList<Item> tiles = numbered(5);
+        tiles[1].height = 70;
+        rig.list.present(tiles);
+        rig.show({470, 300});
+        ASSERT_EQ(rig.list.columnCount(), 3);
+        const int width = (470 - 2 * 10) / 3;
+        for (qsizetype i = 0; i < 5; ++i) {
+            const int column = int(i % 3), line = int(i / 3);
+            const int top = line == 0 ? 0 : 70 + 10;
+            const int offset = centred && line == 0 && i != 1 ? (70 - 30) / 2 : 0;
+            EXPECT_EQ(rig.row(i)->geometry(),
+                      QRect(column * (width + 10), top + offset, width, tiles[i].height))
+                << "tile " << i << (centred ? " centred" : "");
+        }
+        EXPECT_EQ(rig.list.heightForWidth(470), 70 + 10 + 30);
+    }
+}
+
+TEST_F(RowListViewTest, TabWalksRowControlsInReadingOrderAndRowsComeIntoView) {
+    Rig rig(RowListView::Scrolling);
+    QList<qsizetype> shown;
+    QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
+    QList<Item> items = numbered(200);
+    rig.list.present(items);
+    rig.show({300, 300});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.list));
+    EXPECT_EQ(shown, rig.inView()) << "the rows seen first, each once";
+
+    // Rows in view reversed: the widgets are the same but the reading order is new.
+    std::reverse(items.begin() + 1, items.begin() + 12);
+    rig.list.present(items);
+    ASSERT_EQ(rig.list.verticalScrollBar()->value(), 0);
+    shown.clear();
+    rig.row(0)->button->setFocus();
+    for (qsizetype expected = 1; expected < 30; ++expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(rig.list.rowOf(QApplication::focusWidget()), expected) << "Tab from row " << expected - 1;
+        EXPECT_TRUE(rig.inView().contains(expected)) << "the focused row is brought into view";
+    }
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()))
+        << "rows below came into view as Tab reached them";
+    EXPECT_EQ(shown.last(), 29);
+}
