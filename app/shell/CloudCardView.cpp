@@ -90,7 +90,11 @@ CloudCardView::CloudCardView(QWidget* parent)
     folder_->setObjectName(u"syncFolder"_s);
     folder_->setMinimumHeight(30);
     connect(folder_, &QPushButton::clicked, this, [this] { emit chosen({shown_.folderAction}, folder_); });
-    pair->addWidget(upload_, 1);
+    // Two buttons share the card's fixed width: the folder's longer label takes the room the short upload
+    // label leaves, and both keep a narrower inner margin.
+    for (QPushButton* button : {upload_, folder_})
+        button->setProperty("paired", true);
+    pair->addWidget(upload_);
     pair->addWidget(folder_, 1);
     rows->addLayout(pair);
 

@@ -83,6 +83,7 @@ QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight
 QScrollArea, QScrollArea > QWidget > QWidget#column { background: %7; border: none; }
 QToolButton#mailGroupToggle { border: none; font-weight: 600; }
 QPushButton:!flat { padding: 4px 12px; }
+QPushButton[paired="true"]:!flat { padding: 4px 8px; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(srgb(0.38, 0.30, 0.91, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
            panelStyleSheet() + sectionPickerStyleSheet();
