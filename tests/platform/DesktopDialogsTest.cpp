@@ -206,10 +206,10 @@ TEST(DesktopDialogTest, RolesOrderTheButtonsAsTheDesktopDoesAndReturnNeverDestro
 TEST(DesktopDialogTest, RoledButtonsPicture) {
     using Role = DialogRequest::Role;
     DialogRequest request;
-    request.message = u"Удалить регистрацию устройства?"_s;
-    request.informativeText = u"Слот освободится."_s;
-    request.buttons = {u"Отмена"_s, u"Удалить устройство"_s};
-    request.roles = {Role::Cancel, Role::Destructive};
+    request.message = u"Выйти из подписки «Общая»?"_s;
+    request.informativeText = u"Ваш ключ перестанет работать."_s;
+    request.buttons = {u"Отмена"_s, u"Выйти"_s, u"Переименовать"_s};
+    request.roles = {Role::Cancel, Role::Destructive, Role::Accept};
     for (const auto& [layout, name] : {std::pair{QDialogButtonBox::GnomeLayout, u"Gnome"_s},
                                        std::pair{QDialogButtonBox::KdeLayout, u"Kde"_s}}) {
         const DesktopButtonLayout desktop(layout);
@@ -226,6 +226,7 @@ TEST(DesktopDialogTest, RoledButtonsPicture) {
         }
         EXPECT_TRUE(child<QPushButton>(dialog, u"dialogButton0"_s)->isDefault());
         EXPECT_FALSE(child<QPushButton>(dialog, u"dialogButton1"_s)->isDefault());
+        EXPECT_FALSE(child<QPushButton>(dialog, u"dialogButton2"_s)->isDefault());
     }
 }
 
