@@ -1,6 +1,7 @@
 #include "DesktopDialogs.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,26 @@ QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* pare
 // Buttons and check boxes read "&" as a shortcut mark; doubled, it is shown as written.
 QString literal(QString text) {
     return text.replace(u'&', u"&&"_s);
+}
+
+QDialogButtonBox::ButtonRole boxRole(DialogRequest::Role role) {
+    switch (role) {
+    case DialogRequest::Role::Cancel:
+        return QDialogButtonBox::RejectRole;
+    case DialogRequest::Role::Destructive:
+        return QDialogButtonBox::DestructiveRole;
+    case DialogRequest::Role::Accept:
+        return QDialogButtonBox::AcceptRole;
+    }
+    return QDialogButtonBox::InvalidRole;
+}
+
+// The button Return chooses: the accept button, but the cancel button beside one that destroys
+// something, so a destruction always takes a deliberate click. -1 when there is none.
+qsizetype returnButton(const QList<DialogRequest::Role>& roles) {
+    if (roles.contains(DialogRequest::Role::Destructive))
+        return roles.indexOf(DialogRequest::Role::Cancel);
+    return roles.indexOf(DialogRequest::Role::Accept);
 }
 
 } // namespace
@@ -102,24 +123,50 @@ DesktopDialog::DesktopDialog(const DialogRequest& request, QWidget* parent)
     if (rows != layout)
         rows->addStretch();
 
-    // The default button sits at the right end, as desktop dialogs place it; Return always chooses it.
-    const QStringList titles = request.buttons.isEmpty() ? QStringList{u"OK"_s} : request.buttons;
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (qsizetype i = titles.size() - 1; i >= 0; --i) {
-        auto* button = new QPushButton(literal(titles[i]), this);
-        button->setObjectName(u"dialogButton%1"_s.arg(i));
-        button->setAutoDefault(false);
-        button->setDefault(i == 0);
-        connect(button, &QPushButton::clicked, this, [this, i] { done(int(i) + 1); });
-        row->addWidget(button);
-    }
     layout->addSpacing(layout->spacing());
-    layout->addLayout(row);
+    if (!request.buttons.isEmpty() && request.roles.size() == request.buttons.size())
+        layout->addWidget(orderedButtons(request));
+    else
+        layout->addLayout(buttonRow(request.buttons));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     if (!fields_.isEmpty())
         fields_.first()->setFocus();
+}
+
+QHBoxLayout* DesktopDialog::buttonRow(const QStringList& buttons) {
+    // The default button sits at the right end, as desktop dialogs place it; Return always chooses it.
+    const QStringList titles = buttons.isEmpty() ? QStringList{u"OK"_s} : buttons;
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (qsizetype i = titles.size() - 1; i >= 0; --i) {
+        QPushButton* button = addButton(titles[i], i);
+        button->setDefault(i == 0);
+        row->addWidget(button);
+    }
+    return row;
+}
+
+QDialogButtonBox* DesktopDialog::orderedButtons(const DialogRequest& request) {
+    // The box places each button where the running desktop's dialogs put that role.
+    auto* box = new QDialogButtonBox(this);
+    box->setObjectName(u"dialogButtons"_s);
+    const qsizetype byReturn = returnButton(request.roles);
+    for (qsizetype i = 0; i < request.buttons.size(); ++i) {
+        QPushButton* button = addButton(request.buttons[i], i);
+        button->setDefault(i == byReturn);
+        box->addButton(button, boxRole(request.roles[i]));
+    }
+    return box;
+}
+
+QPushButton* DesktopDialog::addButton(const QString& title, qsizetype index) {
+    auto* button = new QPushButton(literal(title), this);
+    button->setObjectName(u"dialogButton%1"_s.arg(index));
+    // Only the default button answers Return, whichever button has the focus.
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, index] { done(int(index) + 1); });
+    return button;
 }
 
 DialogAnswer DesktopDialog::answer() const {
@@ -136,9 +183,17 @@ DialogAnswer DesktopDialog::answer() const {
     return answer;
 }
 
-DialogAnswer DesktopDialogs::run(const DialogRequest& request) {
+DialogAnswer DesktopDialogs::run(const DialogRequest& request, QObject& owner) {
     DesktopDialog dialog(request, window_);
     dialog.setWindowModality(Qt::ApplicationModal);
+    // Whoever asked is gone: the question is void, and nobody is left to take an answer.
+    const QPointer<QObject> asking(&owner);
+    const QMetaObject::Connection gone =
+        QObject::connect(&owner, &QObject::destroyed, &dialog, [&dialog] { dialog.done(QDialog::Rejected); });
     dialog.exec();
-    return dialog.answer();
+    QObject::disconnect(gone);
+    DialogAnswer answer = dialog.answer();
+    if (!asking)
+        answer.button = -1;
+    return answer;
 }

@@ -178,8 +178,9 @@ QCoro::Task<> NativeAIExtrasStore::edit(Memory memory) {
     DialogRequest request;
     request.message = L(u"Изменить память"_s);
     request.buttons = {L(u"Сохранить"_s), L(u"Отмена"_s)};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     request.fields = {DialogRequest::Field{{}, memory.content, {}, false, QSize(400, 90), true}};
-    const DialogAnswer answer = services_.dialogs.run(request);
+    const DialogAnswer answer = services_.dialogs.run(request, *this);
     if (answer.button != 0 || answer.texts.isEmpty())
         co_return;
     // The text goes as the user left it; only the emptiness check looks past its blanks.

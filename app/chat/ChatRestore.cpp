@@ -10,12 +10,13 @@ QCoro::Task<> NativeChatStore::restore() {
     request.message = L(QStringLiteral("Ключ восстановления истории"));
     request.informativeText = L(QStringLiteral("Ключ сохранится на этом компьютере для следующих входов."));
     request.buttons = {L(QStringLiteral("Восстановить")), L(QStringLiteral("Отмена"))};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     DialogRequest::Field field;
     field.masked = true;
     field.size = QSize(320, 24);
     request.fields = {field};
     request.accessorySize = QSize(320, 24);
-    const DialogAnswer answer = services_.dialogs.run(request);
+    const DialogAnswer answer = services_.dialogs.run(request, *this);
     if (answer.button != 0 || answer.texts.isEmpty())
         co_return;
     const QString code = answer.texts.first();

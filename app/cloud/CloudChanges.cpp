@@ -41,10 +41,11 @@ QCoro::Task<> NativeCloudStore::mkdir(QString section) {
     DialogRequest ask;
     ask.message = L(u"Новая папка"_s);
     ask.buttons = {L(u"Создать"_s), L(u"Отмена"_s)};
+    ask.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     DialogRequest::Field field;
     field.size = QSize(280, 24);
     ask.fields = {field};
-    const DialogAnswer answer = services_.dialogs.run(ask);
+    const DialogAnswer answer = services_.dialogs.run(ask, *this);
     if (answer.button != 0 || answer.texts.isEmpty())
         co_return;
     const QString name = answer.texts.first().trimmed();

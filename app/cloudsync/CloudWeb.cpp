@@ -202,25 +202,27 @@ void CloudWeb::newWindow(HubWebView& view, QWebEngineNewWindowRequest& request) 
 void CloudWeb::alert(const QString& message) {
     DialogRequest request;
     request.message = message;
-    services_.dialogs.run(request);
+    services_.dialogs.run(request, *this);
 }
 
 bool CloudWeb::confirm(const QString& message) {
     DialogRequest request;
     request.message = message;
     request.buttons = {u"OK"_s, L(u"Отмена"_s)};
-    return services_.dialogs.run(request).button == 0;
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
+    return services_.dialogs.run(request, *this).button == 0;
 }
 
 bool CloudWeb::prompt(const QString& message, const QString& defaultText, QString& result) {
     DialogRequest request;
     request.message = message;
     request.buttons = {u"OK"_s, L(u"Отмена"_s)};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     DialogRequest::Field field;
     field.text = defaultText;
     field.size = QSize(300, 24);
     request.fields = {field};
-    const DialogAnswer answer = services_.dialogs.run(request);
+    const DialogAnswer answer = services_.dialogs.run(request, *this);
     if (answer.button != 0)
         return false;
     result = answer.texts.value(0);

@@ -54,6 +54,7 @@ void VelmoraModel::pickServices() {
     request.informativeText =
         L(u"Через VPN пойдут только отмеченные сервисы и ваши сайты, всё остальное напрямую."_s);
     request.buttons = {L(u"Сохранить"_s), L(u"Отмена"_s)};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     for (qsizetype i = 0; i < names.size(); ++i)
         request.checkBoxes.append({names[i], chosen.contains(i)});
     request.fields.append({L(u"Свои сайты — через запятую (поддомены подхватятся сами):"_s),
@@ -61,7 +62,7 @@ void VelmoraModel::pickServices() {
                            u"example.com, mysite.ru"_s, false, ownSitesFieldSize});
     request.accessorySize = QSize(accessoryWidth, int(names.size()) * rowHeight + accessoryExtraHeight);
 
-    const DialogAnswer answer = services_.dialogs.run(request);
+    const DialogAnswer answer = services_.dialogs.run(request, *this);
     if (answer.button != 0)
         return;
     QList<qint64> ticked;

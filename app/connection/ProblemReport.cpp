@@ -140,8 +140,10 @@ QCoro::Task<> VelmoraModel::runProblemReport() {
     DialogRequest dialog;
     dialog.message = L(u"Результат проверки"_s);
     dialog.informativeText = TextRules::trimmed(resultText(result, checks));
+    // "Понятно" stays what Return chooses; "Поддержка" is the way out to the support page.
     dialog.buttons = {L(u"Понятно"_s), L(u"Поддержка"_s)};
-    const DialogAnswer answer = services_.dialogs.run(dialog);
+    dialog.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
+    const DialogAnswer answer = services_.dialogs.run(dialog, *this);
     if (self && answer.button == 1)
         openSupport();
 }

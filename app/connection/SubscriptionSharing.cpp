@@ -37,6 +37,7 @@ DialogRequest fieldDialog(const QString& message, const QString& informativeText
     request.message = message;
     request.informativeText = informativeText;
     request.buttons = {proceed, L(u"Отмена"_s)};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     DialogRequest::Field field;
     field.text = text;
     field.placeholder = placeholder;
@@ -64,12 +65,14 @@ std::optional<QString> proceeded(const DialogAnswer& answer, qsizetype limit) {
 
 void VelmoraModel::shareSubscription(qint64 id, const QString& title) {
     const std::optional<QString> nickname = proceeded(
-        services_.dialogs.run(fieldDialog(
-            L(u"Поделиться · "_s + title),
-            L(u"Человек получит свой ключ на эту подписку (до 2 устройств), продлеваете её вы. Напишите его "
-              u"ник в Telegram, например "_s +
-              sampleNickname + u", — или оставьте пустым и получите ссылку-приглашение."_s),
-            {}, sampleNickname, L(u"Пригласить"_s))),
+        services_.dialogs.run(
+            fieldDialog(L(u"Поделиться · "_s + title),
+                        L(u"Человек получит свой ключ на эту подписку (до 2 устройств), продлеваете её вы. "
+                          u"Напишите его "
+                          u"ник в Telegram, например "_s +
+                          sampleNickname + u", — или оставьте пустым и получите ссылку-приглашение."_s),
+                        {}, sampleNickname, L(u"Пригласить"_s)),
+            *this),
         nicknameLimit);
     if (!nickname)
         return;
@@ -94,9 +97,10 @@ void VelmoraModel::shareSubscription(qint64 id, const QString& title) {
                 return;
             }
             services_.pasteboard.setText(link);
-            services_.dialogs.run(notice(
-                L(u"Ссылка-приглашение скопирована"_s),
-                L(u"Перешлите её человеку — она действует 7 дней и сработает один раз:\n\n"_s + link)));
+            services_.dialogs.run(
+                notice(L(u"Ссылка-приглашение скопирована"_s),
+                       L(u"Перешлите её человеку — она действует 7 дней и сработает один раз:\n\n"_s + link)),
+                *this);
         });
 }
 
@@ -120,7 +124,7 @@ void VelmoraModel::inviteFriend() {
             if (const qint64 discount = count(*reply, u"my_discount"_s); discount >= 1)
                 figures += L(u"\n\nУ вас скидка "_s + QString::number(discount) +
                              u"% на первую покупку — она уже в ценах."_s);
-            services_.dialogs.run(notice(L(u"Ссылка-приглашение скопирована"_s), figures));
+            services_.dialogs.run(notice(L(u"Ссылка-приглашение скопирована"_s), figures), *this);
         });
 }
 
@@ -128,8 +132,10 @@ void VelmoraModel::leaveSubscription(qint64 id, const QString& title) {
     DialogRequest confirmation;
     confirmation.message = L(u"Выйти из подписки «"_s + title + u"»?"_s);
     confirmation.informativeText = L(u"Ваш ключ перестанет работать."_s);
+    // The key stops working: Return keeps the subscription, leaving takes a deliberate click.
     confirmation.buttons = {L(u"Выйти"_s), L(u"Отмена"_s)};
-    if (services_.dialogs.run(confirmation).button != 0)
+    confirmation.roles = {DialogRequest::Role::Destructive, DialogRequest::Role::Cancel};
+    if (services_.dialogs.run(confirmation, *this).button != 0)
         return;
     requestJSON(
         u"/api/miniapp/shares"_s, u"GET"_s, std::nullopt,
@@ -165,12 +171,14 @@ void VelmoraModel::leaveShare(qint64 id, int status, const std::optional<QJsonOb
 }
 
 void VelmoraModel::renameSubscription(qint64 id, const QString& current) {
-    const std::optional<QString> title =
-        proceeded(services_.dialogs.run(fieldDialog(
-                      L(u"Название подписки"_s),
-                      L(u"До 32 символов, например «Ноутбук». Оставьте пустым, чтобы вернуть стандартное."_s),
-                      current, {}, L(u"Сохранить"_s))),
-                  titleLimit);
+    const std::optional<QString> title = proceeded(
+        services_.dialogs.run(
+            fieldDialog(
+                L(u"Название подписки"_s),
+                L(u"До 32 символов, например «Ноутбук». Оставьте пустым, чтобы вернуть стандартное."_s),
+                current, {}, L(u"Сохранить"_s)),
+            *this),
+        titleLimit);
     if (!title)
         return;
     requestJSON(u"/api/miniapp/vpn/subscriptions/"_s + QString::number(id) + u"/title"_s, u"POST"_s,

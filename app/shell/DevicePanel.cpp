@@ -1,6 +1,5 @@
 #include "DevicePanel.h"
 
-#include "Dialogs.h"
 #include "FramePieces.h"
 #include "PanelPieces.h"
 #include "Translation.h"
@@ -10,7 +9,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -23,8 +21,8 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
                          std::function<void(const ShellAction&)> perform, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , dialogs_(dialogs)
-    , perform_(std::move(perform)) {
+    , perform_(std::move(perform))
+    , removal_(*this, dialogs) {
     setObjectName(u"devicePanelContent"_s);
     const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
 
@@ -146,8 +144,12 @@ void DevicePanel::present() {
     FramePieces::setEnabled(*activate_, state.activateEnabled);
 
     // Never from inside a redraw: the dialog's own event loop would redraw again.
-    if (state.confirmRemoval && !std::exchange(confirming_, true))
-        QMetaObject::invokeMethod(this, &DevicePanel::confirmRemoval, Qt::QueuedConnection);
+    if (state.confirmRemoval)
+        removal_.open([this] { return removalQuestion(); },
+                      [this](const DialogAnswer& answer) {
+                          perform_(answer.button == 1 ? DevicePanelActions::confirm
+                                                      : DevicePanelActions::cancel);
+                      });
 }
 
 void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
@@ -188,22 +190,15 @@ void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
     }
 }
 
-void DevicePanel::confirmRemoval() {
-    if (!model_.pendingDeviceRemoval()) {
-        confirming_ = false;
-        return;
-    }
+std::optional<DialogRequest> DevicePanel::removalQuestion() const {
+    if (!model_.pendingDeviceRemoval())
+        return std::nullopt;
     DialogRequest request;
     request.message = L(u"Удалить регистрацию устройства из 3x-ui?"_s);
     request.informativeText =
         L(u"Слот освободится. Уже скачанный VPN-профиль не отзывается; при новой загрузке "
           u"профиля устройство может зарегистрироваться повторно."_s);
-    // Return keeps the device: the removal takes a deliberate click.
     request.buttons = {L(u"Отмена"_s), L(u"Удалить устройство"_s)};
-    QPointer<DevicePanel> alive(this);
-    const DialogAnswer answer = dialogs_.run(request);
-    if (!alive)
-        return;
-    confirming_ = false;
-    perform_(answer.button == 1 ? DevicePanelActions::confirm : DevicePanelActions::cancel);
+    request.roles = {DialogRequest::Role::Cancel, DialogRequest::Role::Destructive};
+    return request;
 }

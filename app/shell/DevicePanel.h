@@ -1,11 +1,11 @@
 #pragma once
 
 #include "DevicePanelState.h"
+#include "ViewDialog.h"
 
 #include <QWidget>
 #include <functional>
 
-class Dialogs;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -26,10 +26,9 @@ public:
 
 private:
     void showRows(const QList<DevicePanelState::Row>& rows);
-    void confirmRemoval();
+    std::optional<DialogRequest> removalQuestion() const;
 
     VelmoraModel& model_;
-    Dialogs& dialogs_;
     std::function<void(const ShellAction&)> perform_;
     QPushButton* refresh_;
     QLabel* signedOut_;
@@ -47,5 +46,5 @@ private:
     QList<QPushButton*> removeButtons_;
     QWidget* activation_;
     QPushButton* activate_;
-    bool confirming_ = false; // a confirmation is queued or open
+    ViewDialog removal_;
 };

@@ -63,6 +63,7 @@ DialogRequest recoveryDialog(const RecoveryMode& mode, const QString& email) {
     request.message = L(mode.title.toString());
     request.informativeText = L(mode.informativeText.toString());
     request.buttons = {L(mode.action.toString()), L(u"Отмена"_s)};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     request.accessorySize = QSize(360, mode.height);
     request.fields.append(field(L(u"Почта"_s), emailExample, false, email));
     if (mode.newPassword)
@@ -95,7 +96,7 @@ void VelmoraModel::accountRecovery(const QString& modeName) {
     const RecoveryMode* mode = recoveryMode(modeName);
     if (accountBusy() || !mode)
         return;
-    const DialogAnswer answer = services_.dialogs.run(recoveryDialog(*mode, accountEmail()));
+    const DialogAnswer answer = services_.dialogs.run(recoveryDialog(*mode, accountEmail()), *this);
     if (answer.button != 0)
         return;
 

@@ -69,10 +69,11 @@ void VelmoraModel::acceptDeepLink(const QUrl& url) {
         DialogRequest request;
         request.message = L(u"Войти по ссылке в другой аккаунт?"_s);
         request.informativeText = L(u"Текущий аккаунт будет закрыт."_s);
-        // Return keeps the account: the change takes a deliberate click.
+        // Signing in closes the current account: Return keeps it, the change takes a deliberate click.
         request.buttons = {L(u"Отмена"_s), L(u"Войти"_s)};
+        request.roles = {DialogRequest::Role::Cancel, DialogRequest::Role::Destructive};
         const QPointer<VelmoraModel> self(this);
-        const DialogAnswer answer = services_.dialogs.run(request);
+        const DialogAnswer answer = services_.dialogs.run(request, *this);
         if (!self || answer.button != 1)
             return;
     }

@@ -147,11 +147,12 @@ void VelmoraModel::startPhoneLogin() {
     request.informativeText =
         L(u"Введите номер с кодом страны. В нашем Telegram-боте сравните код и поделитесь своим номером."_s);
     request.buttons = {L(u"Продолжить"_s), L(u"Отмена"_s)};
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
     DialogRequest::Field field;
     field.text = u"+7"_s;
     field.size = QSize(300, 26);
     request.fields = {field};
-    const DialogAnswer answer = services_.dialogs.run(request);
+    const DialogAnswer answer = services_.dialogs.run(request, *this);
     if (answer.button != 0)
         return;
     const QString number = TextRules::trimmed(answer.texts.value(0));

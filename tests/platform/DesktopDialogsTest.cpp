@@ -1,5 +1,6 @@
 #include "DesktopDialogs.h"
 
+#include "DesktopButtonLayout.h"
 #include "NamedChild.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -117,10 +119,138 @@ TEST(DesktopDialogTest, RunReturnsWhenTheUserAnswers) {
     request.message = u"Новая папка"_s;
     request.fields = {{{}, u"Документы"_s, {}, false, {}}};
     DesktopDialogs dialogs;
-    const DialogAnswer answer = dialogs.run(request);
+    QObject owner;
+    const DialogAnswer answer = dialogs.run(request, owner);
     EXPECT_EQ(answer.button, 0);
     EXPECT_EQ(answer.texts, QStringList{u"Документы"_s});
     EXPECT_TRUE(answer.checked.isEmpty());
+}
+
+// The buttons' titles from left to right, as shown.
+QStringList shownOrder(const QWidget& dialog) {
+    QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [&](const QPushButton* a, const QPushButton* b) {
+        return a->mapTo(&dialog, QPoint(0, 0)).x() < b->mapTo(&dialog, QPoint(0, 0)).x();
+    });
+    QStringList titles;
+    for (const QPushButton* button : buttons)
+        titles.append(button->text());
+    return titles;
+}
+
+TEST(DesktopDialogTest, RolesOrderTheButtonsAsTheDesktopDoesAndReturnNeverDestroys) {
+    using Role = DialogRequest::Role;
+    DialogRequest save;
+    save.message = u"Изменить память"_s;
+    save.buttons = {u"Сохранить"_s, u"Отмена"_s};
+    save.roles = {Role::Accept, Role::Cancel};
+    save.fields = {{{}, u"Меня зовут Аня"_s, {}, false, QSize(300, -1)}};
+    DialogRequest leave;
+    leave.message = u"Выйти из подписки?"_s;
+    leave.buttons = {u"Выйти"_s, u"Сохранить"_s, u"Отмена"_s};
+    leave.roles = {Role::Destructive, Role::Accept, Role::Cancel};
+
+    const struct {
+        const char* how;
+        QDialogButtonBox::ButtonLayout layout;
+        const DialogRequest& request;
+        QStringList order;
+        int byReturn;
+    } cases[] = {
+        {"GNOME", QDialogButtonBox::GnomeLayout, save, {u"Отмена"_s, u"Сохранить"_s}, 0},
+        {"KDE", QDialogButtonBox::KdeLayout, save, {u"Сохранить"_s, u"Отмена"_s}, 0},
+        {"GNOME, destructive",
+         QDialogButtonBox::GnomeLayout,
+         leave,
+         {u"Выйти"_s, u"Отмена"_s, u"Сохранить"_s},
+         2},
+        {"KDE, destructive",
+         QDialogButtonBox::KdeLayout,
+         leave,
+         {u"Сохранить"_s, u"Выйти"_s, u"Отмена"_s},
+         2},
+    };
+    for (const auto& c : cases) {
+        const DesktopButtonLayout desktop(c.layout);
+        // Return from the field, and from every button that has the focus: always the same button.
+        for (qsizetype from = 0; from <= c.request.buttons.size(); ++from) {
+            DesktopDialog dialog(c.request);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.how;
+            EXPECT_EQ(shownOrder(dialog), c.order) << c.how;
+            for (qsizetype i = 0; i < c.request.buttons.size(); ++i)
+                EXPECT_EQ(child<QPushButton>(dialog, u"dialogButton%1"_s.arg(i))->text(),
+                          c.request.buttons[i])
+                    << c.how << ": the names keep the request's indexes";
+            QWidget* target = &dialog;
+            if (from > 0) {
+                target = child<QPushButton>(dialog, u"dialogButton%1"_s.arg(from - 1));
+                target->setFocus();
+            } else if (QWidget* field = dialog.findChild<QLineEdit*>(u"dialogField0"_s)) {
+                target = field;
+            }
+            QTest::keyClick(target, Qt::Key_Return);
+            EXPECT_FALSE(dialog.isVisible()) << c.how << " " << from;
+            EXPECT_EQ(dialog.answer().button, c.byReturn) << c.how << ", Return from " << from;
+        }
+        // A click answers the index in the request's own list, wherever the button stands.
+        for (qsizetype i = 0; i < c.request.buttons.size(); ++i) {
+            DesktopDialog dialog(c.request);
+            dialog.show();
+            QTest::mouseClick(child<QPushButton>(dialog, u"dialogButton%1"_s.arg(i)), Qt::LeftButton);
+            EXPECT_EQ(dialog.answer().button, i) << c.how;
+        }
+    }
+}
+
+TEST(DesktopDialogTest, RoledButtonsPicture) {
+    using Role = DialogRequest::Role;
+    DialogRequest request;
+    request.message = u"Выйти из подписки «Общая»?"_s;
+    request.informativeText = u"Ваш ключ перестанет работать."_s;
+    request.buttons = {u"Отмена"_s, u"Выйти"_s, u"Переименовать"_s};
+    request.roles = {Role::Cancel, Role::Destructive, Role::Accept};
+    for (const auto& [layout, name] : {std::pair{QDialogButtonBox::GnomeLayout, u"Gnome"_s},
+                                       std::pair{QDialogButtonBox::KdeLayout, u"Kde"_s}}) {
+        const DesktopButtonLayout desktop(layout);
+        DesktopDialog dialog(request);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QString shot =
+            QCoreApplication::applicationDirPath() + u"/DesktopDialogRoles"_s + name + u".png"_s;
+        ASSERT_TRUE(dialog.grab().save(shot)) << shot.toStdString();
+        const QRect inside = dialog.rect();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            EXPECT_TRUE(inside.contains(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())));
+            EXPECT_GE(button->width(), button->minimumSizeHint().width());
+        }
+        EXPECT_TRUE(child<QPushButton>(dialog, u"dialogButton0"_s)->isDefault());
+        EXPECT_FALSE(child<QPushButton>(dialog, u"dialogButton1"_s)->isDefault());
+        EXPECT_FALSE(child<QPushButton>(dialog, u"dialogButton2"_s)->isDefault());
+    }
+}
+
+// Whoever asked went away while the dialog was open: it closes at once and answers no button, even
+// with one pressed in the same turn.
+TEST(DesktopDialogTest, RunAnswersClosedWhenTheOwnerGoes) {
+    for (const bool pressed : {false, true}) {
+        auto* owner = new QObject;
+        QTimer::singleShot(20, [owner, pressed] {
+            QWidget* shown = QApplication::activeModalWidget();
+            ASSERT_TRUE(shown);
+            delete owner;
+            if (pressed)
+                shown->findChild<QPushButton*>(u"dialogButton0"_s)->click();
+        });
+        DialogRequest request;
+        request.message = u"Новая папка"_s;
+        request.buttons = {u"Создать"_s, u"Отмена"_s};
+        request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
+        DesktopDialogs dialogs;
+        const DialogAnswer answer = dialogs.run(request, *owner);
+        EXPECT_EQ(answer.button, -1) << pressed;
+        EXPECT_FALSE(QApplication::activeModalWidget()) << pressed;
+    }
 }
 
 } // namespace

@@ -1,43 +1,35 @@
 #include "RepairPrompt.h"
 
-#include "Dialogs.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
-
-#include <QPointer>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 RepairPrompt::RepairPrompt(VelmoraModel& model, QObject* parent)
     : QObject(parent)
-    , model_(model) {}
+    , model_(model)
+    , dialog_(*this, model.dialogs()) {}
 
 void RepairPrompt::follow() {
-    if (!model_.showingRepairConfirmation() || scheduled_ || open_)
+    if (!model_.showingRepairConfirmation())
         return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        if (model_.showingRepairConfirmation() && !open_)
-            ask();
-    });
+    dialog_.open([this] { return question(); },
+                 [this](const DialogAnswer& answer) {
+                     model_.showingRepairConfirmation.set(false);
+                     if (answer.button == 0)
+                         model_.repairVPNService();
+                 });
 }
 
-void RepairPrompt::ask() {
+std::optional<DialogRequest> RepairPrompt::question() const {
+    if (!model_.showingRepairConfirmation())
+        return std::nullopt;
     DialogRequest request;
     request.message = L(u"Восстановить системную службу VelmoraHub?"_s);
     request.informativeText =
         L(u"Компьютер может запросить пароль администратора один раз. Будет переустановлена только "
           u"служба VelmoraHub, без изменений на VDS."_s);
     request.buttons = {L(u"Восстановить"_s), L(u"Отмена"_s)};
-    open_ = true;
-    QPointer<RepairPrompt> alive(this);
-    const DialogAnswer answer = model_.dialogs().run(request);
-    if (!alive)
-        return;
-    open_ = false;
-    model_.showingRepairConfirmation.set(false);
-    if (answer.button == 0)
-        model_.repairVPNService();
+    request.roles = {DialogRequest::Role::Accept, DialogRequest::Role::Cancel};
+    return request;
 }

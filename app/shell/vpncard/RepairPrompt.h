@@ -1,24 +1,24 @@
 #pragma once
 
+#include "ViewDialog.h"
+
 #include <QObject>
 
 class VelmoraModel;
 
 // The confirmation of the system service's repair, shown while the model's `showingRepairConfirmation`
-// is true. It opens on a later turn of the event loop, never inside a redraw; however it closes, the
-// flag turns false, and only "Восстановить" starts the repair.
+// is true. However it closes, the flag turns false, and only "Восстановить" starts the repair.
 class RepairPrompt : public QObject {
     Q_OBJECT
 public:
     explicit RepairPrompt(VelmoraModel& model, QObject* parent = nullptr);
 
-    // Called on every redraw: schedules the dialog when the flag has turned true.
+    // Called on every redraw: asks when the flag has turned true.
     void follow();
 
 private:
-    void ask();
+    std::optional<DialogRequest> question() const;
 
     VelmoraModel& model_;
-    bool scheduled_ = false;
-    bool open_ = false;
+    ViewDialog dialog_;
 };

@@ -123,6 +123,21 @@ TEST_F(CloudChangesTest, FolderNames) {
     EXPECT_EQ(asked.fields.first().size, QSize(280, 24));
 }
 
+// A sign-out replaces the store while its question is open: the question goes with the store, and an
+// answer given in the same turn creates nothing, in neither store.
+TEST_F(CloudChangesTest, AQuestionGoesWithItsStore) {
+    seams.dialogs.held = true;
+    seams.dialogs.whileOpen = [&] {
+        cloudStore = makeStore();
+        seams.dialogs.answer(DialogAnswer{0, {}, {u"new"_s}});
+    };
+    finish(cloudStore->mkdir(u"files"_s));
+    EXPECT_EQ(seams.dialogs.closedByOwner, 1);
+    QTest::qWait(20);
+    EXPECT_TRUE(sent(u"mkdir"_s).isEmpty());
+    EXPECT_FALSE(cloudStore->busy());
+}
+
 TEST_F(CloudChangesTest, ARefusedUploadStopsTheRest) {
     cloud.setQuota(10);
     files.fileAnswers = {QStringList{localFile(u"a.txt"_s, "aaa"),

@@ -137,6 +137,9 @@ TEST_F(SharingTest, LeaveNeedsTheFirstMatchingShare) {
         EXPECT_EQ(firstMessage([&] { model.leaveSubscription(home, u"Общая"_s); }), notFound);
     }
     EXPECT_EQ(seams.dialogs.requests[0].message, u"Выйти из подписки «Общая»?"_s);
+    EXPECT_EQ(seams.dialogs.requests[0].roles,
+              (QList<DialogRequest::Role>{DialogRequest::Role::Destructive, DialogRequest::Role::Cancel}))
+        << "Return keeps the subscription";
     const QList<FakeRequest> all = portal.server.requests();
     EXPECT_TRUE(
         std::none_of(all.begin(), all.end(), [](const FakeRequest& r) { return r.method == "POST"; }));

@@ -138,6 +138,8 @@ TEST_F(DevicePanelTest, RemovalAsksFirstAndSendsOneDelete) {
     ASSERT_EQ(dialogs.requests.size(), 2);
     EXPECT_EQ(dialogs.requests[0].message, u"Удалить регистрацию устройства из 3x-ui?"_s);
     EXPECT_EQ(dialogs.requests[0].buttons, (QStringList{u"Отмена"_s, u"Удалить устройство"_s}));
+    EXPECT_EQ(dialogs.requests[0].roles,
+              (QList<DialogRequest::Role>{DialogRequest::Role::Cancel, DialogRequest::Role::Destructive}));
 
     dialogs.answers = {DialogAnswer{1, {}, {}}};
     removes[1]->click();

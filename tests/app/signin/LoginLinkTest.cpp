@@ -169,6 +169,9 @@ TEST_F(LoginLinkTest, ADeepLinkReplacesTheSignedInAccountOnlyWhenTheUserAgrees) 
         EXPECT_EQ(request.message, u"Войти по ссылке в другой аккаунт?"_s);
         EXPECT_EQ(request.informativeText, u"Текущий аккаунт будет закрыт."_s);
         EXPECT_EQ(request.buttons.value(0), u"Отмена"_s);
+        EXPECT_EQ(request.roles,
+                  (QList<DialogRequest::Role>{DialogRequest::Role::Cancel, DialogRequest::Role::Destructive}))
+            << "Return keeps the account";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isSigningIn(); }, 10'000));
         QTest::qWait(20);
         EXPECT_EQ(QCoro::waitFor(cookies.allCookies()).value(0).value(), c.session);
