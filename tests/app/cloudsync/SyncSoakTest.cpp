@@ -99,6 +99,10 @@ public:
         for (int i = 0; i < edits; ++i)
             edit();
         passWithFault();
+        if (chance(25)) { // more edits before the sides have met again
+            edit();
+            passWithFault();
+        }
         if (!quiet()) {
             ADD_FAILURE() << "round " << number << ": the sides still change after " << quietLimit
                           << " passes without faults" << journal();
@@ -390,21 +394,26 @@ private:
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load() || held(); }, 60'000));
         if (held()) {
             const Request& request = requests[size_t(heldRequest.load())];
+            heldLock.lock();
+            const QString line = heldLine;
+            const bool relisting = heldRelisting;
+            heldLock.unlock();
             if (kind == Injected::Restart) {
+                note(u"restart while "_s + line + u" is held"_s);
+                if (chance(30)) // the user saved just before the application quit
+                    macEdit();
                 w_.sync.reset(); // cancels the exchange and waits for the pass to end
-                note(u"restart while "_s + request.prefix + u" is held"_s);
             } else if (kind == Injected::EditWhileHeld) {
                 // The cloud's upload and delete take no condition, so an edit another device makes in the
                 // cloud after the listing and before the pass writes that path is lost to any client. In
                 // the cloud, then, only the file on its way down changes, or anything once the pass has
                 // done its work and lists the cloud again; on the Mac the sync keeps its own writes from
                 // passing over any edit.
-                const QMutexLocker lock(&heldLock);
-                note(u"while "_s + heldLine + u" is held:"_s);
-                const QString path = heldLine.mid(request.prefix.size() + 1);
+                note(u"while "_s + line + u" is held:"_s);
+                const QString path = line.mid(request.prefix.size() + 1);
                 const bool file = request.route != Route::Tree && request.route != Route::Mkdir &&
                                   !folderNames.contains(path);
-                if (heldRelisting && chance(50))
+                if (relisting && chance(50))
                     cloudEdit();
                 else if (request.route == Route::Download && chance(30))
                     cloudWrite(path);
@@ -413,7 +422,7 @@ private:
                 else
                     macEdit();
             } else {
-                note(u"held "_s + request.prefix);
+                note(u"held "_s + line);
             }
             w_.portal.server.release(request.path);
             if (kind == Injected::Restart)
