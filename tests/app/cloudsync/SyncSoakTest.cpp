@@ -404,11 +404,12 @@ private:
                     macEdit();
                 w_.sync.reset(); // cancels the exchange and waits for the pass to end
             } else if (kind == Injected::EditWhileHeld) {
-                // The cloud's upload and delete take no condition, so an edit another device makes in the
-                // cloud after the listing and before the pass writes that path is lost to any client. In
-                // the cloud, then, only the file on its way down changes, or anything once the pass has
-                // done its work and lists the cloud again; on the Mac the sync keeps its own writes from
-                // passing over any edit.
+                // The cloud's upload and delete take no condition and the upload's reply names no
+                // version, so an edit another device makes in the cloud after the listing and before the
+                // pass writes that path is lost to any client, and one of the same size made between an
+                // upload and the listing after it passes for the upload. In the cloud, then, only the file
+                // on its way down changes, or anything once the pass lists the cloud again; on the Mac the
+                // sync keeps its own writes from passing over any edit.
                 note(u"while "_s + line + u" is held:"_s);
                 const QString path = line.mid(request.prefix.size() + 1);
                 const bool file = request.route != Route::Tree && request.route != Route::Mkdir &&
