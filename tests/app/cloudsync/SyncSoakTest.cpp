@@ -398,11 +398,17 @@ private:
             const QString line = heldLine;
             const bool relisting = heldRelisting;
             heldLock.unlock();
+            Injected counted = *kind;
             if (kind == Injected::Restart) {
                 note(u"restart while "_s + line + u" is held"_s);
                 if (chance(30)) // the user saved just before the application quit
                     macEdit();
                 w_.sync.reset(); // cancels the exchange and waits for the pass to end
+            } else if (kind == Injected::EditWhileHeld && line == requests[0].prefix && !relisting) {
+                // The folder is walked while the first listing is on its way: an edit now might come
+                // before or after the walk, and the seed would no longer replay the run.
+                note(u"held the first listing, no edit"_s);
+                counted = Injected::Held;
             } else if (kind == Injected::EditWhileHeld) {
                 // The cloud's upload and delete take no condition and the upload's reply names no
                 // version, so an edit another device makes in the cloud after the listing and before the
@@ -430,7 +436,7 @@ private:
                 w_.sync = w_.makeEngine(w_.services());
             else
                 EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, 60'000));
-            ++injected_[*kind];
+            ++injected_[counted];
         }
         QCoreApplication::processEvents();
         w_.cloud.setHooks({}, {});
