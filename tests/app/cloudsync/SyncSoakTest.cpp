@@ -75,21 +75,9 @@ std::map<QString, QByteArray> composed(const std::map<QString, QByteArray>& cont
 
 class Soak {
 public:
+    // The Trash is the test process's scratch one (SyncWorld's data folder), never the user's.
     explicit Soak(quint64 seed)
-        : random_(seed) {
-        // The Trash and everything else under the home folder stay inside the test's own folder. The
-        // home folder must exist on the sync folder's file system, or items go to that file system's
-        // own Trash at its top.
-        const QString home = w_.dir.filePath(u"home"_s);
-        QDir().mkpath(home);
-        qputenv("HOME", QFile::encodeName(home));
-    }
-    ~Soak() {
-        if (home_.isEmpty())
-            qunsetenv("HOME");
-        else
-            qputenv("HOME", home_);
-    }
+        : random_(seed) {}
 
     // One round: edits on both sides, one pass that may meet a fault, then passes without faults
     // until nothing changes, and the checks. False once a check failed.
@@ -121,7 +109,8 @@ public:
             total += count;
             std::printf(" %s %d,", describe(kind), count);
         }
-        std::printf(" %d in all; versions checked %lld\n", total, versionsChecked_);
+        std::printf(" %d in all; versions checked %lld; items in the Trash %zu\n", total, versionsChecked_,
+                    w_.trashContents().size());
         std::fflush(stdout);
     }
 
@@ -495,7 +484,6 @@ private:
     std::string journal() const { return "\nthis round:\n  " + journal_.join(u"\n  "_s).toStdString(); }
 
     SyncWorld w_;
-    const QByteArray home_ = qgetenv("HOME");
     std::mt19937_64 random_;
     std::set<QByteArray> kept_; // every version written and not since replaced or deleted by the user
     int versions_ = 0;
