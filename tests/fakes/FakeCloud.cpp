@@ -119,6 +119,16 @@ void FakeCloud::fail(Route route, Fault fault) {
     faults_[route] = std::move(fault);
 }
 
+void FakeCloud::clearFaults() {
+    QMutexLocker lock(&mutex_);
+    faults_.clear();
+}
+
+int FakeCloud::faultsServed() const {
+    QMutexLocker lock(&mutex_);
+    return faultsServed_;
+}
+
 void FakeCloud::setInfoExtra(const QJsonObject& extra) {
     QMutexLocker lock(&mutex_);
     infoExtra_ = extra;
@@ -162,6 +172,7 @@ FakeResponse FakeCloud::handle(Route route, const FakeRequest& request) {
             --it->second.skip;
         } else if (it != faults_.end()) {
             fault = it->second;
+            ++faultsServed_;
             if (--it->second.count <= 0)
                 faults_.erase(it);
         }

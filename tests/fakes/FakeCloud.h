@@ -72,6 +72,10 @@ public:
     std::optional<Node> node(const QString& path) const;
 
     void fail(Route route, Fault fault);
+    // Drops the faults not yet served.
+    void clearFaults();
+    // How many requests got a fault's answer or timing instead of the normal one, so far.
+    int faultsServed() const;
     // Keys the "info" reply carries besides the figures (the storage plans).
     void setInfoExtra(const QJsonObject& extra);
     void setHooks(Hook before, Hook after);
@@ -100,6 +104,7 @@ private:
     qint64 quota_ = -1;
     double now_ = 1'767'268'800.375;
     std::map<Route, Fault> faults_;
+    int faultsServed_ = 0;
     QJsonObject infoExtra_;
     Hook before_;
     Hook after_;
