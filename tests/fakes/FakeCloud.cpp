@@ -108,6 +108,14 @@ std::map<QString, FakeCloud::Node> FakeCloud::nodes() const {
     return nodes_;
 }
 
+std::map<QString, QByteArray> FakeCloud::files() const {
+    std::map<QString, QByteArray> found;
+    for (const auto& [path, node] : nodes())
+        if (!node.dir)
+            found[path] = node.bytes;
+    return found;
+}
+
 std::optional<FakeCloud::Node> FakeCloud::node(const QString& path) const {
     QMutexLocker lock(&mutex_);
     const auto it = nodes_.find(key(path));

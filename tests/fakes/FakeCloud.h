@@ -69,6 +69,8 @@ public:
     void remove(const QString& path);
 
     std::map<QString, Node> nodes() const;
+    // The files alone, path to bytes.
+    std::map<QString, QByteArray> files() const;
     std::optional<Node> node(const QString& path) const;
 
     void fail(Route route, Fault fault);

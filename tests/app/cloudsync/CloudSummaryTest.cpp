@@ -263,11 +263,7 @@ TEST_F(CloudSummaryTest, DroppedFolderAndFilesAreUploaded) {
     summary.upload(urls({path(u"Trip/"_s), single}));
     settle();
 
-    std::map<QString, QByteArray> stored;
-    for (const auto& [p, node] : cloud.nodes()) {
-        if (!node.dir)
-            stored[p] = node.bytes;
-    }
+    const std::map<QString, QByteArray> stored = cloud.files();
     const std::map<QString, QByteArray> want{
         {u"С Mac/Trip/Day1/x.jpg"_s, "x"},
         {u"С Mac/Trip/a+b & c=d #1.txt"_s, "plus"},
@@ -352,11 +348,7 @@ TEST_F(CloudSummaryTest, ANameTheCloudHoldsIsNumbered) {
     settle();
     summary.upload(urls({path(u"x/report.pdf"_s)}));
     settle();
-    std::map<QString, QByteArray> stored;
-    for (const auto& [p, node] : cloud.nodes()) {
-        if (!node.dir)
-            stored[p] = node.bytes;
-    }
+    const std::map<QString, QByteArray> stored = cloud.files();
     const std::map<QString, QByteArray> want{
         {u"С Mac/report.pdf"_s, "first"},         {u"С Mac/report (2).pdf"_s, "second"},
         {u"С Mac/report (3).pdf"_s, "first"},     {u"С Mac/Trip/day.jpg"_s, "already in the cloud"},

@@ -161,11 +161,8 @@ private:
         return found;
     }
     std::vector<std::pair<QString, QByteArray>> cloudFiles() const {
-        std::vector<std::pair<QString, QByteArray>> files;
-        for (const auto& [path, node] : w_.cloud.nodes())
-            if (!node.dir)
-                files.emplace_back(path, node.bytes);
-        return files;
+        const std::map<QString, QByteArray> files = w_.cloud.files();
+        return {files.begin(), files.end()};
     }
     std::vector<QString> cloudFolders() const {
         std::vector<QString> found;
