@@ -20,9 +20,9 @@
 #include "DesktopUrlOpener.h"
 #include "EntryPick.h"
 #include "ExpiryNotice.h"
-#include "FeatureViews.h"
 #include "HttpTransport.h"
 #include "HubStoreFactory.h"
+#include "HubViews.h"
 #include "KeychainSecretStore.h"
 #include "Look.h"
 #include "MainWindow.h"
@@ -171,11 +171,13 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     CloudWeb cloudWeb(
         CloudWebServices{cloudWebSync, pasteboard, sharePicker, urls, scheduler, dialogs, files});
     KeychainSecretStore secrets;
-    HubStoreFactory stores(CloudStoreServices{tunnel, cookies, clock, urls, pasteboard, dialogs, files,
-                                              CloudStoreServices::standardPreviewRoot()},
-                           ChatServices{tunnel, siteRoute, secrets, clock, scheduler, files, dialogs, notices,
-                                        ChatVault::defaultRoot()});
-    FeatureViews views;
+    const CloudStoreServices cloudStore{
+        tunnel, cookies, clock, urls, pasteboard, dialogs, files, CloudStoreServices::standardPreviewRoot()};
+    const ChatServices chat{
+        tunnel, siteRoute, secrets, clock, scheduler, files, dialogs, notices, ChatVault::defaultRoot()};
+    HubStoreFactory stores(cloudStore, chat);
+    HubViews views(HubViewServices{model, dialogs, scheduler, pasteboard, urls, files, cloud, sync,
+                                   dispatcher, cloudStore, chat, AIServices{urls, files, dialogs}});
     // The web engine starts after the first paint, or earlier when a page of the portal is shown first.
     const auto webPages = [&]() -> BrowserCache& {
         if (!web) {

@@ -1,15 +1,15 @@
 #pragma once
 
-// The main window with its frame over the real model, the feature cache with logging stores, the cloud
-// summary, the sync engine and the dispatcher of the controls' actions.
+// The main window with its frame over the real model, the feature cache with logging stores and the
+// hub's views over them, the cloud summary, the sync engine and the dispatcher of the controls' actions.
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
 #include "FakeCloud.h"
 #include "FakeFileChooser.h"
-#include "FeatureViews.h"
 #include "FrameOverlays.h"
 #include "HomeView.h"
+#include "HubViews.h"
 #include "Look.h"
 #include "MainWindow.h"
 #include "ModelHarness.h"
@@ -80,7 +80,6 @@ protected:
     Journal journal;
     LoggedStoreFactory stores{journal};
     CountingUpdater updater;
-    FeatureViews views;
     int diagnostics = 0;
     QList<ShellAction> performed;
     MainWindow window{h.seams.urls, [this] { return trayAvailable; },
@@ -93,6 +92,13 @@ protected:
     FakeFileChooser files;
     ShellDispatcher dispatcher{
         ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {}}};
+    QTemporaryDir previews;
+    HubViews views{
+        HubViewServices{h.model, h.seams.dialogs, h.seams.scheduler, h.seams.pasteboard, h.seams.urls, files,
+                        cloud, sync, dispatcher,
+                        CloudStoreServices{h.noTunnel.tunnel, h.cookies, h.clock, h.seams.urls,
+                                           h.seams.pasteboard, h.seams.dialogs, files, previews.path()},
+                        std::nullopt, AIServices{h.seams.urls, files, h.seams.dialogs}}};
     VelmoraContent* content =
         new VelmoraContent(FrameServices{h.model,
                                          cloud,
