@@ -1,5 +1,6 @@
 #include "FrameOverlays.h"
 
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -63,10 +64,7 @@ DropHint::DropHint(QWidget* window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setObjectName(u"dropHintLabel"_s);
     label_->setText(L(u"Отпустите — файлы загрузятся в облако"_s));
-    QFont font = label_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setWeight(QFont::DemiBold);
-    label_->setFont(font);
+    PanelPieces::setSize(*label_, PanelPieces::TextSize::Title2, QFont::DemiBold);
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, VelmoraTheme::tint);
     label_->setPalette(palette);

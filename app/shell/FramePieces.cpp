@@ -64,9 +64,3 @@ void FramePieces::setEnabled(QWidget& widget, bool enabled) {
     if (widget.testAttribute(Qt::WA_ForceDisabled) == enabled)
         widget.setEnabled(enabled);
 }
-
-QFont FramePieces::sized(QFont base, int pixels, QFont::Weight weight) {
-    base.setPixelSize(pixels);
-    base.setWeight(weight);
-    return base;
-}

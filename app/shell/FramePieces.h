@@ -46,9 +46,6 @@ Box* group(const QString& name, int spacing = -1) {
     return laidOut<Box>(*widget, spacing);
 }
 
-// `base` at `pixels` (the layout's points) and `weight`.
-QFont sized(QFont base, int pixels, QFont::Weight weight = QFont::Normal);
-
 // Sets what differs only, so redrawing never disturbs a control that already shows the value.
 void setText(QLabel& label, const QString& text);
 void setVisible(QWidget& widget, bool visible);

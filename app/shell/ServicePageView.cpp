@@ -1,6 +1,7 @@
 #include "ServicePageView.h"
 
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "VelmoraTheme.h"
 #include "Website.h"
 
@@ -42,7 +43,7 @@ ServicePageView::ServicePageView(QWidget* parent)
     auto* heading = new QVBoxLayout;
     heading->setSpacing(5);
     title_ = FramePieces::plainLabel(u"servicePageTitle"_s, this);
-    title_->setFont(FramePieces::sized(title_->font(), 24, QFont::Bold));
+    PanelPieces::setSize(*title_, PanelPieces::TextSize::Title);
     subtitle_ = FramePieces::plainLabel(u"servicePageSubtitle"_s, this);
     subtitle_->setProperty("secondary", true);
     heading->addWidget(title_);

@@ -1,6 +1,7 @@
 #include "SidebarView.h"
 
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -67,9 +68,9 @@ SideRow::SideRow(QWidget* parent)
     line->addLayout(texts, 1);
     line->addWidget(badge_);
     badge_->setText(u"VPN"_s);
-    badge_->setFont(FramePieces::sized(font(), 9, QFont::Bold));
+    PanelPieces::setSize(*badge_, PanelPieces::TextSize::Caption2, QFont::Bold);
     badge_->setStyleSheet(u"color: white; background: #34c759; border-radius: 7px; padding: 2px 5px;"_s);
-    sub_->setFont(FramePieces::sized(font(), 10));
+    PanelPieces::setSize(*sub_, PanelPieces::TextSize::Caption);
     sub_->setProperty("secondary", true);
     sub_->setProperty("mayTruncate", true);
 }
@@ -100,8 +101,8 @@ void SideRow::present(const Row& row) {
     const int symbol = cloud ? 12 : 15;
     icon_->setFixedWidth(cloud ? 18 : 22);
     icon_->setPixmap(Symbols::icon(row.symbol, text).pixmap(symbol, symbol));
-    title_->setFont(FramePieces::sized(font(), cloud ? 13 : 14,
-                                       cloud && !row.selected ? QFont::Normal : QFont::DemiBold));
+    PanelPieces::setSize(*title_, cloud ? PanelPieces::TextSize::Body : PanelPieces::TextSize::Headline,
+                         cloud && !row.selected ? QFont::Normal : QFont::DemiBold);
     FramePieces::setText(*title_, row.title);
     FramePieces::setText(*sub_, row.sub);
     FramePieces::setVisible(*sub_, !row.sub.isEmpty());
@@ -160,10 +161,10 @@ SidebarView::SidebarView(QWidget* parent)
     shield->setPixmap(Symbols::icon(u"shield.lefthalf.filled"_s, VelmoraTheme::tint).pixmap(22, 22));
     auto* product = passiveLabel(u"productName"_s, this);
     product->setText(u"VelmoraHub"_s);
-    product->setFont(FramePieces::sized(font(), 17, QFont::Bold));
+    PanelPieces::setSize(*product, PanelPieces::TextSize::Title3);
     maxBadge_ = passiveLabel(u"maxBadge"_s, this);
     maxBadge_->setText(u"MAX"_s);
-    maxBadge_->setFont(FramePieces::sized(font(), 10, QFont::Black));
+    PanelPieces::setSize(*maxBadge_, PanelPieces::TextSize::Caption, QFont::Black);
     maxBadge_->setStyleSheet(
         u"color: rgb(59, 38, 0); padding: 2px 6px; border-radius: 5px;"
         u"background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgb(245, 196, 82),"
@@ -188,9 +189,9 @@ SidebarView::SidebarView(QWidget* parent)
     vpnDot_ = passiveLabel(u"vpnDot"_s, vpn_);
     vpnDot_->setFixedSize(9, 9);
     vpnTitle_ = passiveLabel(u"vpnBlockTitle"_s, vpn_);
-    vpnTitle_->setFont(FramePieces::sized(font(), 13, QFont::DemiBold));
+    PanelPieces::setSize(*vpnTitle_, PanelPieces::TextSize::Headline);
     vpnButton_ = passiveLabel(u"vpnBlockButton"_s, vpn_);
-    vpnButton_->setFont(FramePieces::sized(font(), 11, QFont::Bold));
+    PanelPieces::setSize(*vpnButton_, PanelPieces::TextSize::Subheadline, QFont::Bold);
     colour(*vpnButton_, VelmoraTheme::tint);
     vpnLine->addWidget(vpnDot_);
     vpnLine->addWidget(vpnTitle_, 1);
@@ -205,7 +206,7 @@ SidebarView::SidebarView(QWidget* parent)
     name_ = passiveLabel(u"accountName"_s, this);
     name_->setProperty("secondary", true);
     name_->setProperty("mayTruncate", true);
-    name_->setFont(FramePieces::sized(font(), 11));
+    PanelPieces::setSize(*name_, PanelPieces::TextSize::Subheadline);
     name_->setMinimumWidth(0);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     refresh_ = new QToolButton(this);
@@ -218,7 +219,7 @@ SidebarView::SidebarView(QWidget* parent)
     logout_ = new QPushButton(L(u"Выйти"_s), this);
     logout_->setObjectName(u"logout"_s);
     logout_->setFlat(true);
-    logout_->setFont(FramePieces::sized(font(), 11));
+    PanelPieces::setSize(*logout_, PanelPieces::TextSize::Subheadline);
     connect(logout_, &QPushButton::clicked, this,
             [this] { emit chosen({ShellAction{ShellAction::Logout}}, logout_); });
     footer->addWidget(name_, 1);

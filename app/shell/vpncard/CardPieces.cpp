@@ -58,10 +58,3 @@ void CardPieces::setColor(QLabel& label, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     label.setPalette(palette);
 }
-
-void CardPieces::setFont(QWidget& widget, double scale, int weight) {
-    QFont font = widget.font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setWeight(QFont::Weight(weight));
-    widget.setFont(font);
-}

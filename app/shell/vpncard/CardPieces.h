@@ -25,7 +25,4 @@ QLabel* label(const QString& name, const QColor& color = {}, QWidget* parent = n
 // Sets a label's colour through its palette, once.
 void setColor(QLabel& label, const QColor& color);
 
-// A font `scale` times the application's, optionally bold or semibold.
-void setFont(QWidget& widget, double scale, int weight = 400);
-
 } // namespace CardPieces

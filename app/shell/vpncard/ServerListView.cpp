@@ -2,6 +2,7 @@
 
 #include "CardPieces.h"
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -34,7 +35,7 @@ QPushButton* rowButton(const Row& row, int index) {
     QLabel* latency = CardPieces::label(u"serverPing"_s, row.latencyColor);
     latency->setWordWrap(false);
     latency->setText(row.latency);
-    CardPieces::setFont(*latency, 0.92);
+    PanelPieces::setSize(*latency, PanelPieces::TextSize::Subheadline);
     auto* check = new QLabel;
     check->setObjectName(u"serverCheck"_s);
     check->setFixedSize(16, 16);
@@ -111,7 +112,7 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
         QLabel* title = CardPieces::label(u"serverGroupTitle"_s, VelmoraTheme::secondaryText);
         title->setText(section.title);
         title->setContentsMargins(4, 8, 0, 4);
-        CardPieces::setFont(*title, 0.85);
+        PanelPieces::setSize(*title, PanelPieces::TextSize::Caption);
         sections_->addWidget(title);
 
         auto* block = new QFrame;

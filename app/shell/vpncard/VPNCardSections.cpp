@@ -2,6 +2,7 @@
 
 #include "CardPieces.h"
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "ServerListView.h"
 #include "Symbols.h"
 #include "Translation.h"
@@ -64,14 +65,14 @@ QFrame* box(const Box& shown) {
     setIcon(*symbol, shown.symbol, VelmoraTheme::ink);
     QLabel* title = CardPieces::label(u"boxTitle"_s, VelmoraTheme::ink);
     title->setText(shown.title);
-    CardPieces::setFont(*title, 0.95, 600);
+    PanelPieces::setSize(*title, PanelPieces::TextSize::Callout, QFont::DemiBold);
     head->addWidget(symbol);
     head->addWidget(title, 1);
     column->addLayout(head);
     for (const QString& text : shown.texts) {
         QLabel* line = CardPieces::label(u"boxText"_s, VelmoraTheme::secondaryText);
         line->setText(text);
-        CardPieces::setFont(*line, 0.9);
+        PanelPieces::setSize(*line, PanelPieces::TextSize::Footnote);
         column->addWidget(line);
     }
     return frame;
@@ -107,7 +108,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
         button->setObjectName(u"subscriptionAction"_s + QString::number(i));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        CardPieces::setFont(*button, 0.9);
+        PanelPieces::setSize(*button, PanelPieces::TextSize::Footnote);
         connect(button, &QPushButton::clicked, this, [this, i] {
             if (i < actionValues_.size())
                 emit act(actionValues_[i]);
@@ -155,7 +156,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     setIcon(*errorIcon, u"exclamationmark.triangle.fill"_s, CardPieces::color(Tone::Red));
     errorText_ = CardPieces::label(u"serverErrorText"_s, CardPieces::color(Tone::Red));
     errorText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    CardPieces::setFont(*errorText_, 0.9);
+    PanelPieces::setSize(*errorText_, PanelPieces::TextSize::Footnote);
     errorLine->addWidget(errorIcon, 0, Qt::AlignTop);
     errorLine->addWidget(errorText_, 1);
     rows->addWidget(error_);
@@ -176,7 +177,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     smart->setText(
         L(u"Умный режим: РФ и локальная сеть напрямую, остальные направления через VPN. При первой "
           u"настройке понадобятся GeoIP/Geosite-списки."_s));
-    CardPieces::setFont(*smart, 0.9);
+    PanelPieces::setSize(*smart, PanelPieces::TextSize::Footnote);
     routing->addWidget(smart);
     selective_ = new QCheckBox(L(u"Через VPN только выбранные сервисы"_s));
     selective_->setObjectName(u"selectiveSwitch"_s);
@@ -184,11 +185,11 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     routing->addWidget(selective_);
     auto* summaryRow = new QHBoxLayout;
     summary_ = CardPieces::label(u"selectiveSummary"_s, VelmoraTheme::secondaryText);
-    CardPieces::setFont(*summary_, 0.9);
+    PanelPieces::setSize(*summary_, PanelPieces::TextSize::Footnote);
     pickServices_ = new QPushButton;
     pickServices_->setObjectName(u"pickServices"_s);
     pickServices_->setFlat(true);
-    CardPieces::setFont(*pickServices_, 0.9);
+    PanelPieces::setSize(*pickServices_, PanelPieces::TextSize::Footnote);
     connect(pickServices_, &QPushButton::clicked, this, [this] { emit act(pickAction_); });
     summaryRow->addWidget(summary_, 1, Qt::AlignTop);
     summaryRow->addWidget(pickServices_, 0, Qt::AlignTop);

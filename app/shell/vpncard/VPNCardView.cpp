@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "EntryPick.h"
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "RepairPrompt.h"
 #include "ServerListRoutes.h"
 #include "Symbols.h"
@@ -121,7 +122,7 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     status->setSpacing(5);
     status_ = CardPieces::label(u"vpnStatus"_s, VelmoraTheme::ink);
     status_->setAlignment(Qt::AlignHCenter);
-    CardPieces::setFont(*status_, 2.0, 700);
+    PanelPieces::setSize(*status_, PanelPieces::TextSize::Title);
     message_ = CardPieces::label(u"vpnMessage"_s, VelmoraTheme::secondaryText);
     message_->setAlignment(Qt::AlignHCenter);
     status->addWidget(status_);
@@ -137,12 +138,12 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     paidIcon_ = iconLabel(u"paidDaysSymbol"_s);
     paidText_ = CardPieces::label(u"paidDaysText"_s);
     paidText_->setWordWrap(false);
-    CardPieces::setFont(*paidText_, 1.0, 600);
+    PanelPieces::setSize(*paidText_, PanelPieces::TextSize::Body, QFont::DemiBold);
     capsule->addWidget(paidIcon_);
     capsule->addWidget(paidText_);
     sharedLine_ = CardPieces::label(u"sharedLine"_s, VelmoraTheme::secondaryText);
     sharedLine_->setAlignment(Qt::AlignHCenter);
-    CardPieces::setFont(*sharedLine_, 0.9);
+    PanelPieces::setSize(*sharedLine_, PanelPieces::TextSize::Footnote);
     renew_ = button(u"renewSubscription"_s);
     connect(renew_, &QPushButton::clicked, this, [this] { perform(shown_.paid->renew->action); });
     paidBlock->addWidget(paid_, 0, Qt::AlignHCenter);
@@ -168,7 +169,7 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     activationIcon_ = iconLabel(u"activationSymbol"_s);
     activationText_ = CardPieces::label(u"activationStatus"_s);
     activationText_->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside its symbol, not below it
-    CardPieces::setFont(*activationText_, 0.9);
+    PanelPieces::setSize(*activationText_, PanelPieces::TextSize::Footnote);
     activationLine->addWidget(activationIcon_, 0, Qt::AlignTop);
     activationLine->addWidget(activationText_, 1);
     activate_ = button(u"activateMac"_s);
@@ -192,7 +193,7 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     connectText_ = CardPieces::label(u"connectTitle"_s);
     connectText_->setStyleSheet(u"color: white;"_s); // the window's style would draw it in ink
     connectText_->setWordWrap(false);
-    CardPieces::setFont(*connectText_, 1.35, 600);
+    PanelPieces::setSize(*connectText_, PanelPieces::TextSize::Title3, QFont::DemiBold);
     for (QWidget* part : {static_cast<QWidget*>(connectIcon_), static_cast<QWidget*>(connectBusy_),
                           static_cast<QWidget*>(connectText_)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -219,11 +220,11 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
 
     footer_ = CardPieces::label(u"vpnFooter"_s, VelmoraTheme::secondaryText);
     footer_->setAlignment(Qt::AlignHCenter);
-    CardPieces::setFont(*footer_, 0.9);
+    PanelPieces::setSize(*footer_, PanelPieces::TextSize::Footnote);
     maintenance_ = CardPieces::label(u"maintenanceLine"_s, CardPieces::color(Tone::Orange));
     maintenance_->setAlignment(Qt::AlignHCenter);
     maintenance_->setText(L(u"Технические работы: новые подключения временно недоступны"_s));
-    CardPieces::setFont(*maintenance_, 0.9);
+    PanelPieces::setSize(*maintenance_, PanelPieces::TextSize::Footnote);
     rows->addWidget(footer_);
     rows->addWidget(maintenance_);
 
