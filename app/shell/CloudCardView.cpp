@@ -52,9 +52,6 @@ CloudCardView::CloudCardView(QWidget* parent)
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
-    QPalette barColours = bar_->palette();
-    barColours.setColor(QPalette::Highlight, VelmoraTheme::tint);
-    bar_->setPalette(barColours);
     files_ = secondary(u"cloudFiles"_s, PanelPieces::TextSize::Subheadline, figures_);
     figures->addWidget(usage_);
     figures->addWidget(bar_);
@@ -74,9 +71,6 @@ CloudCardView::CloudCardView(QWidget* parent)
     open_->setObjectName(u"openCloud"_s);
     open_->setProperty("prominent", true);
     open_->setMinimumHeight(32);
-    open_->setStyleSheet(
-        u"QPushButton#openCloud { background: %1; color: white; border: none;"
-        u" border-radius: 8px; padding: 6px 12px; font-weight: 600; }"_s.arg(VelmoraTheme::tint.name()));
     connect(open_, &QPushButton::clicked, this, [this] { emit chosen({ShellAction::selectTab(9)}, open_); });
     rows->addWidget(open_);
     auto* pair = new QHBoxLayout;

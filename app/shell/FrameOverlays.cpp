@@ -65,9 +65,7 @@ DropHint::DropHint(QWidget* window)
     label_->setObjectName(u"dropHintLabel"_s);
     label_->setText(L(u"Отпустите — файлы загрузятся в облако"_s));
     PanelPieces::setSize(*label_, PanelPieces::TextSize::Title2, QFont::DemiBold);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, VelmoraTheme::tint);
-    label_->setPalette(palette);
+    label_->setProperty("tone", u"tint"_s);
     auto* icon = new QLabel(this);
     icon->setObjectName(u"dropHintSymbol"_s);
     icon->setPixmap(Symbols::icon(u"icloud.and.arrow.up"_s, VelmoraTheme::tint).pixmap(QSize(48, 48)));

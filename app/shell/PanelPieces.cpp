@@ -134,9 +134,7 @@ QWidget* divider(const QString& name) {
     line->setObjectName(name);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12));
-    line->setPalette(palette);
+    line->setProperty("line", true);
     return line;
 }
 

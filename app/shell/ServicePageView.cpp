@@ -51,10 +51,6 @@ ServicePageView::ServicePageView(QWidget* parent)
     stack->addLayout(heading);
     frame_ = new QFrame(this);
     frame_->setObjectName(u"servicePageFrame"_s);
-    const QColor outline = VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.06);
-    frame_->setStyleSheet(u"QFrame#servicePageFrame { background: white; border: 1px solid %1;"
-                          u" border-radius: %2px; }"_s.arg(outline.name(QColor::HexArgb))
-                              .arg(radius));
     FramePieces::laidOut<QVBoxLayout>(*frame_, -1, 1); // the page view goes in later
     stack->addWidget(frame_, 1);
 }

@@ -1,6 +1,7 @@
 #include "SidebarView.h"
 
 #include "FramePieces.h"
+#include "Look.h"
 #include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
@@ -26,13 +27,6 @@ QLabel* passiveLabel(const QString& name, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-void colour(QWidget& widget, const QColor& text) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::ButtonText, text);
-    widget.setPalette(palette);
 }
 
 // Measured by the font alone: asking a label for its size hint would polish it under the application's
@@ -69,7 +63,6 @@ SideRow::SideRow(QWidget* parent)
     line->addWidget(badge_);
     badge_->setText(u"VPN"_s);
     PanelPieces::setSize(*badge_, PanelPieces::TextSize::Caption2, QFont::Bold);
-    badge_->setStyleSheet(u"color: white; background: #34c759; border-radius: 7px; padding: 2px 5px;"_s);
     PanelPieces::setSize(*sub_, PanelPieces::TextSize::Caption);
     sub_->setProperty("secondary", true);
     sub_->setProperty("mayTruncate", true);
@@ -94,10 +87,9 @@ void SideRow::present(const Row& row) {
     setMaximumHeight(QWIDGETSIZE_MAX);
     layout()->setContentsMargins(cloud ? 30 : 10, cloud ? 6 : 8, 10, cloud ? 6 : 8);
     layout()->setSpacing(cloud ? 9 : 10);
-    QColor text = row.selected ? VelmoraTheme::tint : VelmoraTheme::ink;
-    if (cloud && !row.selected)
-        text.setAlphaF(0.8f);
-    colour(*title_, text);
+    const bool soft = cloud && !row.selected;
+    const QColor text = row.selected ? VelmoraTheme::tint : soft ? VelmoraTheme::softInk : VelmoraTheme::ink;
+    Look::setProperty(*title_, "tone", row.selected ? u"tint"_s : soft ? u"softInk"_s : u"ink"_s);
     const int symbol = cloud ? 12 : 15;
     icon_->setFixedWidth(cloud ? 18 : 22);
     icon_->setPixmap(Symbols::icon(row.symbol, text).pixmap(symbol, symbol));
@@ -165,10 +157,6 @@ SidebarView::SidebarView(QWidget* parent)
     maxBadge_ = passiveLabel(u"maxBadge"_s, this);
     maxBadge_->setText(u"MAX"_s);
     PanelPieces::setSize(*maxBadge_, PanelPieces::TextSize::Caption, QFont::Black);
-    maxBadge_->setStyleSheet(
-        u"color: rgb(59, 38, 0); padding: 2px 6px; border-radius: 5px;"
-        u"background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgb(245, 196, 82),"
-        u" stop: 1 rgb(212, 148, 43));"_s);
     header->addWidget(shield);
     header->addWidget(product);
     header->addWidget(maxBadge_);
@@ -184,7 +172,6 @@ SidebarView::SidebarView(QWidget* parent)
     vpn_ = new QPushButton(this);
     vpn_->setObjectName(u"vpnBlock"_s);
     vpn_->setFlat(true);
-    vpn_->setStyleSheet(u"QPushButton#vpnBlock { background: white; border-radius: 10px; border: none; }"_s);
     auto* vpnLine = FramePieces::laidOut<QHBoxLayout>(*vpn_, 8, 10);
     vpnDot_ = passiveLabel(u"vpnDot"_s, vpn_);
     vpnDot_->setFixedSize(9, 9);
@@ -192,7 +179,7 @@ SidebarView::SidebarView(QWidget* parent)
     PanelPieces::setSize(*vpnTitle_, PanelPieces::TextSize::Headline);
     vpnButton_ = passiveLabel(u"vpnBlockButton"_s, vpn_);
     PanelPieces::setSize(*vpnButton_, PanelPieces::TextSize::Subheadline, QFont::Bold);
-    colour(*vpnButton_, VelmoraTheme::tint);
+    vpnButton_->setProperty("tone", u"tint"_s);
     vpnLine->addWidget(vpnDot_);
     vpnLine->addWidget(vpnTitle_, 1);
     vpnLine->addWidget(vpnButton_);
@@ -313,9 +300,8 @@ void SidebarView::present(const SidebarRoutes::Sidebar& sidebar) {
         const SidebarRoutes::VPNBlock& block = *sidebar.vpn;
         FramePieces::setText(*vpnTitle_, block.title);
         FramePieces::setText(*vpnButton_, block.button);
-        colour(*vpnTitle_, VelmoraTheme::ink);
-        const QColor dot = block.on ? QColor(52, 199, 89) : VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.3);
-        vpnDot_->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(dot.name(QColor::HexArgb)));
+        Look::setProperty(*vpnTitle_, "tone", u"ink"_s);
+        Look::setProperty(*vpnDot_, "on", block.on);
         vpn_->setToolTip(block.tooltip);
         vpn_->setAccessibleName(block.title);
         FramePieces::setEnabled(*vpn_, block.enabled);
