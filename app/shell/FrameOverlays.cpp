@@ -1,5 +1,6 @@
 #include "FrameOverlays.h"
 
+#include "FramePieces.h"
 #include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
@@ -23,7 +24,7 @@ constexpr int hintInset = 8;
 UploadCapsule::UploadCapsule(QWidget* pane)
     : QLabel(pane) {
     setObjectName(u"uploadCapsule"_s);
-    setTextFormat(Qt::PlainText);
+    FramePieces::makePlain(*this); // it names the user's files
     setCursor(Qt::PointingHandCursor);
     pane->installEventFilter(this);
     hide();
@@ -63,6 +64,7 @@ DropHint::DropHint(QWidget* window)
     setObjectName(u"dropHint"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setObjectName(u"dropHintLabel"_s);
+    FramePieces::makePlain(*label_);
     label_->setText(L(u"Отпустите — файлы загрузятся в облако"_s));
     PanelPieces::setSize(*label_, PanelPieces::TextSize::Title2, QFont::DemiBold);
     label_->setProperty("tone", u"tint"_s);

@@ -61,8 +61,9 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
 
     auto* choiceBox = FramePieces::group(u"promoChoices"_s);
     choices_ = choiceBox->parentWidget();
-    auto* choiceTitle = new QLabel(L(u"Как использовать"_s));
-    choiceTitle->setObjectName(u"promoChoicesTitle"_s);
+    QLabel* choiceTitle = FramePieces::plainLabel(u"promoChoicesTitle"_s);
+    choiceTitle->setWordWrap(false);
+    choiceTitle->setText(L(u"Как использовать"_s));
     choiceBox->addWidget(choiceTitle);
     choiceRows_ = new QVBoxLayout;
     choiceBox->addLayout(choiceRows_);

@@ -22,9 +22,8 @@ using SidebarRoutes::Row;
 namespace {
 
 QLabel* passiveLabel(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = FramePieces::plainLabel(name, parent);
+    label->setWordWrap(false);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

@@ -25,8 +25,7 @@ using FramePieces::setText;
 namespace {
 
 QLabel* icon(const QString& name) {
-    auto* label = new QLabel;
-    label->setObjectName(name);
+    QLabel* label = FramePieces::plainLabel(name);
     label->setFixedSize(16, 16);
     return label;
 }

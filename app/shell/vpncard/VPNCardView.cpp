@@ -36,8 +36,7 @@ void setIcon(QLabel& label, const QString& symbol, const QColor& color, int size
 }
 
 QLabel* iconLabel(const QString& name) {
-    auto* label = new QLabel;
-    label->setObjectName(name);
+    QLabel* label = FramePieces::plainLabel(name);
     label->setFixedSize(16, 16);
     return label;
 }
