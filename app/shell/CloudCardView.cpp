@@ -1,6 +1,7 @@
 #include "CloudCardView.h"
 
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -15,10 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel* secondary(const QString& name, int points, QWidget* parent) {
+QLabel* secondary(const QString& name, PanelPieces::TextSize size, QWidget* parent) {
     QLabel* label = FramePieces::plainLabel(name, parent);
     label->setProperty("secondary", true);
-    label->setFont(FramePieces::sized(label->font(), points));
+    PanelPieces::setSize(*label, size);
     return label;
 }
 
@@ -35,26 +36,23 @@ CloudCardView::CloudCardView(QWidget* parent)
     symbol->setPixmap(Symbols::icon(u"icloud.fill"_s, VelmoraTheme::tint).pixmap(28, 28));
     QLabel* name = FramePieces::plainLabel(u"cloudTitle"_s, this);
     name->setText(u"Velmora Cloud"_s);
-    name->setFont(FramePieces::sized(name->font(), 20, QFont::Bold));
+    PanelPieces::setSize(*name, PanelPieces::TextSize::Title2);
     title->addWidget(symbol);
     title->addWidget(name, 1);
     rows->addLayout(title);
 
-    teaser_ = secondary(u"cloudTeaser"_s, 13, this);
+    teaser_ = secondary(u"cloudTeaser"_s, PanelPieces::TextSize::Body, this);
     rows->addWidget(teaser_);
     auto* figures = FramePieces::group(u"cloudFigures"_s, 6);
     figures_ = figures->parentWidget();
     usage_ = FramePieces::plainLabel(u"cloudUsage"_s, figures_);
-    usage_->setFont(FramePieces::sized(usage_->font(), 13, QFont::DemiBold));
+    PanelPieces::setSize(*usage_, PanelPieces::TextSize::Headline);
     bar_ = new QProgressBar(figures_);
     bar_->setObjectName(u"cloudBar"_s);
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
-    QPalette barColours = bar_->palette();
-    barColours.setColor(QPalette::Highlight, VelmoraTheme::tint);
-    bar_->setPalette(barColours);
-    files_ = secondary(u"cloudFiles"_s, 11, figures_);
+    files_ = secondary(u"cloudFiles"_s, PanelPieces::TextSize::Subheadline, figures_);
     figures->addWidget(usage_);
     figures->addWidget(bar_);
     figures->addWidget(files_);
@@ -64,7 +62,7 @@ CloudCardView::CloudCardView(QWidget* parent)
     folder->setSpacing(8);
     folderSymbol_ = new QLabel(this);
     folderSymbol_->setObjectName(u"folderSymbol"_s);
-    folderText_ = secondary(u"folderState"_s, 11, this);
+    folderText_ = secondary(u"folderState"_s, PanelPieces::TextSize::Subheadline, this);
     folder->addWidget(folderSymbol_, 0, Qt::AlignTop);
     folder->addWidget(folderText_, 1);
     rows->addLayout(folder);
@@ -73,9 +71,6 @@ CloudCardView::CloudCardView(QWidget* parent)
     open_->setObjectName(u"openCloud"_s);
     open_->setProperty("prominent", true);
     open_->setMinimumHeight(32);
-    open_->setStyleSheet(
-        u"QPushButton#openCloud { background: %1; color: white; border: none;"
-        u" border-radius: 8px; padding: 6px 12px; font-weight: 600; }"_s.arg(VelmoraTheme::tint.name()));
     connect(open_, &QPushButton::clicked, this, [this] { emit chosen({ShellAction::selectTab(9)}, open_); });
     rows->addWidget(open_);
     auto* pair = new QHBoxLayout;
@@ -98,7 +93,7 @@ CloudCardView::CloudCardView(QWidget* parent)
     pair->addWidget(folder_, 1);
     rows->addLayout(pair);
 
-    QLabel* hint = secondary(u"dropHintText"_s, 10, this);
+    QLabel* hint = secondary(u"dropHintText"_s, PanelPieces::TextSize::Caption, this);
     hint->setText(L(u"Перетащите файлы или папки в окно — они загрузятся в облако."_s));
     rows->addWidget(hint);
     present(CloudCardRoutes::Card{});

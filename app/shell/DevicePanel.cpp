@@ -30,7 +30,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     auto* header = new QHBoxLayout;
     auto* headings = new QVBoxLayout;
     headings->setSpacing(5);
-    headings->addWidget(title(u"devicesTitle"_s, L(u"Мои устройства"_s), 25));
+    headings->addWidget(title(u"devicesTitle"_s, L(u"Мои устройства"_s)));
     headings->addWidget(
         note(u"devicesSubtitle"_s,
              L(u"Устройства регистрирует и учитывает 3x-ui. Отдельного счётчика VelmoraHub нет."_s)));

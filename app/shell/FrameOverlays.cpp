@@ -1,5 +1,7 @@
 #include "FrameOverlays.h"
 
+#include "FramePieces.h"
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -22,7 +24,7 @@ constexpr int hintInset = 8;
 UploadCapsule::UploadCapsule(QWidget* pane)
     : QLabel(pane) {
     setObjectName(u"uploadCapsule"_s);
-    setTextFormat(Qt::PlainText);
+    FramePieces::makePlain(*this); // it names the user's files
     setCursor(Qt::PointingHandCursor);
     pane->installEventFilter(this);
     hide();
@@ -62,14 +64,10 @@ DropHint::DropHint(QWidget* window)
     setObjectName(u"dropHint"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setObjectName(u"dropHintLabel"_s);
+    FramePieces::makePlain(*label_);
     label_->setText(L(u"Отпустите — файлы загрузятся в облако"_s));
-    QFont font = label_->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setWeight(QFont::DemiBold);
-    label_->setFont(font);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, VelmoraTheme::tint);
-    label_->setPalette(palette);
+    PanelPieces::setSize(*label_, PanelPieces::TextSize::Title2, QFont::DemiBold);
+    label_->setProperty("tone", u"tint"_s);
     auto* icon = new QLabel(this);
     icon->setObjectName(u"dropHintSymbol"_s);
     icon->setPixmap(Symbols::icon(u"icloud.and.arrow.up"_s, VelmoraTheme::tint).pixmap(QSize(48, 48)));

@@ -44,9 +44,16 @@ QScrollArea* FramePieces::column(const QString& name, QWidget* content, int maxW
 QLabel* FramePieces::plainLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    makePlain(*label);
     label->setWordWrap(true);
     return label;
+}
+
+void FramePieces::makePlain(QLabel& label) {
+    label.setTextFormat(Qt::PlainText);
+    label.setOpenExternalLinks(false);
+    label.setTextInteractionFlags(label.textInteractionFlags() &
+                                  ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
 }
 
 void FramePieces::setText(QLabel& label, const QString& text) {
@@ -63,10 +70,4 @@ void FramePieces::setEnabled(QWidget& widget, bool enabled) {
     // The widget's own setting, not isEnabled(): under a disabled parent that reads false either way.
     if (widget.testAttribute(Qt::WA_ForceDisabled) == enabled)
         widget.setEnabled(enabled);
-}
-
-QFont FramePieces::sized(QFont base, int pixels, QFont::Weight weight) {
-    base.setPixelSize(pixels);
-    base.setWeight(weight);
-    return base;
 }

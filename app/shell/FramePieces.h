@@ -24,8 +24,12 @@ QWidget* centred(QWidget* content, int maxWidth);
 // A vertical scroll view on the surface colour, holding `content` centred and at most `maxWidth` wide.
 QScrollArea* column(const QString& name, QWidget* content, int maxWidth, QWidget* parent = nullptr);
 
-// A label for text of the model or the portal: plain text, wrapped.
+// A label for text of the model, the portal, a peer or the user: plain, wrapped (see makePlain).
 QLabel* plainLabel(const QString& name, QWidget* parent = nullptr);
+
+// Makes `label` show its text as it stands: never markup, never a link to follow. Every label whose text
+// comes from outside the application is made so, here or through plainLabel.
+void makePlain(QLabel& label);
 
 // Lays `widget` out in a new `Box` (QVBoxLayout or QHBoxLayout) with `spacing` between its items (-1: the
 // style's) and `margin` on every side; the layout.
@@ -45,9 +49,6 @@ Box* group(const QString& name, int spacing = -1) {
     widget->setObjectName(name);
     return laidOut<Box>(*widget, spacing);
 }
-
-// `base` at `pixels` (the layout's points) and `weight`.
-QFont sized(QFont base, int pixels, QFont::Weight weight = QFont::Normal);
 
 // Sets what differs only, so redrawing never disturbs a control that already shows the value.
 void setText(QLabel& label, const QString& text);

@@ -2,6 +2,7 @@
 
 #include "CloudCardView.h"
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "ServiceCardsView.h"
 #include "Translation.h"
 #include "UpdateRowView.h"
@@ -93,9 +94,7 @@ HomeView::HomeView(std::function<void()> cancelAccountLink, QWidget* parent)
     note->setText(L(u"Для привязки подтвердите владение Telegram. Если оба профиля содержат данные, "
                     u"объединение проверит поддержка."_s));
     note->setProperty("secondary", true);
-    QFont small = note->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    note->setFont(small);
+    PanelPieces::setSize(*note, PanelPieces::TextSize::Footnote);
     body->addWidget(recovery_);
     body->addWidget(cancelLink_, 0, Qt::AlignLeft);
     body->addWidget(accountInfo_);

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -32,13 +34,22 @@ QPalette lightPalette() {
         palette.setColor(group, QPalette::ToolTipText, ink);
         palette.setColor(group, QPalette::PlaceholderText, secondaryText);
     }
-    const QColor disabled = srgb(0.12, 0.13, 0.23, 0.35);
     palette.setColor(QPalette::Disabled, QPalette::Window, surface);
     palette.setColor(QPalette::Disabled, QPalette::Base, surface);
     palette.setColor(QPalette::Disabled, QPalette::Button, surface);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, disabled);
+        palette.setColor(QPalette::Disabled, role, disabledText);
     return palette;
+}
+
+QColor faded(QColor colour, double alpha) {
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+// The form the VPN card has always written its translucent fills in.
+QString rgba(const QColor& colour, double alpha) {
+    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
 }
 
 // The sign-in, device and promo panels.
@@ -53,7 +64,63 @@ QPushButton[prominent="true"] { background: %4; color: white; border: none; bord
 QPushButton[prominent="true"]:disabled { background: %5; }
 QFrame[deviceRow="true"] { background: %6; border-radius: 12px; }
 QToolButton#otherWaysToggle { border: none; font-weight: 600; }
-)"_s.arg(css(ink), css(failure), css(success), css(tint), css(srgb(0.38, 0.30, 0.91, 0.45)), css(surface));
+QFrame[line="true"] { color: %7; }
+)"_s.arg(css(ink), css(failure), css(success), css(tint), css(faded(tint, 0.45)), css(surface), css(divider));
+}
+
+// The sidebar, the home page's cards and the service page.
+QString frameStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QLabel#sideBadge { color: white; background: %1; border-radius: 7px; padding: 2px 5px; }
+QLabel#maxBadge { color: %2; padding: 2px 6px; border-radius: 5px;
+                  background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 %3, stop: 1 %4); }
+QPushButton#vpnBlock { background: white; border-radius: 10px; border: none; }
+QLabel#vpnDot { background: %5; border-radius: 4px; }
+QLabel#vpnDot[on="true"] { background: %1; }
+QPushButton#openCloud { background: %6; color: white; border: none; border-radius: 8px; padding: 6px 12px;
+                        font-weight: 600; }
+QFrame#servicePageFrame { background: white; border: 1px solid %7; border-radius: %8px; }
+)"_s.arg(css(running), css(goldInk), css(goldLight), css(goldDark), css(stopped), css(tint), css(outline),
+         QString::number(cardRadius));
+}
+
+// The VPN card: its boxes and server list, and its parts coloured by the tone the card shows.
+QString cardStyleSheet() {
+    using namespace VelmoraTheme;
+    QString sheet = uR"(
+QFrame#subscriptionSection { background: %1; border-radius: 13px; }
+QFrame[box="true"][reserve="false"] { background: %2; border-radius: 10px; }
+QFrame[box="true"][reserve="true"] { background: %3; border-radius: 10px; }
+QFrame#serverGroup { background: %1; border-radius: %6px; }
+QFrame#serverDivider { background: %4; margin: 0 12px; }
+QPushButton[serverRow="true"] { border: none; text-align: left; padding: 0; }
+QPushButton#serverOrder { border: none; color: %5; }
+QLabel#connectTitle { color: white; }
+)"_s.arg(css(surface), css(faded(tint, 0.08)), css(faded(orange, 0.12)), css(rowDivider), css(accent),
+         QString::number(groupRadius));
+    const std::pair<const char*, QColor> tones[] = {{"ink", ink},
+                                                    {"tint", tint},
+                                                    {"green", green},
+                                                    {"amber", amber},
+                                                    {"orange", orange},
+                                                    {"red", red},
+                                                    {"secondary", secondaryText},
+                                                    {"softInk", softInk}};
+    for (const auto& [name, colour] : tones) {
+        const QString n = QString::fromLatin1(name);
+        sheet += uR"(QLabel[tone="%1"] { color: %2; }
+QLabel[tone="%1"]:disabled { color: %8; }
+QToolButton#powerButton[tone="%1"] { border: none; border-radius: 68px; background: %3; }
+QFrame#paidDays[tone="%1"] { background: %4; border-radius: 16px; }
+QPushButton[filled="%1"] { background: %5; color: white; border: none; border-radius: 10px; padding: 6px 14px; }
+QPushButton[filled="%1"]:disabled { background: %6; }
+QPushButton[bordered="%1"] { color: %5; background: %7; border: 1px solid %6; border-radius: 8px;
+                             padding: 5px 12px; }
+)"_s.arg(n, css(colour), rgba(colour, 0.09), rgba(colour, 0.10), colour.name(), rgba(colour, 0.35),
+         rgba(colour, 0.08), css(disabledText));
+    }
+    return sheet;
 }
 
 // The segmented section pickers of the hub views: the chosen segment stands out white on a tinted track.
@@ -84,12 +151,25 @@ QScrollArea, QScrollArea > QWidget > QWidget#column { background: %7; border: no
 QToolButton#mailGroupToggle { border: none; font-weight: 600; }
 QPushButton:!flat { padding: 4px 12px; }
 QPushButton[paired="true"]:!flat { padding: 4px 8px; }
-)"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(srgb(0.38, 0.30, 0.91, 0.08)),
+)"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(faded(tint, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
-           panelStyleSheet() + sectionPickerStyleSheet();
+           panelStyleSheet() + frameStyleSheet() + cardStyleSheet() + sectionPickerStyleSheet();
 }
 
 } // namespace
+
+void Look::setProperty(QWidget& widget, const char* name, const QVariant& value) {
+    if (widget.property(name) == value)
+        return;
+    widget.setProperty(name, value);
+    // The style sheet matches properties when a widget is polished. One not polished yet is at its first
+    // showing, and polishing it early would have that showing put back the fonts of this moment.
+    if (!widget.testAttribute(Qt::WA_WState_Polished))
+        return;
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+    widget.update();
+}
 
 void Look::apply(QApplication& app) {
     app.setStyle(QStyleFactory::create(u"Fusion"_s));

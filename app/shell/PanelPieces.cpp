@@ -16,20 +16,44 @@ namespace {
 
 double factor(TextSize size) {
     switch (size) {
+    case TextSize::LargeTitle:
+        return 2.6;
     case TextSize::Title:
-        return 1.4;
+        return 2.0;
+    case TextSize::Title2:
+        return 1.5;
+    case TextSize::Title3:
+        return 1.35;
     case TextSize::Headline:
         return 1.05;
     case TextSize::Body:
         return 1.0;
+    case TextSize::Callout:
+        return 0.95;
     case TextSize::Subheadline:
         return 0.93;
     case TextSize::Footnote:
-        return 0.87;
+        return 0.9;
     case TextSize::Caption:
         return 0.8;
+    case TextSize::Caption2:
+        return 0.75;
     }
     return 1.0;
+}
+
+QFont::Weight weightOf(TextSize size) {
+    switch (size) {
+    case TextSize::LargeTitle:
+    case TextSize::Title:
+    case TextSize::Title2:
+    case TextSize::Title3:
+        return QFont::Bold;
+    case TextSize::Headline:
+        return QFont::DemiBold;
+    default:
+        return QFont::Normal;
+    }
 }
 
 } // namespace
@@ -43,22 +67,32 @@ QFont codeFont(int pointSize, QFont::Weight weight) {
     return font;
 }
 
-void setSize(QWidget& widget, TextSize size) {
-    QFont font = QApplication::font(&widget);
-    font.setPointSizeF(font.pointSizeF() * factor(size));
-    if (size == TextSize::Headline)
-        font.setWeight(QFont::DemiBold);
-    widget.setFont(font);
+QFont font(const QWidget& widget, TextSize size, QFont::Weight weight) {
+    // The application's font for this kind of widget, not the widget's own, so setting a size twice never
+    // compounds.
+    QFont scaled = QApplication::font(&widget);
+    scaled.setPointSizeF(scaled.pointSizeF() * factor(size));
+    scaled.setWeight(weight);
+    return scaled;
 }
 
-QLabel* title(const QString& name, const QString& text, int pointSize) {
+QFont font(const QWidget& widget, TextSize size) {
+    return font(widget, size, weightOf(size));
+}
+
+void setSize(QWidget& widget, TextSize size, QFont::Weight weight) {
+    widget.setFont(font(widget, size, weight));
+}
+
+void setSize(QWidget& widget, TextSize size) {
+    widget.setFont(font(widget, size));
+}
+
+QLabel* title(const QString& name, const QString& text, TextSize size) {
     QLabel* label = FramePieces::plainLabel(name);
     label->setText(text);
     label->setProperty("ink", true);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    font.setBold(true);
-    label->setFont(font);
+    setSize(*label, size);
     return label;
 }
 
@@ -100,9 +134,7 @@ QWidget* divider(const QString& name) {
     line->setObjectName(name);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12));
-    line->setPalette(palette);
+    line->setProperty("line", true);
     return line;
 }
 

@@ -11,11 +11,24 @@ class QWidget;
 // The building blocks the sign-in, device and promo panels share.
 namespace PanelPieces {
 
-// Text sizes relative to the body font.
-enum class TextSize { Title, Headline, Body, Subheadline, Footnote, Caption };
+// The text styles, largest first: each is the body font scaled, titles bold and the headline semibold.
+// Every text of a panel takes its size from here, so the panels follow the desktop's body size together.
+enum class TextSize {
+    LargeTitle,
+    Title,
+    Title2,
+    Title3,
+    Headline,
+    Body,
+    Callout,
+    Subheadline,
+    Footnote,
+    Caption,
+    Caption2
+};
 
-// A bold title of `pointSize` in the ink colour.
-QLabel* title(const QString& name, const QString& text, int pointSize);
+// A title of `size` in the ink colour.
+QLabel* title(const QString& name, const QString& text, TextSize size = TextSize::LargeTitle);
 
 // A fixed text in the secondary colour, wrapped.
 QLabel* note(const QString& name, const QString& text, TextSize size = TextSize::Subheadline);
@@ -36,7 +49,12 @@ QWidget* divider(const QString& name);
 // where that family is missing.
 QFont codeFont(int pointSize, QFont::Weight weight = QFont::Normal);
 
-// The body font scaled to `size`; a headline is semibold.
+// The font of `size` for `widget`, in the style's weight or `weight`.
+QFont font(const QWidget& widget, TextSize size);
+QFont font(const QWidget& widget, TextSize size, QFont::Weight weight);
+
+// Sets `widget`'s font to `size`, in the style's weight or `weight`.
 void setSize(QWidget& widget, TextSize size);
+void setSize(QWidget& widget, TextSize size, QFont::Weight weight);
 
 } // namespace PanelPieces

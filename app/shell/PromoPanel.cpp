@@ -28,7 +28,7 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
     auto* header = new QVBoxLayout;
     header->setSpacing(5);
-    header->addWidget(title(u"promoTitle"_s, L(u"Активировать промокод"_s), 24));
+    header->addWidget(title(u"promoTitle"_s, L(u"Активировать промокод"_s)));
     header->addWidget(
         note(u"promoSubtitle"_s, L(u"Подарочный код или промокод VelmoraHub: можно создать новую "
                                    u"подписку или продлить свою."_s)));
@@ -61,8 +61,9 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
 
     auto* choiceBox = FramePieces::group(u"promoChoices"_s);
     choices_ = choiceBox->parentWidget();
-    auto* choiceTitle = new QLabel(L(u"Как использовать"_s));
-    choiceTitle->setObjectName(u"promoChoicesTitle"_s);
+    QLabel* choiceTitle = FramePieces::plainLabel(u"promoChoicesTitle"_s);
+    choiceTitle->setWordWrap(false);
+    choiceTitle->setText(L(u"Как использовать"_s));
     choiceBox->addWidget(choiceTitle);
     choiceRows_ = new QVBoxLayout;
     choiceBox->addLayout(choiceRows_);
@@ -83,10 +84,8 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     in->addWidget(divider(u"promoDivider"_s));
     in->addSpacing(6);
 
-    QLabel* inviteTitle = title(u"inviteTitle"_s, L(u"👥 Пригласить друга"_s), 18);
-    QFont semibold = inviteTitle->font();
-    semibold.setWeight(QFont::DemiBold);
-    inviteTitle->setFont(semibold);
+    QLabel* inviteTitle = title(u"inviteTitle"_s, L(u"👥 Пригласить друга"_s));
+    setSize(*inviteTitle, TextSize::Title, QFont::DemiBold);
     in->addWidget(inviteTitle);
     in->addWidget(
         note(u"inviteNote"_s, L(u"Другу — скидка 20% на первую покупку, вам — подарочный код на 30 дней, "

@@ -1,6 +1,7 @@
 #include "ServiceCardsView.h"
 
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "RowGrid.h"
 #include "Symbols.h"
 #include "VelmoraTheme.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int padding = 14;
 constexpr int verticalPadding = 11;
-constexpr int titlePixels = 15;
 
 QLabel* passive(const QString& name, QWidget* parent) {
     QLabel* label = FramePieces::plainLabel(name, parent);
@@ -45,10 +45,9 @@ ServiceTile::ServiceTile(QWidget* parent)
     icon_->setWordWrap(false);
     title_->setWordWrap(false);
     title_->setProperty("mayTruncate", true);
-    title_->setFont(FramePieces::sized(font(), titlePixels, QFont::DemiBold));
     detail_->setProperty("secondary", true);
-    const QFont caption = FramePieces::sized(font(), 11);
-    detail_->setFont(caption);
+    PanelPieces::setSize(*detail_, PanelPieces::TextSize::Subheadline);
+    const QFont caption = detail_->font();
     // Two wrapped lines: a line takes the font's full height, which its negative leading makes more
     // than the line spacing.
     const QFontMetrics metrics(caption);
@@ -81,10 +80,10 @@ void ServiceTile::resizeEvent(QResizeEvent* event) {
 
 void ServiceTile::fitTitle() {
     const int room = width() - 2 * padding;
-    QFont font = title_->font();
-    font.setPixelSize(titlePixels);
+    // A title too long for the tile steps down one size before it is cut.
+    QFont font = PanelPieces::font(*title_, PanelPieces::TextSize::Title3, QFont::DemiBold);
     if (QFontMetrics(font).horizontalAdvance(card_.title) > room)
-        font.setPixelSize(qRound(titlePixels * 0.85));
+        font = PanelPieces::font(*title_, PanelPieces::TextSize::Headline);
     title_->setFont(font);
     FramePieces::setText(*title_, QFontMetrics(font).elidedText(card_.title, Qt::ElideRight, room));
 }

@@ -1,6 +1,7 @@
 #include "ServicePageView.h"
 
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "VelmoraTheme.h"
 #include "Website.h"
 
@@ -42,7 +43,7 @@ ServicePageView::ServicePageView(QWidget* parent)
     auto* heading = new QVBoxLayout;
     heading->setSpacing(5);
     title_ = FramePieces::plainLabel(u"servicePageTitle"_s, this);
-    title_->setFont(FramePieces::sized(title_->font(), 24, QFont::Bold));
+    PanelPieces::setSize(*title_, PanelPieces::TextSize::Title);
     subtitle_ = FramePieces::plainLabel(u"servicePageSubtitle"_s, this);
     subtitle_->setProperty("secondary", true);
     heading->addWidget(title_);
@@ -50,10 +51,6 @@ ServicePageView::ServicePageView(QWidget* parent)
     stack->addLayout(heading);
     frame_ = new QFrame(this);
     frame_->setObjectName(u"servicePageFrame"_s);
-    const QColor outline = VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.06);
-    frame_->setStyleSheet(u"QFrame#servicePageFrame { background: white; border: 1px solid %1;"
-                          u" border-radius: %2px; }"_s.arg(outline.name(QColor::HexArgb))
-                              .arg(radius));
     FramePieces::laidOut<QVBoxLayout>(*frame_, -1, 1); // the page view goes in later
     stack->addWidget(frame_, 1);
 }

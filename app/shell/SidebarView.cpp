@@ -1,6 +1,8 @@
 #include "SidebarView.h"
 
 #include "FramePieces.h"
+#include "Look.h"
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -20,18 +22,10 @@ using SidebarRoutes::Row;
 namespace {
 
 QLabel* passiveLabel(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = FramePieces::plainLabel(name, parent);
+    label->setWordWrap(false);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-void colour(QWidget& widget, const QColor& text) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::ButtonText, text);
-    widget.setPalette(palette);
 }
 
 // Measured by the font alone: asking a label for its size hint would polish it under the application's
@@ -67,9 +61,8 @@ SideRow::SideRow(QWidget* parent)
     line->addLayout(texts, 1);
     line->addWidget(badge_);
     badge_->setText(u"VPN"_s);
-    badge_->setFont(FramePieces::sized(font(), 9, QFont::Bold));
-    badge_->setStyleSheet(u"color: white; background: #34c759; border-radius: 7px; padding: 2px 5px;"_s);
-    sub_->setFont(FramePieces::sized(font(), 10));
+    PanelPieces::setSize(*badge_, PanelPieces::TextSize::Caption2, QFont::Bold);
+    PanelPieces::setSize(*sub_, PanelPieces::TextSize::Caption);
     sub_->setProperty("secondary", true);
     sub_->setProperty("mayTruncate", true);
 }
@@ -93,15 +86,14 @@ void SideRow::present(const Row& row) {
     setMaximumHeight(QWIDGETSIZE_MAX);
     layout()->setContentsMargins(cloud ? 30 : 10, cloud ? 6 : 8, 10, cloud ? 6 : 8);
     layout()->setSpacing(cloud ? 9 : 10);
-    QColor text = row.selected ? VelmoraTheme::tint : VelmoraTheme::ink;
-    if (cloud && !row.selected)
-        text.setAlphaF(0.8f);
-    colour(*title_, text);
+    const bool soft = cloud && !row.selected;
+    const QColor text = row.selected ? VelmoraTheme::tint : soft ? VelmoraTheme::softInk : VelmoraTheme::ink;
+    Look::setProperty(*title_, "tone", row.selected ? u"tint"_s : soft ? u"softInk"_s : u"ink"_s);
     const int symbol = cloud ? 12 : 15;
     icon_->setFixedWidth(cloud ? 18 : 22);
     icon_->setPixmap(Symbols::icon(row.symbol, text).pixmap(symbol, symbol));
-    title_->setFont(FramePieces::sized(font(), cloud ? 13 : 14,
-                                       cloud && !row.selected ? QFont::Normal : QFont::DemiBold));
+    PanelPieces::setSize(*title_, cloud ? PanelPieces::TextSize::Body : PanelPieces::TextSize::Headline,
+                         cloud && !row.selected ? QFont::Normal : QFont::DemiBold);
     FramePieces::setText(*title_, row.title);
     FramePieces::setText(*sub_, row.sub);
     FramePieces::setVisible(*sub_, !row.sub.isEmpty());
@@ -160,14 +152,10 @@ SidebarView::SidebarView(QWidget* parent)
     shield->setPixmap(Symbols::icon(u"shield.lefthalf.filled"_s, VelmoraTheme::tint).pixmap(22, 22));
     auto* product = passiveLabel(u"productName"_s, this);
     product->setText(u"VelmoraHub"_s);
-    product->setFont(FramePieces::sized(font(), 17, QFont::Bold));
+    PanelPieces::setSize(*product, PanelPieces::TextSize::Title3);
     maxBadge_ = passiveLabel(u"maxBadge"_s, this);
     maxBadge_->setText(u"MAX"_s);
-    maxBadge_->setFont(FramePieces::sized(font(), 10, QFont::Black));
-    maxBadge_->setStyleSheet(
-        u"color: rgb(59, 38, 0); padding: 2px 6px; border-radius: 5px;"
-        u"background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 rgb(245, 196, 82),"
-        u" stop: 1 rgb(212, 148, 43));"_s);
+    PanelPieces::setSize(*maxBadge_, PanelPieces::TextSize::Caption, QFont::Black);
     header->addWidget(shield);
     header->addWidget(product);
     header->addWidget(maxBadge_);
@@ -183,15 +171,14 @@ SidebarView::SidebarView(QWidget* parent)
     vpn_ = new QPushButton(this);
     vpn_->setObjectName(u"vpnBlock"_s);
     vpn_->setFlat(true);
-    vpn_->setStyleSheet(u"QPushButton#vpnBlock { background: white; border-radius: 10px; border: none; }"_s);
     auto* vpnLine = FramePieces::laidOut<QHBoxLayout>(*vpn_, 8, 10);
     vpnDot_ = passiveLabel(u"vpnDot"_s, vpn_);
     vpnDot_->setFixedSize(9, 9);
     vpnTitle_ = passiveLabel(u"vpnBlockTitle"_s, vpn_);
-    vpnTitle_->setFont(FramePieces::sized(font(), 13, QFont::DemiBold));
+    PanelPieces::setSize(*vpnTitle_, PanelPieces::TextSize::Headline);
     vpnButton_ = passiveLabel(u"vpnBlockButton"_s, vpn_);
-    vpnButton_->setFont(FramePieces::sized(font(), 11, QFont::Bold));
-    colour(*vpnButton_, VelmoraTheme::tint);
+    PanelPieces::setSize(*vpnButton_, PanelPieces::TextSize::Subheadline, QFont::Bold);
+    vpnButton_->setProperty("tone", u"tint"_s);
     vpnLine->addWidget(vpnDot_);
     vpnLine->addWidget(vpnTitle_, 1);
     vpnLine->addWidget(vpnButton_);
@@ -205,7 +192,7 @@ SidebarView::SidebarView(QWidget* parent)
     name_ = passiveLabel(u"accountName"_s, this);
     name_->setProperty("secondary", true);
     name_->setProperty("mayTruncate", true);
-    name_->setFont(FramePieces::sized(font(), 11));
+    PanelPieces::setSize(*name_, PanelPieces::TextSize::Subheadline);
     name_->setMinimumWidth(0);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     refresh_ = new QToolButton(this);
@@ -218,7 +205,7 @@ SidebarView::SidebarView(QWidget* parent)
     logout_ = new QPushButton(L(u"Выйти"_s), this);
     logout_->setObjectName(u"logout"_s);
     logout_->setFlat(true);
-    logout_->setFont(FramePieces::sized(font(), 11));
+    PanelPieces::setSize(*logout_, PanelPieces::TextSize::Subheadline);
     connect(logout_, &QPushButton::clicked, this,
             [this] { emit chosen({ShellAction{ShellAction::Logout}}, logout_); });
     footer->addWidget(name_, 1);
@@ -312,9 +299,8 @@ void SidebarView::present(const SidebarRoutes::Sidebar& sidebar) {
         const SidebarRoutes::VPNBlock& block = *sidebar.vpn;
         FramePieces::setText(*vpnTitle_, block.title);
         FramePieces::setText(*vpnButton_, block.button);
-        colour(*vpnTitle_, VelmoraTheme::ink);
-        const QColor dot = block.on ? QColor(52, 199, 89) : VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.3);
-        vpnDot_->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(dot.name(QColor::HexArgb)));
+        Look::setProperty(*vpnTitle_, "tone", u"ink"_s);
+        Look::setProperty(*vpnDot_, "on", block.on);
         vpn_->setToolTip(block.tooltip);
         vpn_->setAccessibleName(block.title);
         FramePieces::setEnabled(*vpn_, block.enabled);

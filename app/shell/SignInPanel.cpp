@@ -48,7 +48,7 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
 
     auto* headings = new QVBoxLayout;
     headings->setSpacing(5);
-    headings->addWidget(title(u"signInTitle"_s, L(u"Вход в VelmoraHub"_s), 22));
+    headings->addWidget(title(u"signInTitle"_s, L(u"Вход в VelmoraHub"_s)));
     headings->addWidget(
         note(u"signInSubtitle"_s, L(u"Подтвердите вход в Telegram, по коду или войдите по почте."_s)));
     rows->addLayout(headings);

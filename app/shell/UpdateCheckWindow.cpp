@@ -38,9 +38,7 @@ UpdateCheckWindow::UpdateCheckWindow(VelmoraModel& model, std::function<void(con
     progress_->setObjectName(u"updateProgress"_s);
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    error_->setPalette(red);
+    error_->setProperty("failure", true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->addWidget(status_);

@@ -1,6 +1,7 @@
 #include "UpdateRowView.h"
 
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "Translation.h"
 
 #include <QHBoxLayout>
@@ -11,15 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QFont caption(const QWidget* widget) {
-    return FramePieces::sized(widget->font(), 11);
-}
-
 QPushButton* borderless(const QString& name, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFlat(true);
-    button->setFont(caption(button));
+    PanelPieces::setSize(*button, PanelPieces::TextSize::Subheadline);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -33,14 +30,14 @@ UpdateRowView::UpdateRowView(QWidget* parent)
     version_ = FramePieces::plainLabel(u"version"_s, this);
     version_->setWordWrap(false);
     version_->setProperty("secondary", true);
-    version_->setFont(caption(version_));
+    PanelPieces::setSize(*version_, PanelPieces::TextSize::Subheadline);
     report_ = borderless(u"reportProblem"_s, L(u"🆘 Не работает"_s), this);
     connect(report_, &QPushButton::clicked, this,
             [this] { emit chosen({ShellAction{ShellAction::ReportProblem}}, report_); });
     QLabel* note = FramePieces::plainLabel(u"updateNote"_s, this);
     note->setText(L(u"Обновления проверяются автоматически"_s));
     note->setProperty("secondary", true);
-    note->setFont(caption(note));
+    PanelPieces::setSize(*note, PanelPieces::TextSize::Subheadline);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPushButton* check = borderless(u"checkUpdates"_s, L(u"Проверить обновления"_s), this);
     connect(check, &QPushButton::clicked, this,

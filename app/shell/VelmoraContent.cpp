@@ -82,9 +82,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     divider->setObjectName(u"divider"_s);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::WindowText, VelmoraTheme::srgb(0.12, 0.13, 0.23, 0.12));
-    divider->setPalette(line);
+    divider->setProperty("line", true);
 
     auto* paneRows = FramePieces::group(u"detailPane"_s, 0);
     QWidget* pane = paneRows->parentWidget();

@@ -17,11 +17,13 @@ QColor CardPieces::color(Tone tone) {
     case Tone::Tint:
         return tint;
     case Tone::Green:
-        return srgb(0.18, 0.63, 0.35);
+        return green;
+    case Tone::Amber:
+        return amber;
     case Tone::Orange:
-        return srgb(0.93, 0.53, 0.10);
+        return orange;
     case Tone::Red:
-        return srgb(0.84, 0.27, 0.27);
+        return red;
     case Tone::Secondary:
         return secondaryText;
     }
@@ -44,24 +46,29 @@ void CardPieces::apply(QAbstractButton& button, const VPNCardRoutes::Button& sho
     FramePieces::setEnabled(button, shown.enabled);
 }
 
-QLabel* CardPieces::label(const QString& name, const QColor& color, QWidget* parent) {
+QString CardPieces::toneName(Tone tone) {
+    switch (tone) {
+    case Tone::Ink:
+        return QStringLiteral("ink");
+    case Tone::Tint:
+        return QStringLiteral("tint");
+    case Tone::Green:
+        return QStringLiteral("green");
+    case Tone::Amber:
+        return QStringLiteral("amber");
+    case Tone::Orange:
+        return QStringLiteral("orange");
+    case Tone::Red:
+        return QStringLiteral("red");
+    case Tone::Secondary:
+        return QStringLiteral("secondary");
+    }
+    return QStringLiteral("ink");
+}
+
+QLabel* CardPieces::label(const QString& name, std::optional<Tone> tone, QWidget* parent) {
     QLabel* label = FramePieces::plainLabel(name, parent);
-    if (color.isValid())
-        setColor(*label, color);
+    if (tone)
+        label->setProperty("tone", toneName(*tone));
     return label;
-}
-
-void CardPieces::setColor(QLabel& label, const QColor& color) {
-    QPalette palette = label.palette();
-    if (palette.color(QPalette::WindowText) == color)
-        return;
-    palette.setColor(QPalette::WindowText, color);
-    label.setPalette(palette);
-}
-
-void CardPieces::setFont(QWidget& widget, double scale, int weight) {
-    QFont font = widget.font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setWeight(QFont::Weight(weight));
-    widget.setFont(font);
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -19,13 +20,10 @@ QColor color(VPNCardRoutes::Tone tone);
 // only what differs is set.
 void apply(QAbstractButton& button, const VPNCardRoutes::Button& shown, bool symbolOnly = false);
 
-// A label for a text of the model or the portal: plain, wrapped, in `color`.
-QLabel* label(const QString& name, const QColor& color = {}, QWidget* parent = nullptr);
+// The name the window's style sheet knows `tone` by.
+QString toneName(VPNCardRoutes::Tone tone);
 
-// Sets a label's colour through its palette, once.
-void setColor(QLabel& label, const QColor& color);
-
-// A font `scale` times the application's, optionally bold or semibold.
-void setFont(QWidget& widget, double scale, int weight = 400);
+// A label for a text of the model or the portal: plain, wrapped, in `tone` (else the window's text colour).
+QLabel* label(const QString& name, std::optional<VPNCardRoutes::Tone> tone = {}, QWidget* parent = nullptr);
 
 } // namespace CardPieces

@@ -62,14 +62,15 @@ QString clean(const QString& name) {
     return t;
 }
 
-QColor color(std::optional<int> ping) {
+VPNCardRoutes::Tone color(std::optional<int> ping) {
+    using VPNCardRoutes::Tone;
     if (!ping)
-        return VelmoraTheme::secondaryText;
+        return Tone::Secondary;
     if (*ping <= 100)
-        return VelmoraTheme::srgb(0.18, 0.63, 0.35);
+        return Tone::Green;
     if (*ping <= 250)
-        return VelmoraTheme::srgb(0.84, 0.63, 0.08);
-    return VelmoraTheme::srgb(0.84, 0.27, 0.27);
+        return Tone::Amber;
+    return Tone::Red;
 }
 
 ServerList serverList(const Input& input, const Ping& ping) {
@@ -110,7 +111,7 @@ ServerList serverList(const Input& input, const Ping& ping) {
             row.latency = !node.whitelistBundle.isEmpty() ? L(u"Авто"_s)
                           : entry.ping                    ? L(QString::number(*entry.ping) + u" мс"_s)
                                                           : u"—"_s;
-            row.latencyColor = color(entry.ping);
+            row.latencyTone = color(entry.ping);
             row.selected = node.id == input.selectedNodeID;
             row.action = ShellAction{ShellAction::ChooseServer, {}, 0, node.id};
             section.rows.append(row);

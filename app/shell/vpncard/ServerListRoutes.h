@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ShellAction.h"
+#include "VPNCardRoutes.h"
 #include "VPNNode.h"
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,15 +26,15 @@ int group(const QString& name);
 // shortened.
 QString clean(const QString& name);
 
-// The colour of a latency; none is the secondary text colour.
-QColor color(std::optional<int> ping);
+// The tone of a latency; none is the secondary text's.
+VPNCardRoutes::Tone color(std::optional<int> ping);
 
 struct Row {
     QString id;
     QString name;
     bool dimmed = false; // marked unavailable: drawn in the secondary colour
     QString latency;
-    QColor latencyColor;
+    VPNCardRoutes::Tone latencyTone = VPNCardRoutes::Tone::Secondary;
     bool selected = false; // the check mark shows; it always takes its place
     ShellAction action;
 

@@ -2,6 +2,7 @@
 
 #include "CardPieces.h"
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -13,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace ServerListRoutes;
+using VPNCardRoutes::Tone;
 
 namespace {
 
@@ -23,18 +25,17 @@ QPushButton* rowButton(const Row& row, int index) {
     button->setAccessibleName(row.name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(u"QPushButton { border: none; text-align: left; padding: 0; }"_s);
+    button->setProperty("serverRow", true);
     auto* line = new QHBoxLayout(button);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    QLabel* name =
-        CardPieces::label(u"serverName"_s, row.dimmed ? VelmoraTheme::secondaryText : VelmoraTheme::ink);
+    QLabel* name = CardPieces::label(u"serverName"_s, row.dimmed ? Tone::Secondary : Tone::Ink);
     name->setWordWrap(false);
     name->setText(row.name);
-    QLabel* latency = CardPieces::label(u"serverPing"_s, row.latencyColor);
+    QLabel* latency = CardPieces::label(u"serverPing"_s, row.latencyTone);
     latency->setWordWrap(false);
     latency->setText(row.latency);
-    CardPieces::setFont(*latency, 0.92);
+    PanelPieces::setSize(*latency, PanelPieces::TextSize::Subheadline);
     auto* check = new QLabel;
     check->setObjectName(u"serverCheck"_s);
     check->setFixedSize(16, 16);
@@ -59,13 +60,12 @@ ServerListView::ServerListView(QWidget* parent)
     auto* column = FramePieces::laidOut<QVBoxLayout>(*this, 0);
 
     auto* header = new QHBoxLayout;
-    QLabel* title = CardPieces::label(u"serverListTitle"_s, VelmoraTheme::secondaryText);
+    QLabel* title = CardPieces::label(u"serverListTitle"_s, Tone::Secondary);
     title->setText(L(u"Сервер"_s));
     title->setWordWrap(false);
     order_ = new QPushButton;
     order_->setObjectName(u"serverOrder"_s);
     order_->setFlat(true);
-    order_->setStyleSheet(u"QPushButton { border: none; color: %1; }"_s.arg(VelmoraTheme::accent.name()));
     connect(order_, &QPushButton::clicked, this, [this] { emit act(orderAction_); });
     header->addWidget(title);
     header->addStretch(1);
@@ -108,16 +108,14 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
     int index = 0;
     QWidget* previous = order_; // rows made later still take the keyboard between the header and the button
     for (const Section& section : sections) {
-        QLabel* title = CardPieces::label(u"serverGroupTitle"_s, VelmoraTheme::secondaryText);
+        QLabel* title = CardPieces::label(u"serverGroupTitle"_s, Tone::Secondary);
         title->setText(section.title);
         title->setContentsMargins(4, 8, 0, 4);
-        CardPieces::setFont(*title, 0.85);
+        PanelPieces::setSize(*title, PanelPieces::TextSize::Caption);
         sections_->addWidget(title);
 
         auto* block = new QFrame;
         block->setObjectName(u"serverGroup"_s);
-        block->setStyleSheet(u"QFrame#serverGroup { background: %1; border-radius: %2px; }"_s.arg(
-            VelmoraTheme::surface.name(), QString::number(VelmoraTheme::groupRadius)));
         sections_->addWidget(
             block); // in the window first: the keyboard order joins only widgets of one window
         auto* rows = FramePieces::laidOut<QVBoxLayout>(*block, 0);
@@ -126,7 +124,6 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
                 auto* divider = new QFrame;
                 divider->setObjectName(u"serverDivider"_s);
                 divider->setFixedHeight(1);
-                divider->setStyleSheet(u"background: rgba(0, 0, 0, 20); margin: 0 12px;"_s);
                 rows->addWidget(divider);
             }
             const Row& row = section.rows[i];

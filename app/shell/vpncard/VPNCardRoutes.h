@@ -15,7 +15,7 @@
 namespace VPNCardRoutes {
 
 // Colours the card names; the view maps them onto the theme.
-enum class Tone { Ink, Tint, Green, Orange, Red, Secondary };
+enum class Tone { Ink, Tint, Green, Amber, Orange, Red, Secondary };
 
 // The model's state the card reads.
 struct Input {

@@ -2,6 +2,7 @@
 
 #include "CardPieces.h"
 #include "FramePieces.h"
+#include "PanelPieces.h"
 #include "ServerListView.h"
 #include "Symbols.h"
 #include "Translation.h"
@@ -24,8 +25,7 @@ using FramePieces::setText;
 namespace {
 
 QLabel* icon(const QString& name) {
-    auto* label = new QLabel;
-    label->setObjectName(name);
+    QLabel* label = FramePieces::plainLabel(name);
     label->setFixedSize(16, 16);
     return label;
 }
@@ -54,24 +54,22 @@ QWidget* titled(const QString& name, const QString& title, QWidget* control) {
 QFrame* box(const Box& shown) {
     auto* frame = new QFrame;
     frame->setObjectName(u"box"_s + QString::number(int(shown.kind)));
-    const QColor fill = shown.kind == Box::Reserve ? VelmoraTheme::srgb(0.93, 0.53, 0.10, 0.12)
-                                                   : VelmoraTheme::srgb(0.38, 0.30, 0.91, 0.08);
-    frame->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 10px; }"_s.arg(
-        frame->objectName(), fill.name(QColor::HexArgb)));
+    frame->setProperty("box", true);
+    frame->setProperty("reserve", shown.kind == Box::Reserve);
     auto* column = FramePieces::laidOut<QVBoxLayout>(*frame, 6, 10);
     auto* head = new QHBoxLayout;
     QLabel* symbol = icon(u"boxSymbol"_s);
     setIcon(*symbol, shown.symbol, VelmoraTheme::ink);
-    QLabel* title = CardPieces::label(u"boxTitle"_s, VelmoraTheme::ink);
+    QLabel* title = CardPieces::label(u"boxTitle"_s, Tone::Ink);
     title->setText(shown.title);
-    CardPieces::setFont(*title, 0.95, 600);
+    PanelPieces::setSize(*title, PanelPieces::TextSize::Callout, QFont::DemiBold);
     head->addWidget(symbol);
     head->addWidget(title, 1);
     column->addLayout(head);
     for (const QString& text : shown.texts) {
-        QLabel* line = CardPieces::label(u"boxText"_s, VelmoraTheme::secondaryText);
+        QLabel* line = CardPieces::label(u"boxText"_s, Tone::Secondary);
         line->setText(text);
-        CardPieces::setFont(*line, 0.9);
+        PanelPieces::setSize(*line, PanelPieces::TextSize::Footnote);
         column->addWidget(line);
     }
     return frame;
@@ -86,8 +84,6 @@ VPNCardSections::VPNCardSections(QWidget* parent)
 
     auto* subscription = new QFrame;
     subscription->setObjectName(u"subscriptionSection"_s);
-    subscription->setStyleSheet(u"QFrame#subscriptionSection { background: %1; border-radius: 13px; }"_s.arg(
-        VelmoraTheme::surface.name()));
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*subscription, 11, 14);
 
     picker_ = new QComboBox;
@@ -107,7 +103,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
         button->setObjectName(u"subscriptionAction"_s + QString::number(i));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        CardPieces::setFont(*button, 0.9);
+        PanelPieces::setSize(*button, PanelPieces::TextSize::Footnote);
         connect(button, &QPushButton::clicked, this, [this, i] {
             if (i < actionValues_.size())
                 emit act(actionValues_[i]);
@@ -125,7 +121,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     auto* line = FramePieces::group<QHBoxLayout>(u"serverLine"_s);
     serverLine_ = line->parentWidget();
     serverLineIcon_ = icon(u"serverLineSymbol"_s);
-    serverLineText_ = CardPieces::label(u"serverLineText"_s, VelmoraTheme::secondaryText);
+    serverLineText_ = CardPieces::label(u"serverLineText"_s, Tone::Secondary);
     line->addWidget(serverLineIcon_, 0, Qt::AlignTop);
     line->addWidget(serverLineText_, 1);
     reload_ = new QToolButton;
@@ -153,9 +149,9 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     error_ = errorLine->parentWidget();
     QLabel* errorIcon = icon(u"serverErrorSymbol"_s);
     setIcon(*errorIcon, u"exclamationmark.triangle.fill"_s, CardPieces::color(Tone::Red));
-    errorText_ = CardPieces::label(u"serverErrorText"_s, CardPieces::color(Tone::Red));
+    errorText_ = CardPieces::label(u"serverErrorText"_s, Tone::Red);
     errorText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    CardPieces::setFont(*errorText_, 0.9);
+    PanelPieces::setSize(*errorText_, PanelPieces::TextSize::Footnote);
     errorLine->addWidget(errorIcon, 0, Qt::AlignTop);
     errorLine->addWidget(errorText_, 1);
     rows->addWidget(error_);
@@ -172,23 +168,23 @@ VPNCardSections::VPNCardSections(QWidget* parent)
             emit routingChosen(VPNRoutingMode::allCases()[index]);
     });
     routing->addWidget(titled(u"routingPickerRow"_s, L(u"Маршрутизация"_s), routing_));
-    QLabel* smart = CardPieces::label(u"routingNote"_s, VelmoraTheme::secondaryText);
+    QLabel* smart = CardPieces::label(u"routingNote"_s, Tone::Secondary);
     smart->setText(
         L(u"Умный режим: РФ и локальная сеть напрямую, остальные направления через VPN. При первой "
           u"настройке понадобятся GeoIP/Geosite-списки."_s));
-    CardPieces::setFont(*smart, 0.9);
+    PanelPieces::setSize(*smart, PanelPieces::TextSize::Footnote);
     routing->addWidget(smart);
     selective_ = new QCheckBox(L(u"Через VPN только выбранные сервисы"_s));
     selective_->setObjectName(u"selectiveSwitch"_s);
     connect(selective_, &QCheckBox::clicked, this, &VPNCardSections::selectiveChosen);
     routing->addWidget(selective_);
     auto* summaryRow = new QHBoxLayout;
-    summary_ = CardPieces::label(u"selectiveSummary"_s, VelmoraTheme::secondaryText);
-    CardPieces::setFont(*summary_, 0.9);
+    summary_ = CardPieces::label(u"selectiveSummary"_s, Tone::Secondary);
+    PanelPieces::setSize(*summary_, PanelPieces::TextSize::Footnote);
     pickServices_ = new QPushButton;
     pickServices_->setObjectName(u"pickServices"_s);
     pickServices_->setFlat(true);
-    CardPieces::setFont(*pickServices_, 0.9);
+    PanelPieces::setSize(*pickServices_, PanelPieces::TextSize::Footnote);
     connect(pickServices_, &QPushButton::clicked, this, [this] { emit act(pickAction_); });
     summaryRow->addWidget(summary_, 1, Qt::AlignTop);
     summaryRow->addWidget(pickServices_, 0, Qt::AlignTop);

@@ -4,6 +4,8 @@
 #include "Clock.h"
 #include "EntryPick.h"
 #include "FramePieces.h"
+#include "Look.h"
+#include "PanelPieces.h"
 #include "RepairPrompt.h"
 #include "ServerListRoutes.h"
 #include "Symbols.h"
@@ -25,10 +27,6 @@ using FramePieces::setText;
 
 namespace {
 
-QString rgba(const QColor& color, double alpha) {
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 void setIcon(QLabel& label, const QString& symbol, const QColor& color, int size = 16) {
     const QString key = symbol + color.name();
     if (label.property("symbolKey").toString() == key)
@@ -38,8 +36,7 @@ void setIcon(QLabel& label, const QString& symbol, const QColor& color, int size
 }
 
 QLabel* iconLabel(const QString& name) {
-    auto* label = new QLabel;
-    label->setObjectName(name);
+    QLabel* label = FramePieces::plainLabel(name);
     label->setFixedSize(16, 16);
     return label;
 }
@@ -51,23 +48,9 @@ QPushButton* button(const QString& name) {
     return b;
 }
 
-// A filled button in `color`, white text, faded when disabled.
-void tintFilled(QPushButton& b, const QColor& color) {
-    const QString sheet =
-        u"QPushButton#%1 { background: %2; color: white; border: none; border-radius: 10px; "
-        u"padding: 6px 14px; } QPushButton#%1:disabled { background: %3; }"_s.arg(
-            b.objectName(), color.name(), rgba(color, 0.35));
-    if (b.styleSheet() != sheet)
-        b.setStyleSheet(sheet);
-}
-
-// A bordered button in `color`.
-void tintBordered(QPushButton& b, const QColor& color) {
-    const QString sheet =
-        u"QPushButton#%1 { color: %2; background: %3; border: 1px solid %4; border-radius: 8px; "
-        u"padding: 5px 12px; }"_s.arg(b.objectName(), color.name(), rgba(color, 0.08), rgba(color, 0.35));
-    if (b.styleSheet() != sheet)
-        b.setStyleSheet(sheet);
+// Shows `widget` in `tone` through the style sheet rule its `property` picks.
+void setTone(QWidget& widget, const char* property, Tone tone) {
+    Look::setProperty(widget, property, CardPieces::toneName(tone));
 }
 
 } // namespace
@@ -119,10 +102,10 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
 
     auto* status = new QVBoxLayout;
     status->setSpacing(5);
-    status_ = CardPieces::label(u"vpnStatus"_s, VelmoraTheme::ink);
+    status_ = CardPieces::label(u"vpnStatus"_s, Tone::Ink);
     status_->setAlignment(Qt::AlignHCenter);
-    CardPieces::setFont(*status_, 2.0, 700);
-    message_ = CardPieces::label(u"vpnMessage"_s, VelmoraTheme::secondaryText);
+    PanelPieces::setSize(*status_, PanelPieces::TextSize::Title);
+    message_ = CardPieces::label(u"vpnMessage"_s, Tone::Secondary);
     message_->setAlignment(Qt::AlignHCenter);
     status->addWidget(status_);
     status->addWidget(message_);
@@ -137,12 +120,12 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     paidIcon_ = iconLabel(u"paidDaysSymbol"_s);
     paidText_ = CardPieces::label(u"paidDaysText"_s);
     paidText_->setWordWrap(false);
-    CardPieces::setFont(*paidText_, 1.0, 600);
+    PanelPieces::setSize(*paidText_, PanelPieces::TextSize::Body, QFont::DemiBold);
     capsule->addWidget(paidIcon_);
     capsule->addWidget(paidText_);
-    sharedLine_ = CardPieces::label(u"sharedLine"_s, VelmoraTheme::secondaryText);
+    sharedLine_ = CardPieces::label(u"sharedLine"_s, Tone::Secondary);
     sharedLine_->setAlignment(Qt::AlignHCenter);
-    CardPieces::setFont(*sharedLine_, 0.9);
+    PanelPieces::setSize(*sharedLine_, PanelPieces::TextSize::Footnote);
     renew_ = button(u"renewSubscription"_s);
     connect(renew_, &QPushButton::clicked, this, [this] { perform(shown_.paid->renew->action); });
     paidBlock->addWidget(paid_, 0, Qt::AlignHCenter);
@@ -168,11 +151,11 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     activationIcon_ = iconLabel(u"activationSymbol"_s);
     activationText_ = CardPieces::label(u"activationStatus"_s);
     activationText_->setAlignment(Qt::AlignLeft | Qt::AlignTop); // beside its symbol, not below it
-    CardPieces::setFont(*activationText_, 0.9);
+    PanelPieces::setSize(*activationText_, PanelPieces::TextSize::Footnote);
     activationLine->addWidget(activationIcon_, 0, Qt::AlignTop);
     activationLine->addWidget(activationText_, 1);
     activate_ = button(u"activateMac"_s);
-    tintFilled(*activate_, VelmoraTheme::tint);
+    activate_->setProperty("filled", CardPieces::toneName(Tone::Tint));
     connect(activate_, &QPushButton::clicked, this, [this] { perform(shown_.activate->action); });
     activation->addLayout(activationLine);
     activation->addWidget(activate_, 0, Qt::AlignLeft);
@@ -190,9 +173,8 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     connectBusy_->setTextVisible(false);
     connectBusy_->setFixedSize(20, 6);
     connectText_ = CardPieces::label(u"connectTitle"_s);
-    connectText_->setStyleSheet(u"color: white;"_s); // the window's style would draw it in ink
     connectText_->setWordWrap(false);
-    CardPieces::setFont(*connectText_, 1.35, 600);
+    PanelPieces::setSize(*connectText_, PanelPieces::TextSize::Title3, QFont::DemiBold);
     for (QWidget* part : {static_cast<QWidget*>(connectIcon_), static_cast<QWidget*>(connectBusy_),
                           static_cast<QWidget*>(connectText_)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -205,25 +187,25 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     rows->addWidget(connect_);
 
     repair_ = button(u"repairService"_s);
-    tintBordered(*repair_, VelmoraTheme::tint);
+    repair_->setProperty("bordered", CardPieces::toneName(Tone::Tint));
     connect(repair_, &QPushButton::clicked, this, [this] { perform(shown_.repair->action); });
     rows->addWidget(repair_, 0, Qt::AlignHCenter);
 
-    offerText_ = CardPieces::label(u"offerText"_s, VelmoraTheme::secondaryText);
+    offerText_ = CardPieces::label(u"offerText"_s, Tone::Secondary);
     offerText_->setAlignment(Qt::AlignHCenter);
     offer_ = button(u"getSubscription"_s);
-    tintFilled(*offer_, VelmoraTheme::tint);
+    offer_->setProperty("filled", CardPieces::toneName(Tone::Tint));
     connect(offer_, &QPushButton::clicked, this, [this] { perform(shown_.offer->action); });
     rows->addWidget(offerText_);
     rows->addWidget(offer_, 0, Qt::AlignHCenter);
 
-    footer_ = CardPieces::label(u"vpnFooter"_s, VelmoraTheme::secondaryText);
+    footer_ = CardPieces::label(u"vpnFooter"_s, Tone::Secondary);
     footer_->setAlignment(Qt::AlignHCenter);
-    CardPieces::setFont(*footer_, 0.9);
-    maintenance_ = CardPieces::label(u"maintenanceLine"_s, CardPieces::color(Tone::Orange));
+    PanelPieces::setSize(*footer_, PanelPieces::TextSize::Footnote);
+    maintenance_ = CardPieces::label(u"maintenanceLine"_s, Tone::Orange);
     maintenance_->setAlignment(Qt::AlignHCenter);
     maintenance_->setText(L(u"Технические работы: новые подключения временно недоступны"_s));
-    CardPieces::setFont(*maintenance_, 0.9);
+    PanelPieces::setSize(*maintenance_, PanelPieces::TextSize::Footnote);
     rows->addWidget(footer_);
     rows->addWidget(maintenance_);
 
@@ -243,12 +225,7 @@ void VPNCardView::present() {
     const Card& c = shown_;
 
     CardPieces::apply(*power_, c.power, true);
-    const QColor powerColor = CardPieces::color(c.power.tone);
-    const QString powerSheet =
-        u"QToolButton#powerButton { border: none; border-radius: 68px; background: %1; }"_s.arg(
-            rgba(powerColor, 0.09));
-    if (power_->styleSheet() != powerSheet)
-        power_->setStyleSheet(powerSheet);
+    setTone(*power_, "tone", c.power.tone);
 
     setText(*status_, c.status);
     setText(*message_, c.message);
@@ -261,15 +238,12 @@ void VPNCardView::present() {
         const QColor tone = CardPieces::color(c.paid->tone);
         setIcon(*paidIcon_, c.paid->symbol, tone);
         setText(*paidText_, c.paid->text);
-        CardPieces::setColor(*paidText_, tone);
-        const QString sheet =
-            u"QFrame#paidDays { background: %1; border-radius: 16px; }"_s.arg(rgba(tone, 0.10));
-        if (paid_->styleSheet() != sheet)
-            paid_->setStyleSheet(sheet);
+        setTone(*paidText_, "tone", c.paid->tone);
+        setTone(*paid_, "tone", c.paid->tone);
         setText(*sharedLine_, c.paid->sharedLine);
         if (c.paid->renew) {
             CardPieces::apply(*renew_, *c.paid->renew);
-            tintBordered(*renew_, CardPieces::color(c.paid->renew->tone));
+            setTone(*renew_, "bordered", c.paid->renew->tone);
         }
     }
 
@@ -290,14 +264,14 @@ void VPNCardView::present() {
 
         setIcon(*activationIcon_, c.activationSymbol, CardPieces::color(c.activationTone));
         setText(*activationText_, c.activationText);
-        CardPieces::setColor(*activationText_, CardPieces::color(c.activationTone));
+        setTone(*activationText_, "tone", c.activationTone);
         FramePieces::setVisible(*activate_, c.activate.has_value());
         if (c.activate)
             CardPieces::apply(*activate_, *c.activate);
 
         FramePieces::setEnabled(*connect_, c.connect.enabled);
         connect_->setAccessibleName(c.connect.title);
-        tintFilled(*connect_, CardPieces::color(c.connect.tone));
+        setTone(*connect_, "filled", c.connect.tone);
         setText(*connectText_, c.connect.title);
         setIcon(*connectIcon_, c.connect.symbol, Qt::white, 20);
         FramePieces::setVisible(*connectIcon_, !c.connectProgress);

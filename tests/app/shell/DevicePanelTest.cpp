@@ -6,6 +6,7 @@
 #include "FakeDialogs.h"
 #include "Look.h"
 #include "ModelHarness.h"
+#include "PlainTexts.h"
 #include "ScreenshotCheck.h"
 #include "Settle.h"
 #include "ShellDispatcher.h"
@@ -207,8 +208,7 @@ TEST_F(DevicePanelTest, PicturesAndPlainText) {
     EXPECT_EQ(ScreenshotCheck::tightTexts(panel), QStringList());
     auto* error = panel.findChild<QLabel*>(u"deviceError"_s);
     EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
-    for (QLabel* label : panel.findChildren<QLabel*>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_EQ(labelsNotPlain(panel), QStringList());
 
     panel.findChild<QPushButton*>(u"refreshDevices"_s)->click();
     panel.findChild<QPushButton*>(u"activateThisMac"_s)->click();

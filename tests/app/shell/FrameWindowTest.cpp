@@ -1,6 +1,7 @@
 // The main window with its frame over the real model, the feature cache with logging stores and the
 // cloud summary: pictures, card arrangement, routing to native views, hooks and overlays.
 #include "FrameWindowFixture.h"
+#include "PlainTexts.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
 
@@ -272,9 +273,7 @@ TEST_F(FrameWindow, EveryControlIsNamedAndPortalTextStaysPlain) {
     window.show();
     redraw();
     EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
-    for (const char* name : {"notice", "accountInfo"})
-        EXPECT_EQ(content->findChild<QLabel*>(QString::fromLatin1(name))->textFormat(), Qt::PlainText)
-            << name;
+    EXPECT_EQ(labelsNotPlain(*content), QStringList());
     h.model.accountBusy.set(false);
 }
 

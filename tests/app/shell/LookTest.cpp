@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -97,4 +98,53 @@ TEST(Look, TheSymbolSheet) {
         grid->addWidget(cell, int(i / 4), int(i % 4));
     }
     EXPECT_FALSE(ScreenshotCheck::save(sheet, u"symbols"_s).isEmpty());
+}
+
+// A colour that changes while the widget is on screen: the next picture of it shows the new colour, in
+// both directions, and for the VPN card's tones as for the sidebar's dot.
+TEST(Look, AColourPropertyFlippedWhileShownPaintsTheNewColour) {
+    Look::apply(*qApp);
+    // The window's picture at the middle of the widget, so translucent colours land on the window behind.
+    const auto centre = [](QWidget& widget) {
+        QWidget& window = *widget.window();
+        return window.grab().toImage().pixelColor(widget.geometry().center()).rgb();
+    };
+    struct Case {
+        const char* objectName;
+        const char* property;
+        QVariant from, to;
+        QColor before, after;
+    };
+    const Case cases[] = {
+        {"vpnDot", "on", false, true, VelmoraTheme::stopped, VelmoraTheme::running},
+        {"vpnDot", "on", true, false, VelmoraTheme::running, VelmoraTheme::stopped},
+        {"connectButton", "filled", u"tint"_s, u"green"_s, VelmoraTheme::tint, VelmoraTheme::green},
+        {"connectButton", "filled", u"red"_s, u"ink"_s, VelmoraTheme::red, VelmoraTheme::ink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.objectName) + " " + c.property);
+        QWidget window;
+        QWidget* shown = qstrcmp(c.objectName, "vpnDot") == 0 ? static_cast<QWidget*>(new QLabel(&window))
+                                                              : new QPushButton(&window);
+        shown->setObjectName(QString::fromLatin1(c.objectName));
+        shown->setGeometry(10, 10, 40, 40);
+        Look::setProperty(*shown, c.property, c.from);
+        window.resize(60, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto onWindow = [](const QColor& colour) {
+            const double a = colour.alphaF();
+            const QColor behind = VelmoraTheme::surface;
+            return qRgb(qRound(colour.red() * a + behind.red() * (1 - a)),
+                        qRound(colour.green() * a + behind.green() * (1 - a)),
+                        qRound(colour.blue() * a + behind.blue() * (1 - a)));
+        };
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 &&
+                   qAbs(qBlue(a) - qBlue(b)) <= 2;
+        };
+        EXPECT_PRED2(near, centre(*shown), onWindow(c.before));
+        Look::setProperty(*shown, c.property, c.to);
+        EXPECT_PRED2(near, centre(*shown), onWindow(c.after));
+    }
 }

@@ -105,15 +105,14 @@ TEST(ServerListRoutes, Clean) {
 }
 
 TEST(ServerListRoutes, LatencyColoursAndTexts) {
-    using VelmoraTheme::srgb;
-    const QColor green = srgb(0.18, 0.63, 0.35), amber = srgb(0.84, 0.63, 0.08), red = srgb(0.84, 0.27, 0.27);
-    EXPECT_EQ(color(-5), green);
-    EXPECT_EQ(color(0), green);
-    EXPECT_EQ(color(100), green);
-    EXPECT_EQ(color(101), amber);
-    EXPECT_EQ(color(250), amber);
-    EXPECT_EQ(color(251), red);
-    EXPECT_EQ(color(std::nullopt), VelmoraTheme::secondaryText);
+    using VPNCardRoutes::Tone;
+    EXPECT_EQ(color(-5), Tone::Green);
+    EXPECT_EQ(color(0), Tone::Green);
+    EXPECT_EQ(color(100), Tone::Green);
+    EXPECT_EQ(color(101), Tone::Amber);
+    EXPECT_EQ(color(250), Tone::Amber);
+    EXPECT_EQ(color(251), Tone::Red);
+    EXPECT_EQ(color(std::nullopt), Tone::Secondary);
 
     VPNNode auto_ = node(u"w"_s, u"Белый список"_s);
     auto_.whitelistBundle = u"bundle"_s;
@@ -125,7 +124,7 @@ TEST(ServerListRoutes, LatencyColoursAndTexts) {
     const QList<Row>& rows = list.sections[0].rows;
     EXPECT_EQ(rows[0].latency, u"42 мс"_s);
     EXPECT_EQ(rows[1].latency, u"Авто"_s);
-    EXPECT_EQ(rows[1].latencyColor, VelmoraTheme::secondaryText);
+    EXPECT_EQ(rows[1].latencyTone, VPNCardRoutes::Tone::Secondary);
     EXPECT_EQ(rows[2].latency, u"—"_s);
     EXPECT_TRUE(rows[2].dimmed);
     EXPECT_EQ(rows[2].name, u"Москва"_s);

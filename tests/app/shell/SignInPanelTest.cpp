@@ -6,6 +6,7 @@
 #include "Look.h"
 #include "ModelHarness.h"
 #include "NamedChild.h"
+#include "PlainTexts.h"
 #include "RecoveryButtons.h"
 #include "ScreenshotCheck.h"
 #include "Settle.h"
@@ -272,8 +273,7 @@ TEST_F(SignInPanelTest, Pictures) {
     ASSERT_FALSE(ScreenshotCheck::save(r.panel, u"signin-busy-error"_s).isEmpty());
     EXPECT_EQ(ScreenshotCheck::tightTexts(r.panel), QStringList());
     EXPECT_EQ(ScreenshotCheck::unnamedControls(r.panel), QStringList());
-    for (QLabel* label : r.panel.findChildren<QLabel*>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_EQ(labelsNotPlain(r.panel), QStringList());
     EXPECT_FALSE(r.find<QWidget>(u"emailButtons"_s)->isEnabled());
     EXPECT_FALSE(r.find<QWidget>(u"accountRecoveryButtons"_s)->isEnabled());
     EXPECT_TRUE(r.shown(u"emailProgress"_s));
