@@ -111,8 +111,10 @@ Sections sections(const Input& input, const QList<const VPNSubscription*>& eligi
     const VPNSubscription* current = selected(input);
     if (eligible.size() >= 2) {
         Picker picker;
-        for (const VPNSubscription* e : eligible)
+        for (const VPNSubscription* e : eligible) {
             picker.entries.append({e->id, e->displayName()});
+            picker.choose.append(act(ShellAction::ChooseCardSubscription, e->id));
+        }
         picker.current = input.selectedSubscriptionID;
         picker.enabled = !(input.vpnActive || input.isBusy || input.isLoadingServers);
         s.subscriptions = picker;
@@ -142,11 +144,14 @@ Sections sections(const Input& input, const QList<const VPNSubscription*>& eligi
     s.boxes = boxes(selectedNode(input));
     s.serverError = input.serverError;
 
-    for (VPNRoutingMode mode : VPNRoutingMode::allCases())
+    for (VPNRoutingMode mode : VPNRoutingMode::allCases()) {
         s.modes.append({mode, mode.title()});
+        s.chooseMode.append(act(ShellAction::ChooseRoutingMode, 0, mode.rawValue()));
+    }
     s.mode = input.routingMode;
     s.routingEnabled = !(input.vpnActive || input.isBusy);
     s.selectiveOn = input.selectiveOn;
+    s.flipSelective = act(ShellAction::SetSelective, input.selectiveOn ? 0 : 1);
     s.selectiveSummary = input.selectiveSummary;
     s.pickServices = Button{L(u"Выбрать…"_s), {}, Tone::Tint, true, act(ShellAction::PickServices)};
     return s;

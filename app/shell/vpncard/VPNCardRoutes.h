@@ -77,6 +77,7 @@ struct Box {
 
 struct Picker {
     QList<std::pair<qint64, QString>> entries; // id, title
+    QList<ShellAction> choose;                 // for each entry, choosing it
     qint64 current = 0;
     bool enabled = true;
 };
@@ -94,9 +95,11 @@ struct Sections {
     std::optional<QString> serverError;
     // Routing.
     QList<std::pair<VPNRoutingMode, QString>> modes;
+    QList<ShellAction> chooseMode; // for each mode, choosing it
     VPNRoutingMode mode = VPNRoutingMode::smart;
     bool routingEnabled = true;
     bool selectiveOn = false;
+    ShellAction flipSelective; // the switch's click
     QString selectiveSummary;
     Button pickServices;
 };
