@@ -1,8 +1,10 @@
 #include "VPNCardRoutes.h"
 
+#include "Clock.h"
 #include "SubscriptionEnd.h"
 #include "Translation.h"
 #include "VPNConfig.h"
+#include "VelmoraModel.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -196,6 +198,30 @@ const QStringList& russianRepairMarkers() {
 
 QStringList repairMarkers(const QStringList& englishFormsOfMarkedTexts) {
     return russianRepairMarkers() + englishFormsOfMarkedTexts;
+}
+
+Input inputOf(const VelmoraModel& model) {
+    static const QStringList markers = repairMarkers(I18n::formsOfTextsContaining(russianRepairMarkers()));
+    Input input;
+    input.vpnActive = model.vpnActive();
+    input.isBusy = model.isBusy();
+    input.vpnMessage = model.vpnMessage();
+    input.isLoadingServers = model.isLoadingServers();
+    input.activationBusy = model.activationBusy();
+    input.activationConfirmed = model.activationConfirmed();
+    input.activationStatus = model.activationStatus();
+    input.nodes = model.nodes();
+    input.selectedNodeID = model.selectedNodeID();
+    input.subscriptions = model.subscriptions();
+    input.selectedSubscriptionID = model.selectedSubscriptionID();
+    input.maintenance = model.remoteSettings() && model.remoteSettings()->maintenance.value_or(false);
+    input.serverError = model.serverError();
+    input.routingMode = model.routingMode();
+    input.selectiveOn = model.selectiveOn();
+    input.selectiveSummary = model.selectiveSummary();
+    input.now = model.clock().now();
+    input.repairMarkers = markers;
+    return input;
 }
 
 Card card(const Input& input) {

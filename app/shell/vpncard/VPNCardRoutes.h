@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <optional>
 
+class VelmoraModel;
+
 // What the VPN card shows, as plain values of the model's state.
 namespace VPNCardRoutes {
 
@@ -38,6 +40,9 @@ struct Input {
     QDateTime now;
     QStringList repairMarkers; // see repairMarkers()
 };
+
+// The card's input as the model holds it now.
+Input inputOf(const VelmoraModel& model);
 
 // First rule wins: busy locks, a running VPN can always be stopped, then loading, the registration check,
 // maintenance, a missing registration and a chosen server not among the nodes lock.

@@ -1,7 +1,6 @@
 #include "VPNCardView.h"
 
 #include "CardPieces.h"
-#include "Clock.h"
 #include "EntryPick.h"
 #include "FramePieces.h"
 #include "Look.h"
@@ -54,30 +53,6 @@ void setTone(QWidget& widget, const char* property, Tone tone) {
 }
 
 } // namespace
-
-VPNCardRoutes::Input VPNCardView::inputOf(const VelmoraModel& model) {
-    static const QStringList markers = repairMarkers(I18n::formsOfTextsContaining(russianRepairMarkers()));
-    Input input;
-    input.vpnActive = model.vpnActive();
-    input.isBusy = model.isBusy();
-    input.vpnMessage = model.vpnMessage();
-    input.isLoadingServers = model.isLoadingServers();
-    input.activationBusy = model.activationBusy();
-    input.activationConfirmed = model.activationConfirmed();
-    input.activationStatus = model.activationStatus();
-    input.nodes = model.nodes();
-    input.selectedNodeID = model.selectedNodeID();
-    input.subscriptions = model.subscriptions();
-    input.selectedSubscriptionID = model.selectedSubscriptionID();
-    input.maintenance = model.remoteSettings() && model.remoteSettings()->maintenance.value_or(false);
-    input.serverError = model.serverError();
-    input.routingMode = model.routingMode();
-    input.selectiveOn = model.selectiveOn();
-    input.selectiveSummary = model.selectiveSummary();
-    input.now = model.clock().now();
-    input.repairMarkers = markers;
-    return input;
-}
 
 VPNCardView::VPNCardView(VelmoraModel& model, QWidget* parent)
     : QWidget(parent)
@@ -209,7 +184,7 @@ void VPNCardView::choose(const QList<ShellAction>& actions, QWidget* origin) {
 }
 
 void VPNCardView::present() {
-    const Input input = inputOf(model_);
+    const Input input = VPNCardRoutes::inputOf(model_);
     shown_ = card(input);
     const Card& c = shown_;
 

@@ -23,9 +23,6 @@ class VPNCardView : public QWidget {
 public:
     explicit VPNCardView(VelmoraModel& model, QWidget* parent = nullptr);
 
-    // The card's input as the model holds it now.
-    static VPNCardRoutes::Input inputOf(const VelmoraModel& model);
-
     void present();
 
 signals:
