@@ -1,9 +1,9 @@
 // Where the lines of rows stand: their tops and heights, the anchor kept across changes and the lines to
 // make widgets for.
 #include "CardPieces.h"
+#include "PanelPieces.h"
 #include "RowGrid.h"
 #include "RowListView.h"
-#include "VelmoraTheme.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -53,9 +53,9 @@ void RowListView::rebuildLines() {
             continue;
         }
         if (headers_.size() <= sections_.size()) {
-            QLabel* header = CardPieces::label(u"rowSection"_s, VelmoraTheme::secondaryText, viewport());
+            QLabel* header = CardPieces::label(u"rowSection"_s, VPNCardRoutes::Tone::Secondary, viewport());
             header->setContentsMargins(4, 8, 0, 4);
-            CardPieces::setFont(*header, 0.85);
+            PanelPieces::setSize(*header, PanelPieces::TextSize::Caption);
             headers_ << header;
         }
         QLabel* header = headers_[sections_.size()];
