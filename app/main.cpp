@@ -125,10 +125,7 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     DBusNotificationCenter notifications(QDBusConnection::sessionBus(), &trayNotifications);
 
     // The one main window; its content comes once the objects it shows exist.
-    std::function<void(const ShellAction&)> perform;
-    auto window = std::make_unique<MainWindow>(
-        urls, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-        [&perform](const ShellAction& action) { perform(action); });
+    auto window = std::make_unique<MainWindow>(urls, [] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     const auto bringForward = [&window] {
         if (window)
             window->bringForward();
@@ -143,10 +140,19 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
                                      }});
 
     UpdateNoticeDelegate updateNotice(defaults, notices);
+    // What the window's, the update window's and the tray's controls hand on; set once it exists.
+    ShellDispatcher* dispatching = nullptr;
+    const auto perform = [&dispatching](const QList<ShellAction>& actions, QWidget* origin) {
+        if (dispatching)
+            dispatching->perform(actions, origin);
+    };
+    QObject::connect(window.get(), &MainWindow::chosen, window.get(), perform);
     std::unique_ptr<UpdateCheckWindow> updateCheck;
     SettingsUpdater updater(model, updateNotice, [&] {
-        if (!updateCheck)
-            updateCheck = std::make_unique<UpdateCheckWindow>(model, perform);
+        if (!updateCheck) {
+            updateCheck = std::make_unique<UpdateCheckWindow>(model);
+            QObject::connect(updateCheck.get(), &UpdateCheckWindow::chosen, updateCheck.get(), perform);
+        }
         updateCheck->show();
         updateCheck->raise();
         updateCheck->activateWindow();
@@ -164,7 +170,7 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     DialogFileChooser files;
     ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
                                                         bringForward, [] { QApplication::quit(); }});
-    perform = [&dispatcher](const ShellAction& action) { dispatcher.perform(action); };
+    dispatching = &dispatcher;
 
     CloudSyncOfWeb cloudWebSync(sync, cloud);
     DesktopSharePicker sharePicker(urls);
@@ -193,7 +199,8 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     window->setContent(content);
     QObject::connect(&cloudWeb, &CloudWeb::vvpnCheckUpdates, content, &VelmoraContent::checkUpdatesRequested);
 
-    TrayItem trayItem(tray, perform);
+    TrayItem trayItem(tray);
+    QObject::connect(&trayItem, &TrayItem::chosen, &trayItem, perform);
     trayItem.follow(model, sync);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray.show();

@@ -2,7 +2,6 @@
 // 500 servers in 20 subscriptions, against the bare grouping and sorting of the same 500 names. The
 // goal: at most 3× the bare sort and under 8 ms, so typing never lags.
 #include "ModelHarness.h"
-#include "ShellDispatcher.h"
 #include "VPNCardView.h"
 #include "VelmoraModel.h"
 
@@ -74,8 +73,7 @@ void KeystrokeRedrawsTheCard(benchmark::State& state) {
     h.model.selectedNodeID.set(u"vless://3"_s);
     h.model.activationConfirmed.set(true);
     h.model.pickByPing.set(false);
-    VPNCardView card(h.model,
-                     [&](const ShellAction& action) { ShellDispatcher::performOnModel(h.model, action); });
+    VPNCardView card(h.model);
     card.resize(470, 2000);
     card.show();
     QCoreApplication::processEvents();

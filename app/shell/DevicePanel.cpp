@@ -17,14 +17,11 @@
 using namespace Qt::StringLiterals;
 using namespace PanelPieces;
 
-DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
-                         std::function<void(const ShellAction&)> perform, QWidget* parent)
+DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , perform_(std::move(perform))
     , removal_(*this, dialogs) {
     setObjectName(u"devicePanelContent"_s);
-    const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
 
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
     auto* header = new QHBoxLayout;
@@ -36,7 +33,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
              L(u"Устройства регистрирует и учитывает 3x-ui. Отдельного счётчика VelmoraHub нет."_s)));
     header->addLayout(headings, 1);
     refresh_ = button(u"refreshDevices"_s, L(u"Обновить"_s));
-    connect(refresh_, &QPushButton::clicked, this, act(DevicePanelActions::refresh));
+    connect(refresh_, &QPushButton::clicked, this, [this] { emit chosen({shown_.refresh}, refresh_); });
     header->addWidget(refresh_, 0, Qt::AlignTop);
     rows->addLayout(header);
 
@@ -59,7 +56,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= shownOptions_.size())
             return;
-        perform_(DevicePanelActions::choose(shownOptions_.at(index).id));
+        emit chosen({shownOptions_.at(index).choose}, picker_);
         present(); // a refused choice snaps back to the model's selection
     });
     pickerRow->addWidget(pickerTitle);
@@ -91,7 +88,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
     auto* activation = FramePieces::group(u"activation"_s);
     activation_ = activation->parentWidget();
     activate_ = button(u"activateThisMac"_s, L(u"Активировать этот компьютер в подписке"_s), true);
-    connect(activate_, &QPushButton::clicked, this, act(DevicePanelActions::activate));
+    connect(activate_, &QPushButton::clicked, this, [this] { emit chosen({shown_.activate}, activate_); });
     activation->addWidget(activate_, 0, Qt::AlignLeft);
     activation->addWidget(
         note(u"activationNote"_s,
@@ -106,8 +103,9 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs,
 }
 
 void DevicePanel::present() {
-    using Body = DevicePanelState::Body;
-    const DevicePanelState state = devicePanelState(model_);
+    using Body = DeviceRoutes::Panel::Body;
+    shown_ = DeviceRoutes::panel(DeviceRoutes::inputOf(model_));
+    const DeviceRoutes::Panel& state = shown_;
     FramePieces::setVisible(*refresh_, state.refreshShown);
     FramePieces::setEnabled(*refresh_, state.refreshEnabled);
     FramePieces::setVisible(*signedOut_, state.body == Body::SignedOut);
@@ -117,7 +115,7 @@ void DevicePanel::present() {
     if (state.subscriptions != shownOptions_) {
         shownOptions_ = state.subscriptions;
         picker_->clear();
-        for (const DevicePanelState::Option& option : state.subscriptions)
+        for (const DeviceRoutes::Option& option : state.subscriptions)
             picker_->addItem(option.name, option.id);
     }
     // The picker shows the model's selection, also after a refused choice.
@@ -147,12 +145,11 @@ void DevicePanel::present() {
     if (state.confirmRemoval)
         removal_.open([this] { return removalQuestion(); },
                       [this](const DialogAnswer& answer) {
-                          perform_(answer.button == 1 ? DevicePanelActions::confirm
-                                                      : DevicePanelActions::cancel);
+                          emit chosen({answer.button == 1 ? shown_.confirm : shown_.cancel}, this);
                       });
 }
 
-void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
+void DevicePanel::showRows(const QList<DeviceRoutes::Row>& rows) {
     if (rows == shownRows_)
         return;
     shownRows_ = rows;
@@ -162,7 +159,7 @@ void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
         delete item;
     }
     for (qsizetype index = 0; index < rows.size(); ++index) {
-        const DevicePanelState::Row& row = rows.at(index);
+        const DeviceRoutes::Row& row = rows.at(index);
         auto* frame = new QFrame;
         frame->setObjectName(u"deviceRow%1"_s.arg(index));
         frame->setProperty("deviceRow", true);
@@ -183,7 +180,7 @@ void DevicePanel::showRows(const QList<DevicePanelState::Row>& rows) {
         line->addLayout(texts, 1);
         QPushButton* remove = button(u"removeDevice"_s, L(u"Удалить"_s));
         connect(remove, &QPushButton::clicked, this,
-                [this, index] { perform_(DevicePanelActions::askRemoval(index)); });
+                [this, remove, action = row.remove] { emit chosen({action}, remove); });
         line->addWidget(remove, 0, Qt::AlignVCenter);
         removeButtons_.append(remove);
         rowList_->addWidget(frame);

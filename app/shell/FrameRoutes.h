@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopSettings.h"
+#include "ShellAction.h"
 
 #include <QList>
 #include <QString>
@@ -58,6 +59,7 @@ struct MailGroup {
     bool recoveryEnabled = true;
     bool cancelLinkShown = false;
     QString info; // shown when not empty
+    ShellAction cancelLink{ShellAction::CancelAccountLink};
 };
 MailGroup mailGroup(bool accountBusy, const QString& accountInfo);
 

@@ -62,7 +62,7 @@ void CardPair::arrange(bool sideBySide) {
     updateGeometry();
 }
 
-HomeView::HomeView(std::function<void()> cancelAccountLink, QWidget* parent)
+HomeView::HomeView(QWidget* parent)
     : QScrollArea(parent) {
     auto* rows = FramePieces::group(u"homeContent"_s, 18);
     QWidget* content = rows->parentWidget();
@@ -87,7 +87,8 @@ HomeView::HomeView(std::function<void()> cancelAccountLink, QWidget* parent)
     recovery_->setObjectName(u"recoveryButtons"_s);
     cancelLink_ = new QPushButton(L(u"Отменить привязку"_s));
     cancelLink_->setObjectName(u"cancelAccountLink"_s);
-    connect(cancelLink_, &QPushButton::clicked, this, std::move(cancelAccountLink));
+    connect(cancelLink_, &QPushButton::clicked, this,
+            [this] { emit chosen({mail_.cancelLink}, cancelLink_); });
     accountInfo_ = plainLabel(u"accountInfo"_s);
     accountInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QLabel* note = plainLabel(u"mailNote"_s);
@@ -146,6 +147,7 @@ void HomeView::present(const FrameRoutes::HomePage& page, const FrameRoutes::Mai
     FramePieces::setVisible(*mailGroup_, page.rows.contains(HomeRow::MailGroup));
     FramePieces::setVisible(*serviceCards_, page.rows.contains(HomeRow::ServiceCards));
     FramePieces::setVisible(*updateRow_, page.rows.contains(HomeRow::UpdateRow));
+    mail_ = mail;
     FramePieces::setEnabled(*recovery_, mail.recoveryEnabled);
     FramePieces::setVisible(*cancelLink_, mail.cancelLinkShown);
     FramePieces::setText(*accountInfo_, mail.info);

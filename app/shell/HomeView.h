@@ -6,7 +6,6 @@
 #include "UpdateRowRoutes.h"
 
 #include <QScrollArea>
-#include <functional>
 
 class CloudCardView;
 class QBoxLayout;
@@ -47,7 +46,7 @@ private:
 class HomeView : public QScrollArea {
     Q_OBJECT
 public:
-    explicit HomeView(std::function<void()> cancelAccountLink, QWidget* parent = nullptr);
+    explicit HomeView(QWidget* parent = nullptr);
 
     void present(const FrameRoutes::HomePage& page, const FrameRoutes::MailGroup& mail);
 
@@ -74,6 +73,7 @@ private:
     QWidget* mailBody_;
     QWidget* recovery_;
     QPushButton* cancelLink_;
+    FrameRoutes::MailGroup mail_;
     QLabel* accountInfo_;
     CloudCardView* cloudCard_;
     ServiceCardsView* serviceCards_;

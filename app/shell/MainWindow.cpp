@@ -8,11 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
-MainWindow::MainWindow(UrlOpener& urls, std::function<bool()> trayAvailable,
-                       std::function<void(const ShellAction&)> perform, QWidget* parent)
+MainWindow::MainWindow(UrlOpener& urls, std::function<bool()> trayAvailable, QWidget* parent)
     : QMainWindow(parent)
-    , trayAvailable_(std::move(trayAvailable))
-    , perform_(std::move(perform)) {
+    , trayAvailable_(std::move(trayAvailable)) {
     setObjectName(u"mainWindow"_s);
     setWindowTitle(u"VelmoraHub"_s);
 
@@ -22,7 +20,7 @@ MainWindow::MainWindow(UrlOpener& urls, std::function<bool()> trayAvailable,
     quit->setObjectName(u"quit"_s);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::NoRole);
-    connect(quit, &QAction::triggered, this, [this] { perform_(ShellAction{ShellAction::Quit, {}}); });
+    connect(quit, &QAction::triggered, this, [this] { emit chosen({ShellAction{ShellAction::Quit}}, this); });
 
     QMenu* help = menuBar()->addMenu(L(u"Справка"_s));
     help->setObjectName(u"helpMenu"_s);
@@ -52,5 +50,5 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    perform_(ShellAction{ShellAction::Quit, {}});
+    emit chosen({ShellAction{ShellAction::Quit}}, this);
 }

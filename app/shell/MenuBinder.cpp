@@ -12,10 +12,9 @@ bool sameShape(const QList<MenuRow>& a, const QList<MenuRow>& b) {
 
 } // namespace
 
-MenuBinder::MenuBinder(QMenu& menu, std::function<void(const ShellAction&)> perform)
+MenuBinder::MenuBinder(QMenu& menu)
     : QObject(&menu)
-    , menu_(menu)
-    , perform_(std::move(perform)) {}
+    , menu_(menu) {}
 
 void MenuBinder::apply(const QList<MenuRow>& rows) {
     if (!sameShape(rows, rows_)) {
@@ -27,7 +26,7 @@ void MenuBinder::apply(const QList<MenuRow>& rows) {
             action->setObjectName(rows[i].name);
             connect(action, &QAction::triggered, this, [this, i] {
                 if (i < rows_.size())
-                    perform_(rows_[i].action);
+                    emit chosen({rows_[i].action}, &menu_);
             });
             actions_ << action;
         }

@@ -4,23 +4,25 @@
 
 #include <QList>
 #include <QObject>
-#include <functional>
 
 class QAction;
 class QMenu;
 
 // Keeps a QMenu showing a presenter's rows. Rows of the same shape as before update their actions in
-// place, so an open menu follows at once; a new shape rebuilds the menu.
+// place, so an open menu follows at once; a new shape rebuilds the menu. A chosen row hands on its action,
+// from the menu.
 class MenuBinder : public QObject {
     Q_OBJECT
 public:
-    MenuBinder(QMenu& menu, std::function<void(const ShellAction&)> perform);
+    explicit MenuBinder(QMenu& menu);
 
     void apply(const QList<MenuRow>& rows);
 
+signals:
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
+
 private:
     QMenu& menu_;
-    std::function<void(const ShellAction&)> perform_;
     QList<MenuRow> rows_;
     QList<QAction*> actions_;
 };

@@ -1,8 +1,8 @@
 #include "PromoPanel.h"
 
+#include "BindText.h"
 #include "FramePieces.h"
 #include "PanelPieces.h"
-#include "PromoPanelState.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
 
@@ -18,12 +18,14 @@
 using namespace Qt::StringLiterals;
 using namespace PanelPieces;
 
-PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction&)> perform, QWidget* parent)
+PromoPanel::PromoPanel(VelmoraModel& model, QWidget* parent)
     : QWidget(parent)
-    , model_(model)
-    , perform_(std::move(perform)) {
+    , model_(model) {
     setObjectName(u"promoPanel"_s);
-    const auto act = [this](const ShellAction& action) { return [this, action] { perform_(action); }; };
+    using Panel = PromoRoutes::Panel;
+    const auto act = [this](ShellAction Panel::*action, QWidget* origin) {
+        return [this, action, origin] { choose(action, origin); };
+    };
 
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
     auto* header = new QVBoxLayout;
@@ -39,7 +41,7 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     out->addWidget(note(u"promoSignInHint"_s,
                         L(u"Сначала войдите — подписка привязывается к вашему аккаунту."_s), TextSize::Body));
     QPushButton* goSignIn = button(u"promoGoToSignIn"_s, L(u"Перейти ко входу"_s), true);
-    connect(goSignIn, &QPushButton::clicked, this, act(PromoPanelActions::signIn));
+    connect(goSignIn, &QPushButton::clicked, this, act(&Panel::signIn, goSignIn));
     out->addWidget(goSignIn, 0, Qt::AlignLeft);
     rows->addWidget(signedOut_);
 
@@ -50,11 +52,11 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     code_->setObjectName(u"promoCode"_s);
     code_->setFont(codeFont(15));
     code_->setPlaceholderText(u"GIFT-AB12-CD34"_s); // a sample code, the same in every language
-    connect(code_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.promoCode.set(text); });
+    bindText(*code_, model.promoCode);
     // Return checks whatever the button shows: the model applies its own rules.
-    connect(code_, &QLineEdit::returnPressed, this, act(PromoPanelActions::check));
+    connect(code_, &QLineEdit::returnPressed, this, act(&Panel::check, code_));
     check_ = button(u"promoCheck"_s, L(u"Проверить"_s), true);
-    connect(check_, &QPushButton::clicked, this, act(PromoPanelActions::check));
+    connect(check_, &QPushButton::clicked, this, act(&Panel::check, check_));
     codeRow->addWidget(code_, 1);
     codeRow->addWidget(check_);
     in->addLayout(codeRow);
@@ -68,10 +70,12 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
     choiceRows_ = new QVBoxLayout;
     choiceBox->addLayout(choiceRows_);
     choiceGroup_ = new QButtonGroup(this);
-    connect(choiceGroup_, &QButtonGroup::idClicked, this,
-            [this](int index) { model_.promoSelection.set(index); });
+    connect(choiceGroup_, &QButtonGroup::idClicked, this, [this](int index) {
+        if (index >= 0 && index < shownChoices_.size())
+            emit chosen({shownChoices_.at(index).choose}, choiceGroup_->button(index));
+    });
     redeem_ = button(u"promoRedeem"_s, L(u"Активировать"_s), true);
-    connect(redeem_, &QPushButton::clicked, this, act(PromoPanelActions::redeem));
+    connect(redeem_, &QPushButton::clicked, this, act(&Panel::redeem, redeem_));
     choiceBox->addWidget(redeem_, 0, Qt::AlignLeft);
     in->addWidget(choices_);
 
@@ -91,7 +95,7 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
         note(u"inviteNote"_s, L(u"Другу — скидка 20% на первую покупку, вам — подарочный код на 30 дней, "
                                 u"когда он оплатит. Подарок другу в боте тоже считается приглашением."_s)));
     QPushButton* invite = button(u"inviteFriend"_s, L(u"Скопировать ссылку-приглашение"_s), true);
-    connect(invite, &QPushButton::clicked, this, act(PromoPanelActions::invite));
+    connect(invite, &QPushButton::clicked, this, act(&Panel::invite, invite));
     in->addWidget(invite, 0, Qt::AlignLeft);
     rows->addWidget(signedIn_);
     rows->addStretch(1);
@@ -99,11 +103,11 @@ PromoPanel::PromoPanel(VelmoraModel& model, std::function<void(const ShellAction
 }
 
 void PromoPanel::present() {
-    const PromoPanelState state = promoPanelState(model_);
+    shown_ = PromoRoutes::panel(PromoRoutes::inputOf(model_));
+    const PromoRoutes::Panel& state = shown_;
     FramePieces::setVisible(*signedOut_, !state.signedIn);
     FramePieces::setVisible(*signedIn_, state.signedIn);
-    if (code_->text() != model_.promoCode())
-        code_->setText(model_.promoCode());
+    showText(*code_, state.code);
     FramePieces::setEnabled(*check_, state.checkEnabled);
     showChoices(state.choices, state.selection);
     FramePieces::setVisible(*choices_, !state.choices.isEmpty());
@@ -113,16 +117,16 @@ void PromoPanel::present() {
     FramePieces::setVisible(*status_, !state.status.isEmpty());
 }
 
-void PromoPanel::showChoices(const QStringList& titles, qint64 selection) {
-    if (titles != shownChoices_) {
-        shownChoices_ = titles;
+void PromoPanel::showChoices(const QList<PromoRoutes::Choice>& choices, qint64 selection) {
+    if (choices != shownChoices_) {
+        shownChoices_ = choices;
         for (QAbstractButton* old : choiceGroup_->buttons()) {
             choiceGroup_->removeButton(old);
             delete old;
         }
-        for (int index = 0; index < titles.size(); ++index) {
+        for (int index = 0; index < choices.size(); ++index) {
             // The portal's words, never a shortcut.
-            auto* option = new QRadioButton(QString(titles.at(index)).replace(u'&', u"&&"_s));
+            auto* option = new QRadioButton(QString(choices.at(index).title).replace(u'&', u"&&"_s));
             option->setObjectName(u"promoChoice%1"_s.arg(index));
             choiceGroup_->addButton(option, index);
             choiceRows_->addWidget(option);
@@ -131,4 +135,8 @@ void PromoPanel::showChoices(const QStringList& titles, qint64 selection) {
     // The list shows the model's choice, also when the model changed it.
     if (QAbstractButton* chosen = choiceGroup_->button(int(selection)); chosen && !chosen->isChecked())
         chosen->setChecked(true);
+}
+
+void PromoPanel::choose(ShellAction PromoRoutes::Panel::*action, QWidget* origin) {
+    emit chosen({shown_.*action}, origin);
 }

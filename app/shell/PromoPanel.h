@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ShellAction.h"
+#include "PromoRoutes.h"
 
-#include <QStringList>
+#include <QList>
 #include <QWidget>
-#include <functional>
 
 class QButtonGroup;
 class QLabel;
@@ -15,20 +14,25 @@ class QVBoxLayout;
 class VelmoraModel;
 
 // The promo page's panel: the code field, its check, the ways to use a checked code and the invitation.
-// Draws `promoPanelState`; writes the code and the choice into the model, the rest goes to `perform`.
+// Draws `PromoRoutes::panel`; writes the typed code into the model, every other control hands on the actions
+// it carries.
 class PromoPanel : public QWidget {
     Q_OBJECT
 public:
-    PromoPanel(VelmoraModel& model, std::function<void(const ShellAction&)> perform,
-               QWidget* parent = nullptr);
+    explicit PromoPanel(VelmoraModel& model, QWidget* parent = nullptr);
 
     void present();
 
+signals:
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
+
 private:
-    void showChoices(const QStringList& titles, qint64 selection);
+    void showChoices(const QList<PromoRoutes::Choice>& choices, qint64 selection);
+    // Hands on the action of the shown panel that `action` names, from `origin`.
+    void choose(ShellAction PromoRoutes::Panel::*action, QWidget* origin);
 
     VelmoraModel& model_;
-    std::function<void(const ShellAction&)> perform_;
+    PromoRoutes::Panel shown_;
     QWidget* signedOut_;
     QWidget* signedIn_;
     QLineEdit* code_;
@@ -36,7 +40,7 @@ private:
     QWidget* choices_;
     QVBoxLayout* choiceRows_;
     QButtonGroup* choiceGroup_;
-    QStringList shownChoices_;
+    QList<PromoRoutes::Choice> shownChoices_;
     QPushButton* redeem_;
     QProgressBar* progress_;
     QLabel* status_;

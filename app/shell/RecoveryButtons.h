@@ -1,21 +1,25 @@
 #pragma once
 
-#include "SignInPanelState.h"
+#include "SignInRoutes.h"
 
+#include <QList>
 #include <QWidget>
-#include <functional>
 
 class QPushButton;
 
 // The e-mail account's recovery buttons and, while signed in, "Привязать Telegram": inside the sign-in
-// panel and in the home page's "Почта и Telegram" group.
+// panel and in the home page's "Почта и Telegram" group. Hands on the actions its buttons carry.
 class RecoveryButtons : public QWidget {
     Q_OBJECT
 public:
-    explicit RecoveryButtons(std::function<void(const ShellAction&)> perform, QWidget* parent = nullptr);
+    explicit RecoveryButtons(QWidget* parent = nullptr);
 
-    void present(const RecoveryButtonsState& state);
+    void present(const SignInRoutes::Recovery& recovery);
+
+signals:
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
     QPushButton* link_;
+    SignInRoutes::Recovery shown_;
 };

@@ -4,7 +4,6 @@
 #include "PanelPieces.h"
 #include "RowGrid.h"
 #include "RowListView.h"
-#include "VelmoraTheme.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -2,6 +2,7 @@
 
 #include "RowGrid.h"
 #include "VelmoraTheme.h"
+#include "ViewRedraw.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,7 +21,8 @@ const QColor dividerColor(0, 0, 0, 20);
 
 RowListView::RowListView(Mode mode, QWidget* parent)
     : QAbstractScrollArea(parent)
-    , mode_(mode) {
+    , mode_(mode)
+    , pass_(new ViewRedraw(*this, [this] { layoutPass(); })) {
     setObjectName(u"rowList"_s);
     setFrameShape(QFrame::NoFrame);
     viewport()->setObjectName(u"rowListViewport"_s);
@@ -288,15 +290,7 @@ void RowListView::layoutPass(Anchor anchor) {
 }
 
 void RowListView::schedulePass() {
-    if (std::exchange(passQueued_, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            passQueued_ = false;
-            layoutPass();
-        },
-        Qt::QueuedConnection);
+    pass_->schedule();
 }
 
 void RowListView::place() {

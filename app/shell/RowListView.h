@@ -9,6 +9,8 @@
 #include <memory>
 #include <typeinfo>
 
+class ViewRedraw;
+
 class QLabel;
 
 // A list of row widgets over plain values, keyed so that a redraw keeps what did not change.
@@ -239,7 +241,7 @@ private:
     int reportedHeight_ = -1;
     bool followBottom_ = false;
     bool laying_ = false;
-    bool passQueued_ = false;
+    ViewRedraw* pass_; // one layout pass per turn of the event loop
     bool remeasure_ = false;
     quint64 generation_ = 0;
 };

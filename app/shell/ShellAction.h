@@ -48,6 +48,7 @@ struct ShellAction {
         CancelDeviceRemoval,
         ActivateCurrentMac,
         PromoCheck,
+        ChoosePromo, // number: the choice's index
         PromoRedeem,
         InviteFriend,
         // The VPN card's controls; `number` and `text` carry their arguments.
@@ -58,6 +59,8 @@ struct ShellAction {
         ShareSubscription,      // number: its id, text: the title
         LeaveSubscription,      // number: its id, text: the title
         ReloadServers,          // number: the subscription
+        ChooseRoutingMode,      // text: the mode's raw value
+        SetSelective,           // number 1: only the chosen services go through the VPN
         PickServices,
         ChooseServer, // text: the server id
         FlipPickByPing,

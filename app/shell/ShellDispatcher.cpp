@@ -106,6 +106,12 @@ void ShellDispatcher::performOnModel(VelmoraModel& model, const ShellAction& act
             if (subscription.id == action.number)
                 return model.loadServers(subscription);
         return;
+    case ShellAction::ChooseRoutingMode:
+        if (const std::optional<VPNRoutingMode> mode = VPNRoutingMode::fromRawValue(action.text))
+            model.routingMode.set(*mode);
+        return;
+    case ShellAction::SetSelective:
+        return model.selectiveOn.set(action.number == 1);
     case ShellAction::PickServices:
         return model.pickServices();
     case ShellAction::ChooseServer:
@@ -157,6 +163,8 @@ void ShellDispatcher::performOnModel(VelmoraModel& model, const ShellAction& act
         return model.activateCurrentMac();
     case ShellAction::PromoCheck:
         return model.promoCheck();
+    case ShellAction::ChoosePromo:
+        return model.promoSelection.set(action.number);
     case ShellAction::PromoRedeem:
         return model.promoRedeem();
     case ShellAction::InviteFriend:

@@ -1,9 +1,10 @@
 #include "SignInPanel.h"
 
+#include "BindText.h"
 #include "FramePieces.h"
 #include "PanelPieces.h"
 #include "RecoveryButtons.h"
-#include "SignInPanelState.h"
+#include "SignInRoutes.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
 
@@ -21,28 +22,22 @@ using namespace PanelPieces;
 
 namespace {
 
-// A field that writes its whole text into `field` on every keystroke, unfiltered.
-QLineEdit* boundField(const QString& name, Published<QString>& field, QWidget* owner) {
+QLineEdit* boundField(const QString& name, Published<QString>& field) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
-    QObject::connect(edit, &QLineEdit::textEdited, owner, [&field](const QString& text) { field.set(text); });
+    bindText(*edit, field);
     return edit;
-}
-
-void follow(QLineEdit& edit, const QString& text) {
-    if (edit.text() != text)
-        edit.setText(text);
 }
 
 } // namespace
 
-SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellAction&)> perform,
-                         QWidget* parent)
+SignInPanel::SignInPanel(VelmoraModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model) {
     setObjectName(u"activationPanel"_s);
-    const auto act = [this, perform](const ShellAction& action) {
-        return [perform, action] { perform(action); };
+    using Panel = SignInRoutes::Panel;
+    const auto act = [this](ShellAction Panel::*action, QWidget* origin) {
+        return [this, action, origin] { choose(action, origin); };
     };
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
 
@@ -60,14 +55,14 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     telegramProgress_ = spinner(u"telegramProgress"_s);
     telegramLabel->addWidget(telegramProgress_); // beside the centred title
     telegramLabel->addStretch(1);
-    connect(telegram_, &QPushButton::clicked, this, act(SignInPanelActions::telegram));
+    connect(telegram_, &QPushButton::clicked, this, act(&Panel::telegram, telegram_));
     rows->addWidget(telegram_);
 
     auto* checkRow = new QHBoxLayout;
     checkCode_ = modelText(u"checkCode"_s, TextSize::Body, true);
     checkCode_->setFont(codeFont(15, QFont::DemiBold));
     cancel_ = button(u"cancelSignIn"_s, L(u"Отменить вход"_s));
-    connect(cancel_, &QPushButton::clicked, this, act(SignInPanelActions::cancel));
+    connect(cancel_, &QPushButton::clicked, this, act(&Panel::cancel, cancel_));
     checkRow->addWidget(checkCode_, 1);
     checkRow->addWidget(cancel_);
     rows->addLayout(checkRow);
@@ -104,28 +99,28 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     other->setContentsMargins(0, 8, 0, 0);
     other->setSpacing(14);
     botCode_ = button(u"showBotCode"_s, L(u"Показать код для бота (Telegram на другом устройстве)"_s));
-    connect(botCode_, &QPushButton::clicked, this, act(SignInPanelActions::botCode));
+    connect(botCode_, &QPushButton::clicked, this, act(&Panel::botCode, botCode_));
     other->addWidget(botCode_, 0, Qt::AlignLeft);
     other->addWidget(divider(u"otherWaysDivider1"_s));
     other->addWidget(note(u"botCodeNote"_s,
                           L(u"Код из бота: «📘 Инструкции» → «macOS» → «🔢 Получить код для приложения»"_s),
                           TextSize::Footnote));
     auto* codeRow = new QHBoxLayout;
-    code_ = boundField(u"activationCode"_s, model.activationCode, this);
+    code_ = boundField(u"activationCode"_s, model.activationCode);
     code_->setPlaceholderText(
         u"VVPN-XXXXX-XXXXX-XXXXX-XXXXX"_s); // the code's form, the same in every language
     redeem_ = button(u"redeemCode"_s, L(u"Войти"_s));
-    connect(redeem_, &QPushButton::clicked, this, act(SignInPanelActions::redeem));
+    connect(redeem_, &QPushButton::clicked, this, act(&Panel::redeem, redeem_));
     codeRow->addWidget(code_, 1);
     codeRow->addWidget(redeem_);
     other->addLayout(codeRow);
     other->addWidget(divider(u"otherWaysDivider2"_s));
     other->addWidget(note(u"emailNote"_s, L(u"Почта и пароль аккаунта VelmoraHub"_s), TextSize::Footnote));
-    email_ = boundField(u"accountEmail"_s, model.accountEmail, this);
+    email_ = boundField(u"accountEmail"_s, model.accountEmail);
     email_->setPlaceholderText(L(u"Почта"_s));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     other->addWidget(email_);
-    password_ = boundField(u"accountPassword"_s, model.accountPassword, this);
+    password_ = boundField(u"accountPassword"_s, model.accountPassword);
     password_->setPlaceholderText(L(u"Пароль"_s));
     password_->setEchoMode(QLineEdit::Password);
     // Input methods must neither show nor learn it.
@@ -135,9 +130,9 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     auto* emailRow = FramePieces::group<QHBoxLayout>(u"emailButtons"_s);
     emailButtons_ = emailRow->parentWidget();
     QPushButton* signIn = button(u"emailSignIn"_s, L(u"Войти"_s), true);
-    connect(signIn, &QPushButton::clicked, this, act(SignInPanelActions::signIn));
+    connect(signIn, &QPushButton::clicked, this, act(&Panel::signIn, signIn));
     QPushButton* create = button(u"createAccount"_s, L(u"Создать аккаунт"_s));
-    connect(create, &QPushButton::clicked, this, act(SignInPanelActions::createAccount));
+    connect(create, &QPushButton::clicked, this, act(&Panel::createAccount, create));
     emailProgress_ = spinner(u"emailProgress"_s);
     emailRow->addWidget(signIn);
     emailRow->addWidget(create);
@@ -148,7 +143,8 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
         note(u"emailWithoutTelegram"_s,
              L(u"Почта и пароль работают без Telegram. На другом устройстве войдите с той же почтой."_s),
              TextSize::Footnote));
-    recovery_ = new RecoveryButtons(perform);
+    recovery_ = new RecoveryButtons;
+    connect(recovery_, &RecoveryButtons::chosen, this, &SignInPanel::chosen);
     other->addWidget(recovery_);
     info_ = modelText(u"accountInfo"_s, TextSize::Footnote);
     info_->setProperty("success", true);
@@ -159,7 +155,7 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
     error_->setProperty("failure", true);
     rows->addWidget(error_);
     QPushButton* buy = button(u"registerOrBuy"_s, L(u"Регистрация / Купить VPN"_s));
-    connect(buy, &QPushButton::clicked, this, act(SignInPanelActions::buy));
+    connect(buy, &QPushButton::clicked, this, act(&Panel::buy, buy));
     rows->addWidget(buy, 0, Qt::AlignLeft);
     rows->addStretch(1);
 
@@ -174,7 +170,8 @@ SignInPanel::SignInPanel(VelmoraModel& model, std::function<void(const ShellActi
 }
 
 void SignInPanel::present() {
-    const SignInPanelState state = signInPanelState(model_);
+    shown_ = SignInRoutes::panel(SignInRoutes::inputOf(model_));
+    const SignInRoutes::Panel& state = shown_;
     if (telegram_->text() != state.telegramTitle)
         telegram_->setText(state.telegramTitle);
     FramePieces::setEnabled(*telegram_, state.telegramEnabled);
@@ -186,10 +183,10 @@ void SignInPanel::present() {
     FramePieces::setVisible(*pairRows_, state.pairCode.has_value());
     FramePieces::setText(*loginStatus_, state.loginStatus);
     FramePieces::setEnabled(*botCode_, state.botCodeEnabled);
-    follow(*code_, model_.activationCode());
+    showText(*code_, state.activationCode);
     FramePieces::setEnabled(*redeem_, state.redeemEnabled);
-    follow(*email_, model_.accountEmail());
-    follow(*password_, model_.accountPassword());
+    showText(*email_, state.accountEmail);
+    showText(*password_, state.accountPassword);
     FramePieces::setEnabled(*emailButtons_, state.emailEnabled);
     FramePieces::setVisible(*emailProgress_, state.emailProgress);
     recovery_->present(state.recovery);
@@ -208,4 +205,8 @@ void SignInPanel::showEvent(QShowEvent* event) {
 void SignInPanel::setOthersOpen(bool open) {
     othersToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     FramePieces::setVisible(*others_, open);
+}
+
+void SignInPanel::choose(ShellAction SignInRoutes::Panel::*action, QWidget* origin) {
+    emit chosen({shown_.*action}, origin);
 }

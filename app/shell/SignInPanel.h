@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ShellAction.h"
+#include "SignInRoutes.h"
 
+#include <QList>
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -14,15 +14,17 @@ class RecoveryButtons;
 class VelmoraModel;
 
 // The sign-in panel: Telegram with one click or from another device, the bot's one-time code, and the
-// e-mail account. Draws `signInPanelState`; writes its three fields into the model as typed, every
-// button's action goes to `perform`.
+// e-mail account. Draws `SignInRoutes::panel`; writes its three fields into the model as typed, every
+// button hands on the actions it carries.
 class SignInPanel : public QWidget {
     Q_OBJECT
 public:
-    SignInPanel(VelmoraModel& model, std::function<void(const ShellAction&)> perform,
-                QWidget* parent = nullptr);
+    explicit SignInPanel(VelmoraModel& model, QWidget* parent = nullptr);
 
     void present();
+
+signals:
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 protected:
     // Shown anew, the other ways start closed again.
@@ -30,8 +32,11 @@ protected:
 
 private:
     void setOthersOpen(bool open);
+    // Hands on the action of the shown panel that `action` names, from `origin`.
+    void choose(ShellAction SignInRoutes::Panel::*action, QWidget* origin);
 
     VelmoraModel& model_;
+    SignInRoutes::Panel shown_;
     QPushButton* telegram_;
     QProgressBar* telegramProgress_;
     QLabel* checkCode_;

@@ -5,16 +5,18 @@
 #include "Symbols.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
+#include "ViewRedraw.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayItem::TrayItem(QSystemTrayIcon& icon, std::function<void(const ShellAction&)> perform, QObject* parent)
+TrayItem::TrayItem(QSystemTrayIcon& icon, QObject* parent)
     : QObject(parent)
     , icon_(icon)
     , menu_(std::make_unique<QMenu>())
-    , binder_(new MenuBinder(*menu_, std::move(perform))) {
+    , binder_(new MenuBinder(*menu_)) {
+    connect(binder_, &MenuBinder::chosen, this, &TrayItem::chosen);
     menu_->setObjectName(QStringLiteral("trayMenu"));
     icon_.setContextMenu(menu_.get());
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -41,7 +43,6 @@ void TrayItem::follow(VelmoraModel& model, CloudSync& sync) {
         apply(trayMenu(model.vpnActive(), model.isBusy(),
                        SyncView{sync.enabled(), sync.paused(), sync.folder(), sync.status()}));
     };
-    connect(&model, &ObservableModel::changed, this, present);
-    connect(&sync, &ObservableModel::changed, this, present);
+    new ViewRedraw(*this, present, {&model, &sync});
     present();
 }

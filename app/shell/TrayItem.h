@@ -2,8 +2,9 @@
 
 #include "TrayMenu.h"
 
+#include <QList>
 #include <QObject>
-#include <functional>
+#include <memory>
 
 class CloudSync;
 class MenuBinder;
@@ -16,14 +17,17 @@ class QSystemTrayIcon;
 class TrayItem : public QObject {
     Q_OBJECT
 public:
-    TrayItem(QSystemTrayIcon& icon, std::function<void(const ShellAction&)> perform,
-             QObject* parent = nullptr);
+    explicit TrayItem(QSystemTrayIcon& icon, QObject* parent = nullptr);
     ~TrayItem() override;
 
     void apply(const TrayMenu& state);
     // Shows the state of `model` and `sync` now and after every change of either.
     void follow(VelmoraModel& model, CloudSync& sync);
     QMenu& menu() const { return *menu_; }
+
+signals:
+    // A row of the menu was chosen: its action.
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
     QSystemTrayIcon& icon_;

@@ -3,6 +3,7 @@
 #include "FramePieces.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
+#include "ViewRedraw.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -23,8 +24,7 @@ UpdateCheckView updateCheckView(const QString& status, const QString& notice, bo
     return view;
 }
 
-UpdateCheckWindow::UpdateCheckWindow(VelmoraModel& model, std::function<void(const ShellAction&)> perform,
-                                     QWidget* parent)
+UpdateCheckWindow::UpdateCheckWindow(VelmoraModel& model, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , model_(model)
     , status_(FramePieces::plainLabel(u"updateCheckStatus"_s))
@@ -45,12 +45,13 @@ UpdateCheckWindow::UpdateCheckWindow(VelmoraModel& model, std::function<void(con
     layout->addWidget(progress_);
     layout->addWidget(error_);
     layout->addWidget(download_, 0, Qt::AlignRight);
-    connect(download_, &QPushButton::clicked, this, [this, perform = std::move(perform)] {
-        perform(updateCheckView(model_.updateCheckStatus(), model_.updateNotice(), model_.isUpdating(),
-                                model_.updateError())
-                    .download);
+    connect(download_, &QPushButton::clicked, this, [this] {
+        emit chosen({updateCheckView(model_.updateCheckStatus(), model_.updateNotice(), model_.isUpdating(),
+                                     model_.updateError())
+                         .download},
+                    download_);
     });
-    connect(&model_, &ObservableModel::changed, this, &UpdateCheckWindow::present);
+    new ViewRedraw(*this, [this] { present(); }, {&model_});
     present();
 }
 

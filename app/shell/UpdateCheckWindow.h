@@ -31,10 +31,13 @@ UpdateCheckView updateCheckView(const QString& status, const QString& notice, bo
 class UpdateCheckWindow : public QWidget {
     Q_OBJECT
 public:
-    UpdateCheckWindow(VelmoraModel& model, std::function<void(const ShellAction&)> perform,
-                      QWidget* parent = nullptr);
+    explicit UpdateCheckWindow(VelmoraModel& model, QWidget* parent = nullptr);
 
     void present();
+
+signals:
+    // "Скачать обновление": its action.
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
     VelmoraModel& model_;

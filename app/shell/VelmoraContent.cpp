@@ -21,6 +21,7 @@
 #include "VPNCardView.h"
 #include "VelmoraModel.h"
 #include "VelmoraTheme.h"
+#include "ViewRedraw.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -92,23 +93,19 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     pages_->setObjectName(u"tabContent"_s);
     paneRows->addWidget(pages_, 1);
 
-    home_ = new HomeView([this] { services_.model.cancelAccountLink(); });
-    const std::function<void(const ShellAction&)> performPanel = [this](const ShellAction& action) {
-        services_.dispatcher.perform(action);
-    };
-    signInPanels_ = {new SignInPanel(services_.model, performPanel),
-                     new SignInPanel(services_.model, performPanel)};
+    home_ = new HomeView;
+    signInPanels_ = {new SignInPanel(services_.model), new SignInPanel(services_.model)};
     fill(home_->signInCard(), signInPanels_[0]);
-    homeRecovery_ = new RecoveryButtons(performPanel);
+    homeRecovery_ = new RecoveryButtons;
     fill(home_->recoveryHolder(), homeRecovery_);
-    // The VPN card fills its slot and redraws from the model by itself.
-    (new QVBoxLayout(home_->cards().vpnCard()))->addWidget(new VPNCardView(services_.model, performPanel));
+    vpnCard_ = new VPNCardView(services_.model);
+    (new QVBoxLayout(home_->cards().vpnCard()))->addWidget(vpnCard_);
     home_->cards().vpnCard()->layout()->setContentsMargins(0, 0, 0, 0);
     QFrame* promoCard = card(u"promoCard"_s);
-    promoPanel_ = new PromoPanel(services_.model, performPanel);
+    promoPanel_ = new PromoPanel(services_.model);
     (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
     QFrame* devicePanel = card(u"devicePanel"_s);
-    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs(), performPanel);
+    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs());
     (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
     servicePage_ = new ServicePageView;
     fixedPages_ = {
@@ -138,9 +135,15 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     };
     connect(sidebar_, &SidebarView::chosen, this, perform);
     connect(home_, &HomeView::chosen, this, perform);
-    for (ObservableModel* source : std::initializer_list<ObservableModel*>{&services_.model, features_.get(),
-                                                                           &services_.cloud, &services_.sync})
-        connect(source, &ObservableModel::changed, this, &VelmoraContent::schedulePresent);
+    for (SignInPanel* panel : std::as_const(signInPanels_))
+        connect(panel, &SignInPanel::chosen, this, perform);
+    connect(homeRecovery_, &RecoveryButtons::chosen, this, perform);
+    connect(vpnCard_, &VPNCardView::chosen, this, perform);
+    connect(promoPanel_, &PromoPanel::chosen, this, perform);
+    connect(devicePanel_, &DevicePanel::chosen, this, perform);
+    // Owned by the content, so no redraw arrives once it is gone.
+    new ViewRedraw(*this, [this] { present(); },
+                   {&services_.model, features_.get(), &services_.cloud, &services_.sync});
     connect(&services_.notices, &ExpiryNotice::vvpnOpenChat, this, &VelmoraContent::openChat);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -224,18 +227,6 @@ void VelmoraContent::dropEvent(QDropEvent* event) {
     event->acceptProposedAction(); // accepted, whatever it held
 }
 
-void VelmoraContent::schedulePresent() {
-    if (std::exchange(presentPending_, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            presentPending_ = false;
-            present();
-        },
-        Qt::QueuedConnection);
-}
-
 FrameRoutes::CacheView VelmoraContent::cacheView() const {
     const NativeFeatureCache& cache = *features_;
     return FrameRoutes::CacheView{cache.ownerGeneration() == services_.model.nativeAccountGeneration(),
@@ -273,7 +264,8 @@ void VelmoraContent::present() {
     for (SignInPanel* panel : std::as_const(signInPanels_))
         panel->present();
     // In the mail group the buttons follow the group's own rule.
-    homeRecovery_->present(recoveryButtonsState(signedIn, true));
+    homeRecovery_->present(SignInRoutes::recovery(signedIn, true));
+    vpnCard_->present();
     devicePanel_->present();
     promoPanel_->present();
     capsule_->present(services_.cloud.uploading());

@@ -28,6 +28,7 @@ class ShellDispatcher;
 class SidebarView;
 class SoftwareUpdater;
 class UploadCapsule;
+class VPNCardView;
 class VelmoraModel;
 struct FeatureCacheServices;
 
@@ -81,8 +82,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Redraws once on the next turn of the event loop, however many sources changed in this one.
-    void schedulePresent();
     void present();
     void presentDetail(FrameRoutes::Detail detail, qint64 generation);
     void presentBanner(bool shown, qint64 generation);
@@ -99,6 +98,7 @@ private:
     HomeView* home_;
     QList<SignInPanel*> signInPanels_; // on the home page and on the sign-in page
     RecoveryButtons* homeRecovery_;
+    VPNCardView* vpnCard_;
     DevicePanel* devicePanel_;
     PromoPanel* promoPanel_;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
@@ -108,7 +108,6 @@ private:
     UploadCapsule* capsule_;
     DropHint* dropHint_;
     FrameRoutes::Detail shown_ = FrameRoutes::Detail::Home;
-    bool presentPending_ = false;
     bool appeared_ = false;
     bool painted_ = false;
     // What the last redraw saw, to notice account changes and tab changes.

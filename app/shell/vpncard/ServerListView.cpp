@@ -66,7 +66,7 @@ ServerListView::ServerListView(QWidget* parent)
     order_ = new QPushButton;
     order_->setObjectName(u"serverOrder"_s);
     order_->setFlat(true);
-    connect(order_, &QPushButton::clicked, this, [this] { emit act(orderAction_); });
+    connect(order_, &QPushButton::clicked, this, [this] { emit chosen({orderAction_}, order_); });
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(order_);
@@ -80,7 +80,7 @@ ServerListView::ServerListView(QWidget* parent)
 
     measure_ = new QPushButton;
     measure_->setObjectName(u"measurePings"_s);
-    connect(measure_, &QPushButton::clicked, this, [this] { emit act(measureAction_); });
+    connect(measure_, &QPushButton::clicked, this, [this] { emit chosen({measureAction_}, measure_); });
     column->addWidget(measure_);
 }
 
@@ -128,7 +128,8 @@ void ServerListView::rebuildSections(const QList<Section>& sections) {
             }
             const Row& row = section.rows[i];
             QPushButton* button = rowButton(row, index++);
-            connect(button, &QPushButton::clicked, this, [this, action = row.action] { emit act(action); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, button, action = row.action] { emit chosen({action}, button); });
             rows->addWidget(button);
             setTabOrder(previous, button);
             previous = button;

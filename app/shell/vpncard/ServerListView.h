@@ -9,7 +9,7 @@ class QPushButton;
 class QVBoxLayout;
 
 // The VPN card's server list: the order button, a rounded block of rows per group and the measure
-// button. Draws what it is given; every press is reported as an action.
+// button. Draws what it is given; every press hands on the actions it carries.
 class ServerListView : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ public:
     void present(const ServerListRoutes::ServerList& list);
 
 signals:
-    void act(const ShellAction& action);
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
     void rebuildSections(const QList<ServerListRoutes::Section>& sections);

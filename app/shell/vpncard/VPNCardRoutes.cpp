@@ -1,8 +1,10 @@
 #include "VPNCardRoutes.h"
 
+#include "Clock.h"
 #include "SubscriptionEnd.h"
 #include "Translation.h"
 #include "VPNConfig.h"
+#include "VelmoraModel.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -111,8 +113,10 @@ Sections sections(const Input& input, const QList<const VPNSubscription*>& eligi
     const VPNSubscription* current = selected(input);
     if (eligible.size() >= 2) {
         Picker picker;
-        for (const VPNSubscription* e : eligible)
+        for (const VPNSubscription* e : eligible) {
             picker.entries.append({e->id, e->displayName()});
+            picker.choose.append(act(ShellAction::ChooseCardSubscription, e->id));
+        }
         picker.current = input.selectedSubscriptionID;
         picker.enabled = !(input.vpnActive || input.isBusy || input.isLoadingServers);
         s.subscriptions = picker;
@@ -142,11 +146,14 @@ Sections sections(const Input& input, const QList<const VPNSubscription*>& eligi
     s.boxes = boxes(selectedNode(input));
     s.serverError = input.serverError;
 
-    for (VPNRoutingMode mode : VPNRoutingMode::allCases())
+    for (VPNRoutingMode mode : VPNRoutingMode::allCases()) {
         s.modes.append({mode, mode.title()});
+        s.chooseMode.append(act(ShellAction::ChooseRoutingMode, 0, mode.rawValue()));
+    }
     s.mode = input.routingMode;
     s.routingEnabled = !(input.vpnActive || input.isBusy);
     s.selectiveOn = input.selectiveOn;
+    s.flipSelective = act(ShellAction::SetSelective, input.selectiveOn ? 0 : 1);
     s.selectiveSummary = input.selectiveSummary;
     s.pickServices = Button{L(u"Выбрать…"_s), {}, Tone::Tint, true, act(ShellAction::PickServices)};
     return s;
@@ -191,6 +198,30 @@ const QStringList& russianRepairMarkers() {
 
 QStringList repairMarkers(const QStringList& englishFormsOfMarkedTexts) {
     return russianRepairMarkers() + englishFormsOfMarkedTexts;
+}
+
+Input inputOf(const VelmoraModel& model) {
+    static const QStringList markers = repairMarkers(I18n::formsOfTextsContaining(russianRepairMarkers()));
+    Input input;
+    input.vpnActive = model.vpnActive();
+    input.isBusy = model.isBusy();
+    input.vpnMessage = model.vpnMessage();
+    input.isLoadingServers = model.isLoadingServers();
+    input.activationBusy = model.activationBusy();
+    input.activationConfirmed = model.activationConfirmed();
+    input.activationStatus = model.activationStatus();
+    input.nodes = model.nodes();
+    input.selectedNodeID = model.selectedNodeID();
+    input.subscriptions = model.subscriptions();
+    input.selectedSubscriptionID = model.selectedSubscriptionID();
+    input.maintenance = model.remoteSettings() && model.remoteSettings()->maintenance.value_or(false);
+    input.serverError = model.serverError();
+    input.routingMode = model.routingMode();
+    input.selectiveOn = model.selectiveOn();
+    input.selectiveSummary = model.selectiveSummary();
+    input.now = model.clock().now();
+    input.repairMarkers = markers;
+    return input;
 }
 
 Card card(const Input& input) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <optional>
 
+class VelmoraModel;
+
 // What the VPN card shows, as plain values of the model's state.
 namespace VPNCardRoutes {
 
@@ -38,6 +40,9 @@ struct Input {
     QDateTime now;
     QStringList repairMarkers; // see repairMarkers()
 };
+
+// The card's input as the model holds it now.
+Input inputOf(const VelmoraModel& model);
 
 // First rule wins: busy locks, a running VPN can always be stopped, then loading, the registration check,
 // maintenance, a missing registration and a chosen server not among the nodes lock.
@@ -77,6 +82,7 @@ struct Box {
 
 struct Picker {
     QList<std::pair<qint64, QString>> entries; // id, title
+    QList<ShellAction> choose;                 // for each entry, choosing it
     qint64 current = 0;
     bool enabled = true;
 };
@@ -94,9 +100,11 @@ struct Sections {
     std::optional<QString> serverError;
     // Routing.
     QList<std::pair<VPNRoutingMode, QString>> modes;
+    QList<ShellAction> chooseMode; // for each mode, choosing it
     VPNRoutingMode mode = VPNRoutingMode::smart;
     bool routingEnabled = true;
     bool selectiveOn = false;
+    ShellAction flipSelective; // the switch's click
     QString selectiveSummary;
     Button pickServices;
 };

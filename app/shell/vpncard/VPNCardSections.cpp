@@ -91,8 +91,8 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     pickerRow_ = titled(u"subscriptionPickerRow"_s, L(u"Подписка"_s), picker_);
     // Only the user's choice calls the model; the re-present that follows shows what the model kept.
     connect(picker_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < pickerIDs_.size())
-            emit act(ShellAction{ShellAction::ChooseCardSubscription, {}, pickerIDs_[index]});
+        if (index >= 0 && index < pickerActions_.size())
+            emit chosen({pickerActions_[index]}, picker_);
     });
     rows->addWidget(pickerRow_);
 
@@ -104,9 +104,9 @@ VPNCardSections::VPNCardSections(QWidget* parent)
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         PanelPieces::setSize(*button, PanelPieces::TextSize::Footnote);
-        connect(button, &QPushButton::clicked, this, [this, i] {
+        connect(button, &QPushButton::clicked, this, [this, i, button] {
             if (i < actionValues_.size())
-                emit act(actionValues_[i]);
+                emit chosen({actionValues_[i]}, button);
         });
         actions_.append(button);
         actionRow->addWidget(button);
@@ -117,7 +117,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     auto* serverRow = new QHBoxLayout;
     serverRow->setSpacing(12);
     list_ = new ServerListView;
-    connect(list_, &ServerListView::act, this, &VPNCardSections::act);
+    connect(list_, &ServerListView::chosen, this, &VPNCardSections::chosen);
     auto* line = FramePieces::group<QHBoxLayout>(u"serverLine"_s);
     serverLine_ = line->parentWidget();
     serverLineIcon_ = icon(u"serverLineSymbol"_s);
@@ -127,7 +127,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     reload_ = new QToolButton;
     reload_->setObjectName(u"reloadServers"_s);
     reload_->setAutoRaise(true);
-    connect(reload_, &QToolButton::clicked, this, [this] { emit act(reloadAction_); });
+    connect(reload_, &QToolButton::clicked, this, [this] { emit chosen({reloadAction_}, reload_); });
     serverRow->addWidget(list_, 1);
     serverRow->addWidget(serverLine_, 1, Qt::AlignTop);
     serverRow->addSpacing(6);
@@ -164,8 +164,8 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     for (VPNRoutingMode mode : VPNRoutingMode::allCases())
         routing_->addItem(mode.title());
     connect(routing_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < int(VPNRoutingMode::allCases().size()))
-            emit routingChosen(VPNRoutingMode::allCases()[index]);
+        if (index >= 0 && index < routingActions_.size())
+            emit chosen({routingActions_[index]}, routing_);
     });
     routing->addWidget(titled(u"routingPickerRow"_s, L(u"Маршрутизация"_s), routing_));
     QLabel* smart = CardPieces::label(u"routingNote"_s, Tone::Secondary);
@@ -176,7 +176,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     routing->addWidget(smart);
     selective_ = new QCheckBox(L(u"Через VPN только выбранные сервисы"_s));
     selective_->setObjectName(u"selectiveSwitch"_s);
-    connect(selective_, &QCheckBox::clicked, this, &VPNCardSections::selectiveChosen);
+    connect(selective_, &QCheckBox::clicked, this, [this] { emit chosen({selectiveAction_}, selective_); });
     routing->addWidget(selective_);
     auto* summaryRow = new QHBoxLayout;
     summary_ = CardPieces::label(u"selectiveSummary"_s, Tone::Secondary);
@@ -185,7 +185,8 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     pickServices_->setObjectName(u"pickServices"_s);
     pickServices_->setFlat(true);
     PanelPieces::setSize(*pickServices_, PanelPieces::TextSize::Footnote);
-    connect(pickServices_, &QPushButton::clicked, this, [this] { emit act(pickAction_); });
+    connect(pickServices_, &QPushButton::clicked, this,
+            [this] { emit chosen({pickAction_}, pickServices_); });
     summaryRow->addWidget(summary_, 1, Qt::AlignTop);
     summaryRow->addWidget(pickServices_, 0, Qt::AlignTop);
     routing->addLayout(summaryRow);
@@ -207,6 +208,7 @@ void VPNCardSections::present(const Sections& s, const ServerListRoutes::ServerL
             picker_->addItems(titles);
             pickerIDs_ = ids;
         }
+        pickerActions_ = s.subscriptions->choose;
         const int current = int(pickerIDs_.indexOf(s.subscriptions->current));
         if (picker_->currentIndex() != current)
             picker_->setCurrentIndex(current);
@@ -247,9 +249,11 @@ void VPNCardSections::present(const Sections& s, const ServerListRoutes::ServerL
     if (routing_->currentIndex() != mode)
         routing_->setCurrentIndex(mode);
     FramePieces::setEnabled(*routing_, s.routingEnabled);
+    routingActions_ = s.chooseMode;
     if (selective_->isChecked() != s.selectiveOn)
         selective_->setChecked(s.selectiveOn);
     FramePieces::setEnabled(*selective_, s.routingEnabled);
+    selectiveAction_ = s.flipSelective;
     setText(*summary_, s.selectiveSummary);
     CardPieces::apply(*pickServices_, s.pickServices);
     pickAction_ = s.pickServices.action;

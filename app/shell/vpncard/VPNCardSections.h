@@ -16,7 +16,7 @@ class QVBoxLayout;
 class ServerListView;
 
 // The VPN card's subscription section (picker, actions, servers, reload, boxes, error) and routing
-// section. Draws what it is given; controls report only what the user does.
+// section. Draws what it is given; controls hand on only what the user does, as the actions they carry.
 class VPNCardSections : public QWidget {
     Q_OBJECT
 public:
@@ -25,9 +25,7 @@ public:
     void present(const VPNCardRoutes::Sections& sections, const ServerListRoutes::ServerList& list);
 
 signals:
-    void act(const ShellAction& action);
-    void routingChosen(VPNRoutingMode mode);
-    void selectiveChosen(bool on);
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
     void presentBoxes(const QList<VPNCardRoutes::Box>& boxes);
@@ -35,6 +33,7 @@ private:
     QWidget* pickerRow_;
     QComboBox* picker_;
     QList<qint64> pickerIDs_;
+    QList<ShellAction> pickerActions_;
     QList<QPushButton*> actions_;
     QList<ShellAction> actionValues_;
     ServerListView* list_;
@@ -49,7 +48,9 @@ private:
     QWidget* error_;
     QLabel* errorText_;
     QComboBox* routing_;
+    QList<ShellAction> routingActions_;
     QCheckBox* selective_;
+    ShellAction selectiveAction_;
     QLabel* summary_;
     QPushButton* pickServices_;
     ShellAction pickAction_;

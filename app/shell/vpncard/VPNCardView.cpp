@@ -1,7 +1,6 @@
 #include "VPNCardView.h"
 
 #include "CardPieces.h"
-#include "Clock.h"
 #include "EntryPick.h"
 #include "FramePieces.h"
 #include "Look.h"
@@ -55,35 +54,9 @@ void setTone(QWidget& widget, const char* property, Tone tone) {
 
 } // namespace
 
-VPNCardRoutes::Input VPNCardView::inputOf(const VelmoraModel& model) {
-    static const QStringList markers = repairMarkers(I18n::formsOfTextsContaining(russianRepairMarkers()));
-    Input input;
-    input.vpnActive = model.vpnActive();
-    input.isBusy = model.isBusy();
-    input.vpnMessage = model.vpnMessage();
-    input.isLoadingServers = model.isLoadingServers();
-    input.activationBusy = model.activationBusy();
-    input.activationConfirmed = model.activationConfirmed();
-    input.activationStatus = model.activationStatus();
-    input.nodes = model.nodes();
-    input.selectedNodeID = model.selectedNodeID();
-    input.subscriptions = model.subscriptions();
-    input.selectedSubscriptionID = model.selectedSubscriptionID();
-    input.maintenance = model.remoteSettings() && model.remoteSettings()->maintenance.value_or(false);
-    input.serverError = model.serverError();
-    input.routingMode = model.routingMode();
-    input.selectiveOn = model.selectiveOn();
-    input.selectiveSummary = model.selectiveSummary();
-    input.now = model.clock().now();
-    input.repairMarkers = markers;
-    return input;
-}
-
-VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellAction&)> performer,
-                         QWidget* parent)
+VPNCardView::VPNCardView(VelmoraModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
-    , perform_(std::move(performer))
     , repairPrompt_(new RepairPrompt(model, this)) {
     setObjectName(u"vpnCardContent"_s);
     auto* rows = new QVBoxLayout(this);
@@ -97,7 +70,7 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     power_->setAutoRaise(true);
     power_->setCursor(Qt::PointingHandCursor);
     power_->setMask(QRegion(0, 0, 136, 136, QRegion::Ellipse)); // only the circle answers
-    connect(power_, &QToolButton::clicked, this, [this] { perform(shown_.power.action); });
+    connect(power_, &QToolButton::clicked, this, [this] { choose({shown_.power.action}, power_); });
     rows->addWidget(power_, 0, Qt::AlignHCenter);
 
     auto* status = new QVBoxLayout;
@@ -127,22 +100,14 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     sharedLine_->setAlignment(Qt::AlignHCenter);
     PanelPieces::setSize(*sharedLine_, PanelPieces::TextSize::Footnote);
     renew_ = button(u"renewSubscription"_s);
-    connect(renew_, &QPushButton::clicked, this, [this] { perform(shown_.paid->renew->action); });
+    connect(renew_, &QPushButton::clicked, this, [this] { choose({shown_.paid->renew->action}, renew_); });
     paidBlock->addWidget(paid_, 0, Qt::AlignHCenter);
     paidBlock->addWidget(sharedLine_);
     paidBlock->addWidget(renew_, 0, Qt::AlignHCenter);
     rows->addLayout(paidBlock);
 
     sections_ = new VPNCardSections;
-    connect(sections_, &VPNCardSections::act, this, &VPNCardView::perform);
-    connect(sections_, &VPNCardSections::routingChosen, this, [this](VPNRoutingMode mode) {
-        model_.routingMode.set(mode);
-        present();
-    });
-    connect(sections_, &VPNCardSections::selectiveChosen, this, [this](bool on) {
-        model_.selectiveOn.set(on);
-        present();
-    });
+    connect(sections_, &VPNCardSections::chosen, this, &VPNCardView::choose);
     rows->addWidget(sections_);
 
     auto* activation = FramePieces::group(u"activationRow"_s, 6);
@@ -156,7 +121,7 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     activationLine->addWidget(activationText_, 1);
     activate_ = button(u"activateMac"_s);
     activate_->setProperty("filled", CardPieces::toneName(Tone::Tint));
-    connect(activate_, &QPushButton::clicked, this, [this] { perform(shown_.activate->action); });
+    connect(activate_, &QPushButton::clicked, this, [this] { choose({shown_.activate->action}, activate_); });
     activation->addLayout(activationLine);
     activation->addWidget(activate_, 0, Qt::AlignLeft);
     rows->addWidget(activation_);
@@ -183,19 +148,19 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     connectRow->addWidget(connectBusy_);
     connectRow->addWidget(connectText_);
     connectRow->addStretch(1);
-    connect(connect_, &QPushButton::clicked, this, [this] { perform(shown_.connect.action); });
+    connect(connect_, &QPushButton::clicked, this, [this] { choose({shown_.connect.action}, connect_); });
     rows->addWidget(connect_);
 
     repair_ = button(u"repairService"_s);
     repair_->setProperty("bordered", CardPieces::toneName(Tone::Tint));
-    connect(repair_, &QPushButton::clicked, this, [this] { perform(shown_.repair->action); });
+    connect(repair_, &QPushButton::clicked, this, [this] { choose({shown_.repair->action}, repair_); });
     rows->addWidget(repair_, 0, Qt::AlignHCenter);
 
     offerText_ = CardPieces::label(u"offerText"_s, Tone::Secondary);
     offerText_->setAlignment(Qt::AlignHCenter);
     offer_ = button(u"getSubscription"_s);
     offer_->setProperty("filled", CardPieces::toneName(Tone::Tint));
-    connect(offer_, &QPushButton::clicked, this, [this] { perform(shown_.offer->action); });
+    connect(offer_, &QPushButton::clicked, this, [this] { choose({shown_.offer->action}, offer_); });
     rows->addWidget(offerText_);
     rows->addWidget(offer_, 0, Qt::AlignHCenter);
 
@@ -209,18 +174,17 @@ VPNCardView::VPNCardView(VelmoraModel& model, std::function<void(const ShellActi
     rows->addWidget(footer_);
     rows->addWidget(maintenance_);
 
-    connect(&model_, &ObservableModel::changed, this, &VPNCardView::present);
     present();
 }
 
-void VPNCardView::perform(const ShellAction& action) {
-    perform_(action);
+void VPNCardView::choose(const QList<ShellAction>& actions, QWidget* origin) {
+    emit chosen(actions, origin);
     // A refused choice leaves the model as it was: showing the model again puts the picker back.
     present();
 }
 
 void VPNCardView::present() {
-    const Input input = inputOf(model_);
+    const Input input = VPNCardRoutes::inputOf(model_);
     shown_ = card(input);
     const Card& c = shown_;
 

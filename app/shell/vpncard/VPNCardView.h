@@ -3,8 +3,8 @@
 #include "ServerListRoutes.h"
 #include "VPNCardRoutes.h"
 
+#include <QList>
 #include <QWidget>
-#include <functional>
 
 class QFrame;
 class QLabel;
@@ -16,23 +16,23 @@ class VPNCardSections;
 class VelmoraModel;
 
 // The home page's VPN card: power button, status, paid days, the sections, registration, connect and
-// repair buttons, the offer, footer and maintenance line. Redraws from the model on each of its changes.
+// repair buttons, the offer, footer and maintenance line. Draws `VPNCardRoutes::card` of the model when
+// asked to; every control hands on the actions it carries.
 class VPNCardView : public QWidget {
     Q_OBJECT
 public:
-    VPNCardView(VelmoraModel& model, std::function<void(const ShellAction&)> perform,
-                QWidget* parent = nullptr);
-
-    // The card's input as the model holds it now.
-    static VPNCardRoutes::Input inputOf(const VelmoraModel& model);
+    explicit VPNCardView(VelmoraModel& model, QWidget* parent = nullptr);
 
     void present();
 
+signals:
+    void chosen(const QList<ShellAction>& actions, QWidget* origin);
+
 private:
-    void perform(const ShellAction& action);
+    // Hands on `actions`, then shows the model again: a refused choice puts the picker back.
+    void choose(const QList<ShellAction>& actions, QWidget* origin);
 
     VelmoraModel& model_;
-    std::function<void(const ShellAction&)> perform_;
     RepairPrompt* repairPrompt_;
     QToolButton* power_;
     QLabel* status_;

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Body = DevicePanelState::Body;
+using Body = DeviceRoutes::Panel::Body;
 
 namespace {
 
@@ -33,6 +33,18 @@ VPNSubscription subscription(qint64 id, const QString& email, bool active = true
 
 VPNDevice device(qint64 id, const QString& model, const QString& fingerprint) {
     return VPNDevice{id, model, u"macOS"_s, u"14.5"_s, 1700000000, 1690000000, fingerprint};
+}
+
+DeviceRoutes::Panel devicePanel(const VelmoraModel& model) {
+    return DeviceRoutes::panel(DeviceRoutes::inputOf(model));
+}
+
+// Performs what the panel hands on, as the window's dispatcher does with the model's actions.
+void performOnModel(DevicePanel& panel, VelmoraModel& model) {
+    QObject::connect(&panel, &DevicePanel::chosen, &panel, [&model](const QList<ShellAction>& actions) {
+        for (const ShellAction& action : actions)
+            ShellDispatcher::performOnModel(model, action);
+    });
 }
 
 class DevicePanelTest : public ::testing::Test {
@@ -55,13 +67,13 @@ protected:
 } // namespace
 
 TEST_F(DevicePanelTest, WhatEachStateShows) {
-    DevicePanelState state = devicePanelState(h.model);
+    DeviceRoutes::Panel state = devicePanel(h.model);
     EXPECT_EQ(state.body, Body::SignedOut);
     EXPECT_FALSE(state.refreshShown) << "no subscription is selected while signed out";
 
     signIn(
         {subscription(1, u"router@example.com"_s, true, true), subscription(2, u"old@example.com"_s, false)});
-    state = devicePanelState(h.model);
+    state = devicePanel(h.model);
     EXPECT_EQ(state.body, Body::NoSubscription);
     EXPECT_TRUE(state.rows.isEmpty());
     EXPECT_FALSE(state.activateShown);
@@ -79,27 +91,30 @@ TEST_F(DevicePanelTest, WhatEachStateShows) {
     };
     for (const auto& c : lines) {
         h.model.deviceStatus.set(c.status);
-        state = devicePanelState(h.model);
+        state = devicePanel(h.model);
         EXPECT_EQ(state.body, Body::Devices);
         EXPECT_EQ(state.slotLine, c.line);
         EXPECT_EQ(state.slotCounted, c.counted);
     }
-    EXPECT_EQ(state.subscriptions,
-              (QList<DevicePanelState::Option>{{7, u"home@example.com"_s}, {9, u"work@example.com"_s}}));
+    EXPECT_EQ(
+        state.subscriptions,
+        (QList<DeviceRoutes::Option>{{7, u"home@example.com"_s, {ShellAction::ChooseSubscription, {}, 7}},
+                                     {9, u"work@example.com"_s, {ShellAction::ChooseSubscription, {}, 9}}}));
     EXPECT_TRUE(state.emptyNote);
 
     h.model.devices.set({device(1, u"MacBook Air"_s, u"ab12"_s), device(2, u"iPhone"_s, QString())});
-    state = devicePanelState(h.model);
+    state = devicePanel(h.model);
     ASSERT_EQ(state.rows.size(), 2);
     EXPECT_EQ(state.rows[0].idLine, u"ID устройства: ab12"_s);
     EXPECT_EQ(state.rows[1].idLine, u"ID устройства: —"_s);
+    EXPECT_EQ(state.rows[1].remove, (ShellAction{ShellAction::AskDeviceRemoval, {}, 1})) << "by its place";
     EXPECT_FALSE(state.emptyNote);
     EXPECT_TRUE(state.refreshEnabled && state.removeEnabled && state.activateEnabled);
 
     for (Published<bool>* busy : {&h.model.isLoadingDevices, &h.model.isDeletingDevice}) {
         h.model.devices.set({});
         busy->set(true);
-        state = devicePanelState(h.model);
+        state = devicePanel(h.model);
         EXPECT_FALSE(state.refreshEnabled);
         EXPECT_FALSE(state.removeEnabled);
         EXPECT_EQ(state.progress, busy == &h.model.isLoadingDevices);
@@ -108,7 +123,7 @@ TEST_F(DevicePanelTest, WhatEachStateShows) {
     }
     for (Published<bool>* blocks : {&h.model.vpnActive, &h.model.isBusy, &h.model.isLoadingServers}) {
         blocks->set(true);
-        EXPECT_FALSE(devicePanelState(h.model).activateEnabled);
+        EXPECT_FALSE(devicePanel(h.model).activateEnabled);
         blocks->set(false);
     }
 }
@@ -121,8 +136,8 @@ TEST_F(DevicePanelTest, RemovalAsksFirstAndSendsOneDelete) {
                           FakeResponse::json({{"ok", true}, {"devices", QJsonArray()}}));
     h.model.devices.set({device(1, u"MacBook Air"_s, u"ab12"_s), device(2, u"iPhone"_s, u"cd34"_s)});
     FakeDialogs dialogs;
-    DevicePanel panel(h.model, dialogs,
-                      [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
+    DevicePanel panel(h.model, dialogs);
+    performOnModel(panel, h.model);
     const QList<QPushButton*> removes = panel.findChildren<QPushButton*>(u"removeDevice"_s);
     ASSERT_EQ(removes.size(), 2);
 
@@ -163,8 +178,8 @@ TEST_F(DevicePanelTest, PickerChoosesLoadsAndSnapsBackWhenRefused) {
     h.portal.server.route(FakePortal::devicesPath(9),
                           FakeResponse::json({{"ok", true}, {"devices", QJsonArray()}}));
     FakeDialogs dialogs;
-    DevicePanel panel(h.model, dialogs,
-                      [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
+    DevicePanel panel(h.model, dialogs);
+    performOnModel(panel, h.model);
     auto* picker = panel.findChild<QComboBox*>(u"subscriptionPicker"_s);
     ASSERT_EQ(picker->count(), 2);
     EXPECT_EQ(picker->currentIndex(), 0);
@@ -190,7 +205,9 @@ TEST_F(DevicePanelTest, PickerChoosesLoadsAndSnapsBackWhenRefused) {
 TEST_F(DevicePanelTest, PicturesAndPlainText) {
     FakeDialogs dialogs;
     QList<ShellAction> performed;
-    DevicePanel panel(h.model, dialogs, [&](const ShellAction& a) { performed << a; });
+    DevicePanel panel(h.model, dialogs);
+    QObject::connect(&panel, &DevicePanel::chosen, &panel,
+                     [&](const QList<ShellAction>& actions) { performed << actions; });
     panel.resize(670, 700);
     panel.present();
     ASSERT_FALSE(ScreenshotCheck::save(panel, u"devices-signed-out"_s).isEmpty());
@@ -212,7 +229,8 @@ TEST_F(DevicePanelTest, PicturesAndPlainText) {
 
     panel.findChild<QPushButton*>(u"refreshDevices"_s)->click();
     panel.findChild<QPushButton*>(u"activateThisMac"_s)->click();
-    EXPECT_EQ(performed, (QList<ShellAction>{DevicePanelActions::refresh, DevicePanelActions::activate}));
+    EXPECT_EQ(performed, (QList<ShellAction>{ShellAction{ShellAction::LoadDevices},
+                                             ShellAction{ShellAction::ActivateCurrentMac}}));
 
     // The question before a removal, closed without an answer.
     dialogs.answers = {DialogAnswer{}};

@@ -82,8 +82,10 @@ protected:
     CountingUpdater updater;
     int diagnostics = 0;
     QList<ShellAction> performed;
-    MainWindow window{h.seams.urls, [this] { return trayAvailable; },
-                      [this](const ShellAction& a) { performed << a; }};
+    MainWindow window{h.seams.urls, [this] { return trayAvailable; }};
+    bool recording = (QObject::connect(&window, &MainWindow::chosen, &window,
+                                       [this](const QList<ShellAction>& actions) { performed << actions; }),
+                      true);
     bool trayAvailable = true;
     QTemporaryDir syncFolder;
     bool syncFolderSet = (h.defaults.setString(SyncKeys::folder, syncFolder.path()), true);

@@ -6,9 +6,10 @@
 #include "ModelHarness.h"
 #include "NamedChild.h"
 #include "PromoChoice.h"
-#include "PromoPanelState.h"
+#include "PromoRoutes.h"
 #include "ScreenshotCheck.h"
 #include "Settle.h"
+#include "ShellDispatcher.h"
 #include "UnevenAdvances.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@
 
 using namespace Qt::StringLiterals;
 
-TEST(PromoPanelState, CheckNeedsThreeCharactersBesideBlanksAndNoRequest) {
+TEST(PromoRoutes, CheckNeedsThreeCharactersBesideBlanksAndNoRequest) {
     const struct {
         QString code;
         bool busy;
@@ -34,7 +35,8 @@ TEST(PromoPanelState, CheckNeedsThreeCharactersBesideBlanksAndNoRequest) {
         {u"abc"_s, true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(promoCheckEnabled(c.code, c.busy), c.enabled) << c.code.toStdString() << " busy " << c.busy;
+        EXPECT_EQ(PromoRoutes::checkEnabled(c.code, c.busy), c.enabled)
+            << c.code.toStdString() << " busy " << c.busy;
 }
 
 TEST(PromoChoice, EqualityAndHashTellTheTargetsPresenceApart) {
@@ -62,6 +64,14 @@ protected:
     PromoPanelView() {
         h.model.isAuthenticated.set(true);
         panel.resize(650, 600);
+        // Recorded; a choice among the code's uses is performed too, as the window's dispatcher does.
+        QObject::connect(&panel, &PromoPanel::chosen, &panel, [this](const QList<ShellAction>& actions) {
+            for (const ShellAction& action : actions)
+                if (action.kind == ShellAction::ChoosePromo)
+                    ShellDispatcher::performOnModel(h.model, action);
+                else
+                    performed << action;
+        });
     }
 
     void TearDown() override { EXPECT_TRUE(settle(h.model)); }
@@ -81,7 +91,7 @@ protected:
 
     ModelHarness h;
     QList<ShellAction> performed;
-    PromoPanel panel{h.model, [this](const ShellAction& action) { performed << action; }};
+    PromoPanel panel{h.model};
 };
 
 } // namespace
@@ -106,7 +116,7 @@ TEST_F(PromoPanelView, TypingWritesTheCodeAndReturnChecksEvenAShortOne) {
     panel.present();
     EXPECT_FALSE(find<QPushButton>(u"promoCheck"_s)->isEnabled());
     QTest::keyClick(code, Qt::Key_Return);
-    EXPECT_EQ(performed, QList<ShellAction>{PromoPanelActions::check});
+    EXPECT_EQ(performed, QList<ShellAction>{ShellAction{ShellAction::PromoCheck}});
     QTest::keyClicks(code, u"c"_s);
     panel.present();
     ASSERT_TRUE(find<QPushButton>(u"promoCheck"_s)->isEnabled());
@@ -128,7 +138,7 @@ TEST_F(PromoPanelView, ChoicesShowInOrderAndFollowTheModel) {
     panel.present();
     EXPECT_TRUE(first->isChecked());
     find<QPushButton>(u"promoRedeem"_s)->click();
-    EXPECT_EQ(performed, QList<ShellAction>{PromoPanelActions::redeem});
+    EXPECT_EQ(performed, QList<ShellAction>{ShellAction{ShellAction::PromoRedeem}});
 
     // Editing the checked code drops the choices in the model: the list and "Активировать" go.
     QTest::keyClicks(find<QLineEdit>(u"promoCode"_s), u"x"_s);
@@ -149,7 +159,7 @@ TEST_F(PromoPanelView, BusyDisablesCheckAndRedeemButNotTheInvitation) {
     auto* invite = find<QPushButton>(u"inviteFriend"_s);
     EXPECT_TRUE(invite->isEnabled());
     invite->click();
-    EXPECT_EQ(performed, QList<ShellAction>{PromoPanelActions::invite});
+    EXPECT_EQ(performed, QList<ShellAction>{ShellAction{ShellAction::InviteFriend}});
     EXPECT_EQ(find<QLabel>(u"promoStatus"_s)->textFormat(), Qt::PlainText);
     h.model.promoBusy.set(false);
     h.model.promoStatus.set(u"Код подходит: выберите, как его использовать."_s);

@@ -144,4 +144,20 @@ TEST(ShellDispatcher, CardActionsWriteTheModel) {
     // A subscription that is gone loads nothing.
     ShellDispatcher::performOnModel(h.model, ShellAction{K::ReloadServers, {}, 404});
     EXPECT_FALSE(h.model.isLoadingServers());
+    // The choices that were written by the controls themselves: the routing mode, the services switch
+    // and the promo code's use.
+    for (VPNRoutingMode mode : VPNRoutingMode::allCases()) {
+        ShellDispatcher::performOnModel(h.model,
+                                        ShellAction::withText(K::ChooseRoutingMode, mode.rawValue()));
+        EXPECT_EQ(h.model.routingMode(), mode) << mode.rawValue().toStdString();
+    }
+    const VPNRoutingMode kept = h.model.routingMode();
+    ShellDispatcher::performOnModel(h.model, ShellAction::withText(K::ChooseRoutingMode, u"bogus"_s));
+    EXPECT_EQ(h.model.routingMode(), kept) << "an unknown mode changes nothing";
+    for (const bool on : {true, false}) {
+        ShellDispatcher::performOnModel(h.model, ShellAction{K::SetSelective, {}, on ? 1 : 0});
+        EXPECT_EQ(h.model.selectiveOn(), on);
+    }
+    ShellDispatcher::performOnModel(h.model, ShellAction{K::ChoosePromo, {}, 1});
+    EXPECT_EQ(h.model.promoSelection(), 1);
 }

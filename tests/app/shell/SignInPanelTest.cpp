@@ -11,7 +11,7 @@
 #include "ScreenshotCheck.h"
 #include "Settle.h"
 #include "ShellDispatcher.h"
-#include "SignInPanelState.h"
+#include "SignInRoutes.h"
 #include "UnevenAdvances.h"
 #include "VelmoraTheme.h"
 
@@ -36,10 +36,16 @@ protected:
     ModelHarness h;
 };
 
+SignInRoutes::Panel signInPanel(const VelmoraModel& model) {
+    return SignInRoutes::panel(SignInRoutes::inputOf(model));
+}
+
 // The panel over a model, its buttons recorded rather than performed.
 struct RecordedPanel {
     explicit RecordedPanel(VelmoraModel& model)
-        : panel(model, [this](const ShellAction& action) { performed << action; }) {
+        : panel(model) {
+        QObject::connect(&panel, &SignInPanel::chosen, &panel,
+                         [this](const QList<ShellAction>& actions) { performed << actions; });
         panel.resize(560, 900);
     }
     template <class T = QWidget>
@@ -106,7 +112,7 @@ TEST_F(SignInPanelTest, EachSignInStateShowsItsRows) {
         m.automaticLoginCode.set({});
         m.pairCode.set({});
         c.set();
-        const SignInPanelState s = signInPanelState(m);
+        const SignInRoutes::Panel s = signInPanel(m);
         EXPECT_EQ(s.telegramEnabled, c.telegramEnabled);
         EXPECT_EQ(s.telegramProgress, !c.telegramEnabled);
         EXPECT_EQ(s.telegramTitle,
@@ -122,9 +128,11 @@ TEST_F(SignInPanelTest, EachSignInStateShowsItsRows) {
     }
     m.accountBusy.set(false);
     m.isAuthenticated.set(true);
-    EXPECT_EQ(signInPanelState(m).recovery, (RecoveryButtonsState{true, true}));
+    EXPECT_EQ(signInPanel(m).recovery, SignInRoutes::recovery(true, true));
+    EXPECT_TRUE(signInPanel(m).recovery.linkShown);
     m.accountBusy.set(true);
-    EXPECT_EQ(signInPanelState(m).recovery, (RecoveryButtonsState{false, true}));
+    EXPECT_EQ(signInPanel(m).recovery, SignInRoutes::recovery(true, false));
+    EXPECT_FALSE(signInPanel(m).recovery.enabled);
     m.accountBusy.set(false);
 
     // The widget draws the same: a wait without a check code offers no cancel.
@@ -168,25 +176,37 @@ TEST_F(SignInPanelTest, EveryButtonAsksForItsAction) {
     r.panel.present();
     r.performed.clear();
     r.find<QPushButton>(u"cancelSignIn"_s)->click();
-    EXPECT_EQ(r.performed, QList<ShellAction>{SignInPanelActions::cancel});
+    EXPECT_EQ(r.performed, QList<ShellAction>{ShellAction{ShellAction::CancelOneClickLogin}});
     h.model.loginPending.set(false);
 }
 
 TEST_F(SignInPanelTest, RecoveryButtonsFollowTheirPlace) {
     QList<ShellAction> performed;
-    RecoveryButtons buttons([&](const ShellAction& a) { performed << a; });
-    buttons.present(recoveryButtonsState(false, true));
+    RecoveryButtons buttons;
+    QObject::connect(&buttons, &RecoveryButtons::chosen, &buttons,
+                     [&](const QList<ShellAction>& actions) { performed << actions; });
+    buttons.present(SignInRoutes::recovery(false, true));
     EXPECT_FALSE(buttons.findChild<QPushButton*>(u"linkTelegram"_s)->isVisibleTo(&buttons));
     EXPECT_EQ(buttons.findChildren<QPushButton*>().size(), 4);
-    buttons.present(recoveryButtonsState(true, false));
+    buttons.present(SignInRoutes::recovery(true, false));
     EXPECT_TRUE(buttons.findChild<QPushButton*>(u"linkTelegram"_s)->isVisibleTo(&buttons));
     EXPECT_FALSE(buttons.isEnabled());
+    // Standing alone on the home page, they hand on the same actions as inside the panel.
+    buttons.present(SignInRoutes::recovery(true, true));
+    buttons.findChild<QPushButton*>(u"forgotPassword"_s)->click();
+    buttons.findChild<QPushButton*>(u"linkTelegram"_s)->click();
+    EXPECT_EQ(performed, (QList<ShellAction>{{ShellAction::AccountRecovery, {}, 0, u"forgot"_s},
+                                             {ShellAction::LinkAccountTelegram}}));
 }
 
 TEST_F(SignInPanelTest, TypedFieldsReachTheModelAndThePasswordGoesAtOnce) {
     h.portal.answerAccount(FakePortal::accountLoginPath,
                            FakePortal::accountRefusal(u"invalid_credentials"_s, 401));
-    SignInPanel panel(h.model, [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
+    SignInPanel panel(h.model);
+    QObject::connect(&panel, &SignInPanel::chosen, &panel, [this](const QList<ShellAction>& actions) {
+        for (const ShellAction& action : actions)
+            ShellDispatcher::performOnModel(h.model, action);
+    });
     panel.show();
     panel.findChild<QToolButton*>(u"otherWaysToggle"_s)->click();
 
@@ -226,8 +246,7 @@ TEST_F(SignInPanelTest, TypedFieldsReachTheModelAndThePasswordGoesAtOnce) {
 
 TEST_F(SignInPanelTest, OtherWaysCloseWhenThePanelIsShownAnew) {
     QWidget window;
-    auto* panel = new SignInPanel(
-        h.model, [](const ShellAction&) {}, &window);
+    auto* panel = new SignInPanel(h.model, &window);
     window.show();
     auto* toggle = panel->findChild<QToolButton*>(u"otherWaysToggle"_s);
     EXPECT_FALSE(panel->findChild<QWidget*>(u"otherWays"_s)->isVisible()) << "closed at first";

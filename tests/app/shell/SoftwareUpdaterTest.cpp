@@ -96,7 +96,9 @@ TEST_F(Updater, PicturesOfTheCheckWindowOfferTheDownloadOnlyForANewerVersion) {
          true, false},
     };
     QList<ShellAction> performed;
-    UpdateCheckWindow window(model, [&](const ShellAction& action) { performed << action; });
+    UpdateCheckWindow window(model);
+    QObject::connect(&window, &UpdateCheckWindow::chosen, &window,
+                     [&](const QList<ShellAction>& actions) { performed << actions; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.config.toStdString() + (c.updating ? " updating " : " ") + c.error.toStdString());
         load(document(c.config));

@@ -107,7 +107,9 @@ TEST(TrayMenu, DataInTheCloudSectionIsTranslatedWholeAndEscaped) {
 TEST(TrayMenu, AnOpenMenuFollowsTheVpnAtOnce) {
     QMenu menu;
     QList<ShellAction> performed;
-    MenuBinder binder(menu, [&](const ShellAction& action) { performed << action; });
+    MenuBinder binder(menu);
+    QObject::connect(&binder, &MenuBinder::chosen, &binder,
+                     [&](const QList<ShellAction>& actions) { performed << actions; });
     binder.apply(trayMenu(false, false, syncOn).rows);
     Look::apply(*qApp);
     menu.popup(QPoint(0, 0));
@@ -174,7 +176,7 @@ TEST(LegalDocs, TheHelpMenuOpensEachPage) {
 TEST(TrayMenu, Pictures) {
     Look::apply(*qApp);
     QMenu tray;
-    MenuBinder binder(tray, [](const ShellAction&) {});
+    MenuBinder binder(tray);
     binder.apply(trayMenu(false, false, syncOn).rows);
     FakeUrlOpener urls;
     QMenu help;
@@ -191,7 +193,9 @@ TEST(TrayMenu, Pictures) {
 TEST(TrayItem, TheIconAndItsMenuFollowTheState) {
     QSystemTrayIcon icon;
     QList<ShellAction> performed;
-    TrayItem item(icon, [&](const ShellAction& action) { performed << action; });
+    TrayItem item(icon);
+    QObject::connect(&item, &TrayItem::chosen, &item,
+                     [&](const QList<ShellAction>& actions) { performed << actions; });
     item.apply(trayMenu(false, false, syncOff));
     EXPECT_EQ(icon.contextMenu(), &item.menu());
     ASSERT_FALSE(icon.icon().isNull());
@@ -205,6 +209,16 @@ TEST(TrayItem, TheIconAndItsMenuFollowTheState) {
     EXPECT_EQ(performed, (QList<ShellAction>{{K::ShowWindow, {}}, {K::ToggleVPN, {}}}));
 }
 
+namespace {
+
+// The turn in which the model reports its change, and the one in which the item redraws.
+void redrawn() {
+    for (int turn = 0; turn < 2; ++turn)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
 TEST(TrayItem, AnOpenMenuFollowsTheModel) {
     ModelHarness h;
     QTemporaryDir folder;
@@ -212,7 +226,7 @@ TEST(TrayItem, AnOpenMenuFollowsTheModel) {
     CloudSync sync(
         CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls});
     QSystemTrayIcon icon;
-    TrayItem item(icon, [](const ShellAction&) {});
+    TrayItem item(icon);
     item.follow(h.model, sync);
     QAction* toggle = item.menu().findChild<QAction*>(u"toggleVPN"_s);
     ASSERT_TRUE(toggle);
@@ -220,13 +234,13 @@ TEST(TrayItem, AnOpenMenuFollowsTheModel) {
     item.menu().popup(QPoint(0, 0));
     h.model.vpnActive.set(true);
     h.model.isBusy.set(true);
-    QCoreApplication::processEvents();
+    redrawn();
     EXPECT_EQ(toggle->text(), u"Выключить VPN"_s);
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_EQ(item.menu().findChild<QAction*>(u"vpnState"_s)->text(), u"VPN включён"_s);
     sync.setEnabled(true);
     sync.markChanged();
-    QCoreApplication::processEvents();
+    redrawn();
     EXPECT_EQ(item.menu().findChild<QAction*>(u"openSyncFolder"_s)->text(),
               u"Открыть папку «"_s + QFileInfo(folder.path()).fileName() + u"»"_s);
     item.menu().close();

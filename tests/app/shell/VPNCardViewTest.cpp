@@ -11,6 +11,7 @@
 #include "ShellDispatcher.h"
 #include "VPNConfig.h"
 #include "VPNSamples.h"
+#include "ViewRedraw.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,6 +40,12 @@ protected:
         auto* layout = new QVBoxLayout(&frame);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
+        // As in the window: what the card hands on is performed, and it redraws once per turn.
+        QObject::connect(view, &VPNCardView::chosen, view, [this](const QList<ShellAction>& actions) {
+            for (const ShellAction& action : actions)
+                ShellDispatcher::performOnModel(h.model, action);
+        });
+        new ViewRedraw(*view, [this] { view->present(); }, {&h.model});
     }
 
     void TearDown() override { EXPECT_TRUE(settle(h.model)); }
@@ -72,8 +79,7 @@ protected:
 
     ModelHarness h;
     QFrame frame;
-    VPNCardView* view = new VPNCardView(
-        h.model, [this](const ShellAction& a) { ShellDispatcher::performOnModel(h.model, a); });
+    VPNCardView* view = new VPNCardView(h.model);
 };
 
 } // namespace

@@ -91,7 +91,7 @@ struct PresenceFrame {
 
     QString log; // outlives the window, whose closing at the end hides the view
     FakeUrlOpener urls;
-    MainWindow window{urls, [] { return true; }, [](const ShellAction&) {}};
+    MainWindow window{urls, [] { return true; }};
     QStackedWidget* tabs = new QStackedWidget;
     QPointer<QWidget> page = new QWidget;
     QWidget* otherPage = new QWidget;
