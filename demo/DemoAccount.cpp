@@ -1,8 +1,10 @@
 #include "DemoAccount.h"
 
+#include "DemoCabinet.h"
 #include "DemoPages.h"
 #include "VPNConfig.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QUuid>
 
@@ -31,6 +33,7 @@ DemoAccount::DemoAccount()
     serveServers();
     serveAccount();
     serveCloud();
+    DemoCabinet::serve(cabinet, portal.server, QDateTime::currentSecsSinceEpoch());
     DemoPages::serve(portal);
 }
 
@@ -87,19 +90,23 @@ void DemoAccount::serveAccount() {
                                     {"notice", "Демо-портал на этом компьютере"},
                                     {"show_ai", true},
                                     {"show_kino", true}});
-    portal.answerOverview(FakePortal::overview(
-        {FakePortal::subscription(ownSubscription, u"anna@demo.invalid"_s, true, true,
-                                  {{"expires_at", 1'900'000'000}, {"countries_count", 4}}),
+    // One overview for the window and the cabinet, which also lists the payments; the router's end comes
+    // in milliseconds, as the portal may send it.
+    QJsonObject overview = FakePortal::overview(
+        {FakePortal::subscription(
+             ownSubscription, u"anna@demo.invalid"_s, true, true,
+             {{"title", "Моя подписка"}, {"expires_at", 1'900'000'000}, {"countries_count", 4}}),
          FakePortal::subscription(sharedSubscription, u"👥 Семейная · от Бориса"_s, true, true,
-                                  {{"shared", true}, {"shared_by", "Борис"}}),
-         FakePortal::subscription(routerSubscription, u"Роутер"_s, true, true, {{"is_router", true}})},
-        accountName, true));
+                                  {{"shared", true}, {"shared_by", "Борис"}, {"expires_at", 1'815'000'000}}),
+         FakePortal::subscription(
+             routerSubscription, u"Роутер"_s, true, true,
+             {{"title", "Роутер на даче"}, {"is_router", true}, {"expires_at", qint64(1'812'000'000'000)}})},
+        accountName, true);
+    overview.insert(u"payments"_s, DemoCabinet::payments());
+    cabinet.answer(FakePortal::overviewPath, overview);
     portal.answerPromoCheck(
         promoCode, FakeResponse::json(
                        {{"days", 30}, {"targets", QJsonArray{QJsonObject{{"email", "anna@demo.invalid"}}}}}));
-    // No sign-in from another device waits to be confirmed.
-    portal.server.route(u"/api/account/security-events"_s,
-                        FakeResponse::json({{"ok", true}, {"events", QJsonArray()}}));
     portal.answerReferral(FakeResponse::json({{"link", "https://t.me/VelmoraVPNBot?start=ref-demo"},
                                               {"share_text", "Попробуй VelmoraVPN"},
                                               {"invited", 3},

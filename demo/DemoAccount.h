@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeCabinet.h"
 #include "FakeCloud.h"
 #include "FakeDeviceRegistry.h"
 #include "FakePortal.h"
@@ -11,8 +12,8 @@
 #include <vector>
 
 // The sample account on the loopback portal: the portal's own test routes filled with one account, its
-// subscriptions and servers, devices, remote settings, a promo code, the invitation and cloud items, and
-// a sample of each web page the application opens (DemoPages).
+// subscriptions and servers, devices, remote settings, a promo code, the invitation, its cabinet
+// (DemoCabinet), cloud items, and a sample of each web page the application opens (DemoPages).
 // The demo program serves it; the end-to-end test starts the application against it.
 class DemoAccount {
 public:
@@ -35,6 +36,7 @@ public:
     FakeDeviceRegistry registry;
     FakeSubscriptionServer subscriptions{registry};
     FakeCloud cloud{portal.server};
+    FakeCabinet cabinet{portal};
 
 private:
     void serveServers();

@@ -4,6 +4,7 @@
 
 #include "GuardedPortalCall.h"
 #include "HubReply.h"
+#include "SubscriptionEnd.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
 
@@ -77,6 +78,19 @@ QList<NativeAccountStore::Item> NativeAccountStore::rows(const QJsonObject& obje
         items.append(Item{n(row, u"id"_s), row});
     }
     return items;
+}
+
+QString NativeAccountStore::date(qint64 time, const QTimeZone& zone) {
+    const std::optional<double> seconds = SubscriptionEnd::seconds(time);
+    if (!seconds)
+        return L(u"Без ограничения срока"_s);
+    // Whole seconds, as an integer division of the milliseconds gives them.
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(qint64(*seconds), zone);
+    return L(u"До "_s) + SubscriptionEnd::shortDate(end.date());
+}
+
+QString NativeAccountStore::money(qint64 amount) {
+    return QString::number(amount) + u" ₽"_s;
 }
 
 QList<NativeAccountStore::LoginSession> NativeAccountStore::loginRows(const QJsonObject& object,

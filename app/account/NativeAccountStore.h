@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QUuid>
 #include <exception>
 #include <functional>
@@ -95,6 +96,11 @@ public:
     static QString t(const QJsonObject& object, const QString& key);
     // The array of objects under `key` as items, id from "id"; empty unless every element is an object.
     static QList<Item> rows(const QJsonObject& object, const QString& key);
+    // An end time for the user: "До " and its local date, the portal's milliseconds read as such; "no end"
+    // from 0 and below.
+    static QString date(qint64 time, const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // Whole roubles: the digits without grouping, then " ₽".
+    static QString money(qint64 amount);
 
     // ---- operations; each returns at once when another one runs (`busy`)
     // Reloads the current section.

@@ -4,31 +4,36 @@
 
 #include <QLocale>
 #include <array>
+#include <cmath>
 
-QString byteCount(qint64 bytes) {
-    if (bytes < 1000 && bytes > -1000)
+QString byteCount(qint64 bytes, ByteUnits units) {
+    const double base = double(int(units));
+    if (std::abs(double(bytes)) < base)
         return QString::number(bytes) + L(QStringLiteral(" байт"));
     struct Unit {
         const char16_t* name;
         int decimals;
     };
-    static constexpr std::array<Unit, 5> units{
+    static constexpr std::array<Unit, 5> names{
         {{u" КБ", 0}, {u" МБ", 1}, {u" ГБ", 2}, {u" ТБ", 2}, {u" ПБ", 2}}};
-    double value = double(bytes) / 1000;
+    double value = double(bytes) / base;
     std::size_t unit = 0;
-    // Move up while the rounded value would read 1000 or more of this unit.
-    while (unit + 1 < units.size() && std::abs(value) >= 999.5) {
-        value /= 1000;
+    // Move up while the rounded value would read a whole next unit or more of this one.
+    while (unit + 1 < names.size() && std::abs(value) >= base - 0.5) {
+        value /= base;
         ++unit;
     }
-    QString digits = QLocale().toString(value, 'f', units[unit].decimals);
+    // Units of 1024 reach four digits ("1000 КБ"), which stay ungrouped like the bytes.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString digits = locale.toString(value, 'f', names[unit].decimals);
     // "1.0 МБ" reads as "1 МБ".
-    const QString point = QLocale().decimalPoint();
+    const QString point = locale.decimalPoint();
     if (digits.contains(point)) {
         while (digits.endsWith(u'0'))
             digits.chop(1);
         if (digits.endsWith(point))
             digits.chop(point.size());
     }
-    return digits + L(QString::fromUtf16(units[unit].name));
+    return digits + L(QString::fromUtf16(names[unit].name));
 }

@@ -30,4 +30,9 @@ QString shortDate(const QDate& date) {
     return QLocale().toString(date, u"d MMM yyyy"_s);
 }
 
+QString shortDateTime(qint64 seconds, const QTimeZone& zone) {
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds, zone);
+    return shortDate(moment.date()) + u", "_s + QLocale().toString(moment.time(), QLocale::ShortFormat);
+}
+
 } // namespace SubscriptionEnd

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 struct VPNSubscription;
@@ -19,5 +20,9 @@ std::optional<qint64> paidDaysLeft(const VPNSubscription& subscription, const QD
 
 // A date in the user's locale, abbreviated and without a time ("5 мар. 2027").
 QString shortDate(const QDate& date);
+
+// The moment `seconds` after 1970 in `zone` (the user's own unless given), the date as shortDate and a
+// short time ("5 мар. 2027, 14:05"). Seconds only: a time shown this way is never read as milliseconds.
+QString shortDateTime(qint64 seconds, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace SubscriptionEnd

@@ -1,10 +1,12 @@
 // The demo end to end: the demo portal program and the application's whole start against it, offscreen.
 #include "AppMain.h"
 #include "DemoAccount.h"
+#include "DemoCabinet.h"
 #include "DemoLog.h"
 #include "FakeUrlOpener.h"
 #include "HubWebView.h"
 #include "MainWindow.h"
+#include "NativeAccountStore.h"
 #include "ScratchProfile.h"
 #include "ScreenshotCheck.h"
 #include "SecureTransport.h"
@@ -27,6 +29,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -192,6 +196,93 @@ void walkEveryPage(QWidget& window, FakeUrlOpener& browser, Walk& walk) {
     }
 }
 
+// What a cabinet store over the signed-in model made of the demo's answers: each field or step that
+// came out empty or failed, and the notes the store showed.
+struct Cabinet {
+    QStringList failed;
+    QStringList notes;
+};
+
+// Runs one store operation to its end; a step that never ends, or ends without `done`, counts as failed.
+void step(NativeAccountStore& store, Cabinet& cabinet, const QString& name, QCoro::Task<> task,
+          const std::function<bool()>& done) {
+    if (!QTest::qWaitFor([&] { return task.isReady(); }, 10'000) || !done())
+        cabinet.failed << name;
+    if (!store.note().isEmpty() && !cabinet.notes.contains(store.note()))
+        cabinet.notes << store.note();
+}
+
+// Every request of the cabinet against the demo: each section's load, the thread and its older page, the
+// security events, and each purchase, switch, session end, confirmation and support message.
+void driveCabinet(VelmoraModel& model, const FakeUrlOpener& browser, Cabinet& cabinet) {
+    NativeAccountStore store(model);
+    const auto load = [&](const QString& section, const std::function<bool()>& filled) {
+        store.section.set(section);
+        step(store, cabinet, u"load "_s + section, store.load(), filled);
+    };
+    load(u"account"_s, [&] {
+        return !store.subscriptions().isEmpty() && !store.payments().isEmpty() && !store.offers().isEmpty();
+    });
+    load(u"protect"_s, [&] { return !store.protection().isEmpty() && !store.prices().isEmpty(); });
+    load(u"traffic"_s, [&] { return !store.traffic().isEmpty(); });
+    load(u"sessions"_s, [&] { return store.sessions().size() > 1; });
+    load(u"support"_s, [&] { return !store.supportTickets().isEmpty(); });
+    step(store, cabinet, u"thread"_s, store.openSupport(DemoCabinet::pagedTicket), [&] {
+        return !store.supportMessages().isEmpty() && store.supportBefore() == DemoCabinet::olderPage &&
+               !store.supportTitle().isEmpty();
+    });
+    const qsizetype latest = store.supportMessages().size();
+    step(store, cabinet, u"older messages"_s, store.olderSupport(),
+         [&] { return store.supportMessages().size() > latest && store.supportBefore() == 0; });
+    store.replyDraft.set(u"Проверила: всё работает."_s);
+    step(store, cabinet, u"reply"_s, store.replySupport(), [&] { return store.replyDraft().isEmpty(); });
+    step(store, cabinet, u"ticket list"_s, store.openSupport(0), [&] { return store.supportTicket() == 0; });
+    store.message.set(u"Не открывается приложение банка."_s);
+    step(store, cabinet, u"new ticket"_s, store.sendSupport(), [&] { return store.message().isEmpty(); });
+
+    step(store, cabinet, u"security events"_s, store.checkLoginEvents(), [&] {
+        return std::any_of(store.loginEvents().begin(), store.loginEvents().end(), [](const auto& e) {
+            return e.value.value(u"current") != QJsonValue(true) &&
+                   e.value.value(u"seen") != QJsonValue(true);
+        });
+    });
+    const NativeAccountStore::LoginSession event = store.loginEvents().value(1);
+    step(store, cabinet, u"confirm sign-in"_s, store.readLoginEvent(event),
+         [&] { return !store.loginEvents().contains(event); });
+    const NativeAccountStore::LoginSession other = store.sessions().value(1);
+    step(store, cabinet, u"end session"_s, store.endSession(other),
+         [&] { return !store.sessions().isEmpty() && !store.sessions().contains(other); });
+
+    // A new subscription, an extension and a protection option, each priced and paid: the payment page
+    // opens.
+    const auto buy = [&](const QString& name, const std::function<void()>& prepare) {
+        prepare();
+        if (!store.purchase()) {
+            cabinet.failed << name + u" priced"_s;
+            return;
+        }
+        const NativeAccountStore::Purchase order = *store.purchase();
+        store.purchase.set(std::nullopt);
+        const qsizetype opened = browser.opened.size();
+        step(store, cabinet, name + u" paid"_s, store.pay(order),
+             [&] { return browser.opened.size() == opened + 1; });
+    };
+    buy(u"new subscription"_s, [&] {
+        store.selectedSubscription.set(0);
+        store.days.set(30);
+        step(store, cabinet, u"new subscription quote"_s, store.quote(), [] { return true; });
+    });
+    buy(u"extension"_s, [&] {
+        store.selectedSubscription.set(DemoAccount::ownSubscription);
+        store.days.set(90);
+        step(store, cabinet, u"extension quote"_s, store.quote(), [] { return true; });
+    });
+    store.section.set(u"protect"_s);
+    buy(u"security"_s, [&] { store.prepareProtection(store.protection().value(1), u"s"_s); });
+    step(store, cabinet, u"protection switch"_s, store.toggle(store.protection().value(0)),
+         [&] { return !store.protection().isEmpty(); });
+}
+
 } // namespace
 
 TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
@@ -208,14 +299,15 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
 
     Seen seen;
     Walk walk;
+    Cabinet cabinet;
     FakeUrlOpener browser;
     AppStart start;
     start.urls = &browser;
-    start.firstPainted = [&seen, &walk, &browser](VelmoraModel& model, MainWindow& window) {
+    start.firstPainted = [&seen, &walk, &cabinet, &browser](VelmoraModel& model, MainWindow& window) {
         seen.originsOnLoopback = allOnLoopback(Service::origins());
         auto* poll = new QTimer(&window);
         auto* deadline = new QTimer(&window);
-        const auto finish = [&seen, &walk, &browser, &model, &window] {
+        const auto finish = [&seen, &walk, &cabinet, &browser, &model, &window] {
             seen.accountName = model.accountName();
             for (const VPNSubscription& s : model.subscriptions())
                 seen.subscriptions.append(s.id);
@@ -224,8 +316,10 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
             seen.signedIn = model.isAuthenticated();
             seen.cloudFigures = cloudFiguresShown(window);
             seen.screenshot = ScreenshotCheck::save(window, QStringLiteral("DemoSignedInWindow"));
-            if (seen.signedIn)
+            if (seen.signedIn) {
                 walkEveryPage(window, browser, walk);
+                driveCabinet(model, browser, cabinet);
+            }
             QApplication::quit();
         };
         QObject::connect(poll, &QTimer::timeout, &window, [&model, &window, finish, poll, deadline] {
@@ -275,6 +369,23 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
             << line.toStdString();
         // Whatever the window asked for, the demo had an answer.
         EXPECT_FALSE(line.endsWith(DemoLog::unanswered)) << line.toStdString();
+    }
+
+    // The cabinet got every section filled, and each of its requests an answer.
+    EXPECT_TRUE(cabinet.failed.isEmpty()) << cabinet.failed.join(u", ").toStdString() << "\n"
+                                          << cabinet.notes.join(u"\n").toStdString();
+    const qint64 ticket = DemoCabinet::pagedTicket;
+    const qint64 own = DemoAccount::ownSubscription;
+    for (const QString& path :
+         {FakeCabinet::overviewPath, FakeCabinet::plansPath, FakeCabinet::orderPath,
+          FakeCabinet::quotePath(own), FakeCabinet::extendPath(own), FakeCabinet::protectPath,
+          FakeCabinet::buyPath, FakeCabinet::togglePath, FakeCabinet::trafficPath, FakeCabinet::sessionsPath,
+          FakeCabinet::endPath, FakeCabinet::eventsPath, FakeCabinet::readPath, FakeCabinet::ticketsPath,
+          FakeCabinet::ticketPath(ticket), FakeCabinet::replyPath(ticket), FakeCabinet::newTicketPath}) {
+        const bool answered = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return QUrl(line.section(u' ', 2, 2)).path() == path && line.section(u' ', 3, 3) == u"200";
+        });
+        EXPECT_TRUE(answered) << path.toStdString();
     }
 
     // Each page the window opened got its sample, titled as the page.

@@ -4,6 +4,8 @@
 #include "Translation.h"
 
 #include <QJsonArray>
+#include <QLocale>
+#include <QTimeZone>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -250,6 +252,33 @@ TEST(AccountReadersTest, ReadersKeepTheirConversions) {
         EXPECT_TRUE(NativeAccountStore::rows(object, QString::fromLatin1(key)).isEmpty()) << key;
 }
 
+TEST(AccountReadersTest, EndDatesAndMoney) {
+    QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const QTimeZone utc = QTimeZone::utc();
+    const std::pair<qint64, QString> ends[] = {
+        {0, u"Без ограничения срока"_s},
+        {-1, u"Без ограничения срока"_s},
+        {1, u"До 1 янв. 1970"_s},
+        {100'000'000'000, u"До 16 нояб. 5138"_s}, // still seconds
+        {100'000'000'001, u"До 3 мар. 1973"_s},   // milliseconds from here on
+        {1'700'000'000, u"До 14 нояб. 2023"_s},
+        {1'700'000'000'000, u"До 14 нояб. 2023"_s},
+        {1'700'000'000'999, u"До 14 нояб. 2023"_s},
+    };
+    for (const auto& [time, text] : ends)
+        EXPECT_EQ(NativeAccountStore::date(time, utc), text) << time;
+    // The day is the zone's: 22:13 UTC is already the next day three hours east.
+    EXPECT_EQ(NativeAccountStore::date(1'700'000'000, QTimeZone(3 * 3600)), u"До 15 нояб. 2023"_s);
+    EXPECT_EQ(NativeAccountStore::date(1'700'000'000'000, QTimeZone(3 * 3600)), u"До 15 нояб. 2023"_s);
+    QLocale::setDefault(saved);
+
+    const std::pair<qint64, QString> amounts[] = {
+        {0, u"0 ₽"_s}, {299, u"299 ₽"_s}, {1'234'567, u"1234567 ₽"_s}, {-5, u"-5 ₽"_s}};
+    for (const auto& [amount, text] : amounts)
+        EXPECT_EQ(NativeAccountStore::money(amount), text) << amount;
+}
+
 TEST(AccountTextsTest, ComposedTextsTranslateWhole) {
     I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
     const std::pair<QString, QString> cases[] = {
@@ -260,6 +289,8 @@ TEST(AccountTextsTest, ComposedTextsTranslateWhole) {
         {u"Запрос не выполнен. Проверьте статус перед повторной отправкой."_s,
          u"The request failed. Check the status before sending it again."_s},
         {u"Без рекламы"_s, u"No ads"_s},
+        {u"Без ограничения срока"_s, u"No end date"_s},
+        {u"До "_s, u"Until "_s},
     };
     for (const auto& [russian, expected] : cases)
         EXPECT_EQ(english.translate(russian), expected);
