@@ -159,11 +159,7 @@ void RowListView::replace(std::unique_ptr<Source> next) {
     for (Entry& old : entries_) {
         if (!old.widget)
             continue;
-        old.widget->hide();
-        if (mode_ == Natural)
-            old.widget->deleteLater();
-        else
-            pool_ << old.widget;
+        discard(old.widget);
     }
     entries_ = std::move(entries);
     source_ = std::move(next);
@@ -200,11 +196,18 @@ void RowListView::release(qsizetype row) {
     QWidget* widget = std::exchange(entry.widget, nullptr);
     entry.inView = false;
     widgetRows_.remove(widget);
+    discard(widget);
+}
+
+void RowListView::discard(QWidget* widget) {
     widget->hide();
-    if (mode_ == Natural)
-        widget->deleteLater();
-    else
+    if (mode_ == Scrolling) {
         pool_ << widget;
+        return;
+    }
+    // Gone from the view at once, though it may be the sender of the signal that brought it here.
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 qsizetype RowListView::focusedRow() const {
