@@ -43,7 +43,8 @@ void RowListView::chainTabs() {
         order << placeholder_;
     if (trailing_)
         order << trailing_;
-    if (order == chained_)
+    // Qt's list comparison hands a null pointer to memcmp for two empty lists; std::equal does not.
+    if (std::equal(order.cbegin(), order.cend(), chained_.cbegin(), chained_.cend()))
         return;
     chained_ = order;
     // New and reused widgets sit wherever the window's focus chain put them; reading order starts here.
