@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int dividerInset = 12;
-const QColor dividerColor(0, 0, 0, 20);
 
 } // namespace
 
@@ -384,6 +383,8 @@ void RowListView::showEvent(QShowEvent* event) {
                 connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
                         &RowListView::announceShown, Qt::UniqueConnection);
     }
+    // Rows measured while hidden had no style yet, and their polish told no one.
+    remeasure_ = true;
     layoutPass();
 }
 
@@ -408,7 +409,8 @@ void RowListView::paintEvent(QPaintEvent*) {
         for (qsizetype l = section.headerLine + 1; l < section.lastLine; ++l) {
             const int y = lines_[l].top + lines_[l].height - top;
             if (y >= 0 && y <= view)
-                painter.fillRect(QRect(dividerInset, y, width - 2 * dividerInset, 1), dividerColor);
+                painter.fillRect(QRect(dividerInset, y, width - 2 * dividerInset, 1),
+                                 VelmoraTheme::rowDivider);
         }
     }
 }
