@@ -48,20 +48,17 @@ void RowListView::chainTabs() {
         return;
     chained_ = order;
     // New and reused widgets sit wherever the window's focus chain put them; reading order starts here.
-    // Qt chains nothing after a widget that takes no focus (a natural list), so then after the control
-    // before the list.
+    // Qt chains nothing after a widget that takes no focus (a natural list), so for that moment it does.
+    const Qt::FocusPolicy policy = focusPolicy();
+    if (policy == Qt::NoFocus)
+        setFocusPolicy(Qt::TabFocus);
     QWidget* previous = this;
-    if (focusPolicy() == Qt::NoFocus)
-        for (QWidget* w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain())
-            if ((w->focusPolicy() & Qt::TabFocus) && !isAncestorOf(w)) {
-                previous = w;
-                break;
-            }
     for (QWidget* widget : std::as_const(order))
         for (QWidget* control : controlsOf(*widget)) {
             setTabOrder(previous, control);
             previous = control;
         }
+    setFocusPolicy(policy);
 }
 
 void RowListView::ensureVisible(int top, int height) {
