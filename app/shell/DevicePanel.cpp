@@ -2,6 +2,7 @@
 
 #include "FramePieces.h"
 #include "PanelPieces.h"
+#include "RowListView.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
 
@@ -81,9 +82,15 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs, QWidget* parent)
         note(u"devicesEmpty"_s, L(u"Пока нет зарегистрированных устройств. При загрузке серверов для этой "
                                   u"подписки 3x-ui зарегистрирует этот компьютер с его постоянным HWID."_s));
     list->addWidget(emptyNote_);
-    rowList_ = new QVBoxLayout;
+    rowList_ = new RowListView(RowListView::Natural);
     rowList_->setSpacing(8);
-    list->addLayout(rowList_);
+    rowList_->setRows<DeviceRoutes::Row>({
+        .key = [](const DeviceRoutes::Row& row) { return QString::number(row.id); },
+        .make = [this] { return deviceRow(); },
+        .update = [](QWidget& frame, const DeviceRoutes::Row& row) { showRow(frame, row); },
+        .name = [](const DeviceRoutes::Row& row) { return row.name; },
+    });
+    list->addWidget(rowList_);
 
     auto* activation = FramePieces::group(u"activation"_s);
     activation_ = activation->parentWidget();
@@ -135,9 +142,8 @@ void DevicePanel::present() {
     FramePieces::setText(*notice_, state.notice);
     FramePieces::setVisible(*notice_, !state.notice.isEmpty());
     FramePieces::setVisible(*emptyNote_, state.emptyNote);
-    showRows(state.rows);
-    for (QPushButton* remove : std::as_const(removeButtons_))
-        FramePieces::setEnabled(*remove, state.removeEnabled);
+    rowList_->present(state.rows);
+    FramePieces::setVisible(*rowList_, !state.rows.isEmpty());
     FramePieces::setVisible(*activation_, state.activateShown);
     FramePieces::setEnabled(*activate_, state.activateEnabled);
 
@@ -149,42 +155,38 @@ void DevicePanel::present() {
                       });
 }
 
-void DevicePanel::showRows(const QList<DeviceRoutes::Row>& rows) {
-    if (rows == shownRows_)
-        return;
-    shownRows_ = rows;
-    removeButtons_.clear();
-    while (QLayoutItem* item = rowList_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (qsizetype index = 0; index < rows.size(); ++index) {
-        const DeviceRoutes::Row& row = rows.at(index);
-        auto* frame = new QFrame;
-        frame->setObjectName(u"deviceRow%1"_s.arg(index));
-        frame->setProperty("deviceRow", true);
-        auto* line = FramePieces::laidOut<QHBoxLayout>(*frame, 12, 13);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        QLabel* name = modelText(u"deviceName"_s, TextSize::Headline);
-        name->setText(row.name);
-        QLabel* detail = modelText(u"deviceDetail"_s, TextSize::Caption);
-        detail->setProperty("secondary", true);
-        detail->setText(row.detail);
-        QLabel* id = modelText(u"deviceID"_s, TextSize::Caption);
-        id->setProperty("secondary", true);
-        id->setText(row.idLine);
-        texts->addWidget(name);
-        texts->addWidget(detail);
-        texts->addWidget(id);
-        line->addLayout(texts, 1);
-        QPushButton* remove = button(u"removeDevice"_s, L(u"Удалить"_s));
-        connect(remove, &QPushButton::clicked, this,
-                [this, remove, action = row.remove] { emit chosen({action}, remove); });
-        line->addWidget(remove, 0, Qt::AlignVCenter);
-        removeButtons_.append(remove);
-        rowList_->addWidget(frame);
-    }
+QWidget* DevicePanel::deviceRow() {
+    auto* frame = new QFrame;
+    frame->setProperty("deviceRow", true);
+    auto* line = FramePieces::laidOut<QHBoxLayout>(*frame, 12, 13);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel* name = modelText(u"deviceName"_s, TextSize::Headline);
+    QLabel* detail = modelText(u"deviceDetail"_s, TextSize::Caption);
+    detail->setProperty("secondary", true);
+    QLabel* id = modelText(u"deviceID"_s, TextSize::Caption);
+    id->setProperty("secondary", true);
+    texts->addWidget(name);
+    texts->addWidget(detail);
+    texts->addWidget(id);
+    line->addLayout(texts, 1);
+    QPushButton* remove = button(u"removeDevice"_s, L(u"Удалить"_s));
+    // The row this button stands in now: rows move and their widgets with them.
+    connect(remove, &QPushButton::clicked, this, [this, remove] {
+        const qsizetype row = rowList_->rowOf(remove);
+        if (row >= 0 && row < shown_.rows.size())
+            emit chosen({shown_.rows.at(row).remove}, remove);
+    });
+    line->addWidget(remove, 0, Qt::AlignVCenter);
+    return frame;
+}
+
+void DevicePanel::showRow(QWidget& frame, const DeviceRoutes::Row& row) {
+    frame.setObjectName(u"deviceRow%1"_s.arg(row.index));
+    FramePieces::setText(*frame.findChild<QLabel*>(u"deviceName"_s), row.name);
+    FramePieces::setText(*frame.findChild<QLabel*>(u"deviceDetail"_s), row.detail);
+    FramePieces::setText(*frame.findChild<QLabel*>(u"deviceID"_s), row.idLine);
+    FramePieces::setEnabled(*frame.findChild<QPushButton*>(u"removeDevice"_s), row.removeEnabled);
 }
 
 std::optional<DialogRequest> DevicePanel::removalQuestion() const {

@@ -9,7 +9,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
+class RowListView;
 class VelmoraModel;
 
 // The devices page's panel: the subscription picker, the slot counters, the device rows with their
@@ -26,7 +26,8 @@ signals:
     void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
-    void showRows(const QList<DeviceRoutes::Row>& rows);
+    QWidget* deviceRow();
+    static void showRow(QWidget& frame, const DeviceRoutes::Row& row);
     std::optional<DialogRequest> removalQuestion() const;
 
     VelmoraModel& model_;
@@ -42,9 +43,7 @@ private:
     QLabel* error_;
     QLabel* notice_;
     QLabel* emptyNote_;
-    QVBoxLayout* rowList_;
-    QList<DeviceRoutes::Row> shownRows_;
-    QList<QPushButton*> removeButtons_;
+    RowListView* rowList_;
     QWidget* activation_;
     QPushButton* activate_;
     ViewDialog removal_;

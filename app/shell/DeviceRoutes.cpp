@@ -63,14 +63,14 @@ Panel panel(const Input& input) {
     shown.error = input.error;
     shown.notice = input.notice;
     shown.emptyNote = input.devices.isEmpty() && !input.loading;
+    shown.removeEnabled = !input.loading && !input.deleting;
     for (qsizetype index = 0; index < input.devices.size(); ++index) {
         const VPNDevice& device = input.devices.at(index);
         shown.rows.append(
-            {device.displayName(), device.detail(),
+            {device.id, index, device.displayName(), device.detail(),
              L(u"ID устройства: "_s + (device.fingerprint.isEmpty() ? u"—"_s : device.fingerprint)),
-             ShellAction{ShellAction::AskDeviceRemoval, {}, index}});
+             ShellAction{ShellAction::AskDeviceRemoval, {}, index}, shown.removeEnabled});
     }
-    shown.removeEnabled = !input.loading && !input.deleting;
     shown.activateShown = input.subscriptionSelected;
     shown.activateEnabled = !input.loadingServers && !input.busy && !input.vpnActive;
     return shown;

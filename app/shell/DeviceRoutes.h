@@ -41,10 +41,13 @@ struct Option {
 };
 
 struct Row {
-    QString name; // the portal's, unchanged
+    qint64 id = 0;       // the device's, which keys its row
+    qsizetype index = 0; // its place in the list, which names its controls
+    QString name;        // the portal's, unchanged
     QString detail;
     QString idLine;
     ShellAction remove; // asks for the confirmation first
+    bool removeEnabled = false;
     friend bool operator==(const Row&, const Row&) = default;
 };
 

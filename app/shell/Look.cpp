@@ -92,13 +92,10 @@ QString cardStyleSheet() {
 QFrame#subscriptionSection { background: %1; border-radius: 13px; }
 QFrame[box="true"][reserve="false"] { background: %2; border-radius: 10px; }
 QFrame[box="true"][reserve="true"] { background: %3; border-radius: 10px; }
-QFrame#serverGroup { background: %1; border-radius: %6px; }
-QFrame#serverDivider { background: %4; margin: 0 12px; }
 QPushButton[serverRow="true"] { border: none; text-align: left; padding: 0; }
-QPushButton#serverOrder { border: none; color: %5; }
+QPushButton#serverOrder { border: none; color: %4; }
 QLabel#connectTitle { color: white; }
-)"_s.arg(css(surface), css(faded(tint, 0.08)), css(faded(orange, 0.12)), css(rowDivider), css(accent),
-         QString::number(groupRadius));
+)"_s.arg(css(surface), css(faded(tint, 0.08)), css(faded(orange, 0.12)), css(accent));
     const std::pair<const char*, QColor> tones[] = {{"ink", ink},
                                                     {"tint", tint},
                                                     {"green", green},

@@ -3,10 +3,10 @@
 #include "BindText.h"
 #include "FramePieces.h"
 #include "PanelPieces.h"
+#include "RowListView.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,13 +67,19 @@ PromoPanel::PromoPanel(VelmoraModel& model, QWidget* parent)
     choiceTitle->setWordWrap(false);
     choiceTitle->setText(L(u"Как использовать"_s));
     choiceBox->addWidget(choiceTitle);
-    choiceRows_ = new QVBoxLayout;
-    choiceBox->addLayout(choiceRows_);
-    choiceGroup_ = new QButtonGroup(this);
-    connect(choiceGroup_, &QButtonGroup::idClicked, this, [this](int index) {
-        if (index >= 0 && index < shownChoices_.size())
-            emit chosen({shownChoices_.at(index).choose}, choiceGroup_->button(index));
+    choiceList_ = new RowListView(RowListView::Natural);
+    choiceList_->setSpacing(choiceBox->spacing());
+    // One choice of many: arrows move it, as in a group of radio buttons.
+    choiceList_->setExclusive(true);
+    choiceList_->setRows<PromoRoutes::Choice>({
+        .key = [](const PromoRoutes::Choice& choice) { return choice.title; },
+        .make = [this] { return choiceRow(); },
+        .update = [](QWidget& row, const PromoRoutes::Choice& choice) { showChoice(row, choice); },
+        .name = [](const PromoRoutes::Choice& choice) { return choice.title; },
     });
+    connect(choiceList_, &RowListView::rowChosen, this,
+            [this](qsizetype row) { pick(row, choiceList_->rowWidget(row)); });
+    choiceBox->addWidget(choiceList_);
     redeem_ = button(u"promoRedeem"_s, L(u"Активировать"_s), true);
     connect(redeem_, &QPushButton::clicked, this, act(&Panel::redeem, redeem_));
     choiceBox->addWidget(redeem_, 0, Qt::AlignLeft);
@@ -109,7 +115,7 @@ void PromoPanel::present() {
     FramePieces::setVisible(*signedIn_, state.signedIn);
     showText(*code_, state.code);
     FramePieces::setEnabled(*check_, state.checkEnabled);
-    showChoices(state.choices, state.selection);
+    choiceList_->present(state.choices);
     FramePieces::setVisible(*choices_, !state.choices.isEmpty());
     FramePieces::setEnabled(*redeem_, state.redeemEnabled);
     FramePieces::setVisible(*progress_, state.progress);
@@ -117,24 +123,33 @@ void PromoPanel::present() {
     FramePieces::setVisible(*status_, !state.status.isEmpty());
 }
 
-void PromoPanel::showChoices(const QList<PromoRoutes::Choice>& choices, qint64 selection) {
-    if (choices != shownChoices_) {
-        shownChoices_ = choices;
-        for (QAbstractButton* old : choiceGroup_->buttons()) {
-            choiceGroup_->removeButton(old);
-            delete old;
+QWidget* PromoPanel::choiceRow() {
+    // The check follows the model alone: a click hands the choice on, and the redraw checks it.
+    auto* option = new QRadioButton;
+    option->setAutoExclusive(false);
+    connect(option, &QRadioButton::clicked, this, [this, option] {
+        const qsizetype row = choiceList_->rowOf(option);
+        if (row >= 0 && row < shown_.choices.size()) {
+            option->setChecked(shown_.choices.at(row).checked);
+            pick(row, option);
         }
-        for (int index = 0; index < choices.size(); ++index) {
-            // The portal's words, never a shortcut.
-            auto* option = new QRadioButton(QString(choices.at(index).title).replace(u'&', u"&&"_s));
-            option->setObjectName(u"promoChoice%1"_s.arg(index));
-            choiceGroup_->addButton(option, index);
-            choiceRows_->addWidget(option);
-        }
-    }
-    // The list shows the model's choice, also when the model changed it.
-    if (QAbstractButton* chosen = choiceGroup_->button(int(selection)); chosen && !chosen->isChecked())
-        chosen->setChecked(true);
+    });
+    return option;
+}
+
+void PromoPanel::showChoice(QWidget& row, const PromoRoutes::Choice& choice) {
+    auto& option = static_cast<QRadioButton&>(row);
+    option.setObjectName(u"promoChoice%1"_s.arg(choice.index));
+    // The portal's words, never a shortcut.
+    option.setText(QString(choice.title).replace(u'&', u"&&"_s));
+    option.setChecked(choice.checked);
+}
+
+void PromoPanel::pick(qsizetype row, QWidget* origin) {
+    if (row < 0 || row >= shown_.choices.size())
+        return;
+    emit chosen({shown_.choices.at(row).choose}, origin);
+    present(); // the model's choice, also when it refused this one
 }
 
 void PromoPanel::choose(ShellAction PromoRoutes::Panel::*action, QWidget* origin) {

@@ -5,12 +5,11 @@
 #include <QList>
 #include <QWidget>
 
-class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
+class RowListView;
 class VelmoraModel;
 
 // The promo page's panel: the code field, its check, the ways to use a checked code and the invitation.
@@ -27,7 +26,10 @@ signals:
     void chosen(const QList<ShellAction>& actions, QWidget* origin);
 
 private:
-    void showChoices(const QList<PromoRoutes::Choice>& choices, qint64 selection);
+    QWidget* choiceRow();
+    static void showChoice(QWidget& row, const PromoRoutes::Choice& choice);
+    // Hands on the choice of the shown row `row`, from `origin`.
+    void pick(qsizetype row, QWidget* origin);
     // Hands on the action of the shown panel that `action` names, from `origin`.
     void choose(ShellAction PromoRoutes::Panel::*action, QWidget* origin);
 
@@ -38,9 +40,7 @@ private:
     QLineEdit* code_;
     QPushButton* check_;
     QWidget* choices_;
-    QVBoxLayout* choiceRows_;
-    QButtonGroup* choiceGroup_;
-    QList<PromoRoutes::Choice> shownChoices_;
+    RowListView* choiceList_;
     QPushButton* redeem_;
     QProgressBar* progress_;
     QLabel* status_;

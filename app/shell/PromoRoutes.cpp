@@ -28,9 +28,10 @@ Panel panel(const Input& input) {
     if (!shown.signedIn)
         return shown;
     shown.checkEnabled = checkEnabled(input.code, input.busy);
-    for (qsizetype index = 0; index < input.choices.size(); ++index)
-        shown.choices.append({input.choices.at(index), ShellAction{ShellAction::ChoosePromo, {}, index}});
     shown.selection = input.selection;
+    for (qsizetype index = 0; index < input.choices.size(); ++index)
+        shown.choices.append({index, input.choices.at(index),
+                              ShellAction{ShellAction::ChoosePromo, {}, index}, index == input.selection});
     shown.redeemEnabled = !input.busy;
     shown.progress = input.busy;
     shown.status = input.status;

@@ -27,8 +27,10 @@ Input inputOf(const VelmoraModel& model);
 bool checkEnabled(const QString& code, bool busy);
 
 struct Choice {
-    QString title; // unchanged
+    qsizetype index = 0; // its place in the list, which names its control
+    QString title;       // unchanged
     ShellAction choose;
+    bool checked = false; // the model's choice
     friend bool operator==(const Choice&, const Choice&) = default;
 };
 

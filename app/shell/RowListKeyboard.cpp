@@ -43,16 +43,22 @@ void RowListView::chainTabs() {
         order << placeholder_;
     if (trailing_)
         order << trailing_;
-    if (order == chained_)
+    // Qt's list comparison hands a null pointer to memcmp for two empty lists; std::equal does not.
+    if (std::equal(order.cbegin(), order.cend(), chained_.cbegin(), chained_.cend()))
         return;
     chained_ = order;
     // New and reused widgets sit wherever the window's focus chain put them; reading order starts here.
+    // Qt chains nothing after a widget that takes no focus (a natural list), so for that moment it does.
+    const Qt::FocusPolicy policy = focusPolicy();
+    if (policy == Qt::NoFocus)
+        setFocusPolicy(Qt::TabFocus);
     QWidget* previous = this;
     for (QWidget* widget : std::as_const(order))
         for (QWidget* control : controlsOf(*widget)) {
             setTabOrder(previous, control);
             previous = control;
         }
+    setFocusPolicy(policy);
 }
 
 void RowListView::ensureVisible(int top, int height) {

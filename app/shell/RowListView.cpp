@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int dividerInset = 12;
-const QColor dividerColor(0, 0, 0, 20);
 
 } // namespace
 
@@ -159,11 +158,7 @@ void RowListView::replace(std::unique_ptr<Source> next) {
     for (Entry& old : entries_) {
         if (!old.widget)
             continue;
-        old.widget->hide();
-        if (mode_ == Natural)
-            old.widget->deleteLater();
-        else
-            pool_ << old.widget;
+        discard(old.widget);
     }
     entries_ = std::move(entries);
     source_ = std::move(next);
@@ -200,11 +195,18 @@ void RowListView::release(qsizetype row) {
     QWidget* widget = std::exchange(entry.widget, nullptr);
     entry.inView = false;
     widgetRows_.remove(widget);
+    discard(widget);
+}
+
+void RowListView::discard(QWidget* widget) {
     widget->hide();
-    if (mode_ == Natural)
-        widget->deleteLater();
-    else
+    if (mode_ == Scrolling) {
         pool_ << widget;
+        return;
+    }
+    // Gone from the view at once, though it may be the sender of the signal that brought it here.
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 qsizetype RowListView::focusedRow() const {
@@ -381,6 +383,8 @@ void RowListView::showEvent(QShowEvent* event) {
                 connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
                         &RowListView::announceShown, Qt::UniqueConnection);
     }
+    // Rows measured while hidden had no style yet, and their polish told no one.
+    remeasure_ = true;
     layoutPass();
 }
 
@@ -405,7 +409,8 @@ void RowListView::paintEvent(QPaintEvent*) {
         for (qsizetype l = section.headerLine + 1; l < section.lastLine; ++l) {
             const int y = lines_[l].top + lines_[l].height - top;
             if (y >= 0 && y <= view)
-                painter.fillRect(QRect(dividerInset, y, width - 2 * dividerInset, 1), dividerColor);
+                painter.fillRect(QRect(dividerInset, y, width - 2 * dividerInset, 1),
+                                 VelmoraTheme::rowDivider);
         }
     }
 }

@@ -200,6 +200,8 @@ private:
     std::pair<qsizetype, qsizetype> wantedLines() const;
     void attach(qsizetype row);
     void release(qsizetype row);
+    // A row widget no longer wanted: back to the pool, or (natural) out of the view and deleted.
+    void discard(QWidget* widget);
     void place();
     void chainTabs();
     void announceShown();

@@ -53,6 +53,8 @@ struct ShellAction {
         InviteFriend,
         // The VPN card's controls; `number` and `text` carry their arguments.
         AskRepair,              // shows the repair confirmation
+        ConfirmRepair,          // the confirmation goes and the repair starts
+        CancelRepair,           // the confirmation goes
         ShowAccountTab,         // renewal and subscription offers
         ChooseCardSubscription, // number: its id; then its servers show
         RenameSubscription,     // number: its id, text: the current name

@@ -91,6 +91,11 @@ void ShellDispatcher::performOnModel(VelmoraModel& model, const ShellAction& act
         return model.toggleVPN();
     case ShellAction::AskRepair:
         return model.showingRepairConfirmation.set(true);
+    case ShellAction::ConfirmRepair:
+        model.showingRepairConfirmation.set(false);
+        return model.repairVPNService();
+    case ShellAction::CancelRepair:
+        return model.showingRepairConfirmation.set(false);
     case ShellAction::ShowAccountTab:
         return model.selectedTab.set(VelmoraModel::accountTab);
     case ShellAction::ChooseCardSubscription:

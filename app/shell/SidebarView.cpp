@@ -3,6 +3,7 @@
 #include "FramePieces.h"
 #include "Look.h"
 #include "PanelPieces.h"
+#include "RowListView.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -162,10 +163,20 @@ SidebarView::SidebarView(QWidget* parent)
     header->addStretch(1);
     column->addLayout(header);
 
-    rowsLayout_ = new QVBoxLayout;
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(2);
-    column->addLayout(rowsLayout_);
+    rows_ = new RowListView(RowListView::Natural);
+    rows_->setSpacing(2);
+    rows_->setRows<Row>({
+        .key = rowName,
+        .make =
+            [this] {
+                auto* row = new SideRow;
+                connect(row, &SideRow::clicked, this, [this, row] { emit chosen(row->row().actions, row); });
+                return row;
+            },
+        .update = [](QWidget& row, const Row& shown) { static_cast<SideRow&>(row).present(shown); },
+        .name = [](const Row& row) { return row.title; },
+    });
+    column->addWidget(rows_);
     column->addStretch(1);
 
     vpn_ = new QPushButton(this);
@@ -245,8 +256,9 @@ SidebarView::SidebarView(QWidget* parent)
 
 int SidebarView::widthOfEverything() const {
     int need = 0;
-    for (const SideRow* row : rows_)
-        need = std::max(need, row->neededWidth());
+    for (qsizetype i = 0; i < rows_->count(); ++i)
+        if (const auto* row = static_cast<const SideRow*>(rows_->rowWidget(i)))
+            need = std::max(need, row->neededWidth());
     const QLayout& line = *vpn_->layout();
     const QMargins margins = line.contentsMargins();
     need = std::max(need, margins.left() + margins.right() + 2 * line.spacing() + vpnDot_->width() +
@@ -257,35 +269,18 @@ int SidebarView::widthOfEverything() const {
 }
 
 void SidebarView::chooseShortcut(int digit) {
-    for (SideRow* row : std::as_const(rows_)) {
-        if (!row->isHidden() && row->row().kind == Row::Tab && row->row().shortcut == digit)
-            return emit chosen(row->row().actions, row);
+    for (qsizetype i = 0; i < shown_.rows.size(); ++i) {
+        const Row& row = shown_.rows.at(i);
+        if (row.kind == Row::Tab && row.shortcut == digit)
+            return emit chosen(row.actions, rows_->rowWidget(i));
     }
 }
 
 void SidebarView::present(const SidebarRoutes::Sidebar& sidebar) {
     shown_ = sidebar;
     FramePieces::setVisible(*maxBadge_, sidebar.maxBadge);
-    // The rows are kept by position, so the focused one keeps the focus across redraws.
-    if (rows_.size() < sidebar.rows.size()) {
-        while (rows_.size() < sidebar.rows.size()) {
-            auto* row = new SideRow(this);
-            connect(row, &SideRow::clicked, this, [this, row] { emit chosen(row->row().actions, row); });
-            rowsLayout_->addWidget(row);
-            rows_ << row;
-        }
-        // Down the column: the rows, the VPN block, then the footer.
-        QList<QWidget*> chain(rows_.cbegin(), rows_.cend());
-        chain << vpn_ << refresh_ << logout_;
-        for (qsizetype i = 1; i < chain.size(); ++i)
-            setTabOrder(chain[i - 1], chain[i]);
-    }
-    for (qsizetype i = 0; i < rows_.size(); ++i) {
-        const bool used = i < sidebar.rows.size();
-        if (used && rows_[i]->row() != sidebar.rows[i])
-            rows_[i]->present(sidebar.rows[i]);
-        FramePieces::setVisible(*rows_[i], used);
-    }
+    rows_->present(sidebar.rows);
+    FramePieces::setVisible(*rows_, !sidebar.rows.isEmpty());
     for (QAction* key : std::as_const(shortcuts_).first(8)) {
         const int digit = key->objectName().back().digitValue();
         key->setEnabled(std::any_of(sidebar.rows.cbegin(), sidebar.rows.cend(), [digit](const Row& row) {

@@ -10,7 +10,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
+class RowListView;
 
 // One row of the sidebar, drawn selected or not; a divider row only draws its line.
 class SideRow final : public QAbstractButton {
@@ -55,8 +55,7 @@ private:
 
     SidebarRoutes::Sidebar shown_;
     QLabel* maxBadge_;
-    QVBoxLayout* rowsLayout_;
-    QList<SideRow*> rows_;
+    RowListView* rows_;
     QPushButton* vpn_;
     QLabel* vpnDot_;
     QLabel* vpnTitle_;

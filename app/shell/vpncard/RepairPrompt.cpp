@@ -15,9 +15,8 @@ void RepairPrompt::follow() {
         return;
     dialog_.open([this] { return question(); },
                  [this](const DialogAnswer& answer) {
-                     model_.showingRepairConfirmation.set(false);
-                     if (answer.button == 0)
-                         model_.repairVPNService();
+                     emit answered(answer.button == 0 ? ShellAction::ConfirmRepair
+                                                      : ShellAction::CancelRepair);
                  });
 }
 

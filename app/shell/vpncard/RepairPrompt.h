@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ShellAction.h"
 #include "ViewDialog.h"
 
 #include <QObject>
@@ -7,7 +8,8 @@
 class VelmoraModel;
 
 // The confirmation of the system service's repair, shown while the model's `showingRepairConfirmation`
-// is true. However it closes, the flag turns false, and only "Восстановить" starts the repair.
+// is true. However it closes, it hands on what the answer does: "Восстановить" the repair, anything else
+// only the confirmation's end.
 class RepairPrompt : public QObject {
     Q_OBJECT
 public:
@@ -15,6 +17,9 @@ public:
 
     // Called on every redraw: asks when the flag has turned true.
     void follow();
+
+signals:
+    void answered(const ShellAction& action);
 
 private:
     std::optional<DialogRequest> question() const;

@@ -2,12 +2,13 @@
 
 #include "CardPieces.h"
 #include "FramePieces.h"
+#include "Look.h"
 #include "PanelPieces.h"
+#include "RowListView.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,37 +20,50 @@ using VPNCardRoutes::Tone;
 namespace {
 
 // One server: its name, latency and the check mark, which keeps its place when hidden.
-QPushButton* rowButton(const Row& row, int index) {
+QPushButton* rowButton() {
     auto* button = new QPushButton;
-    button->setObjectName(u"serverRow"_s + QString::number(index));
-    button->setAccessibleName(row.name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("serverRow", true);
     auto* line = new QHBoxLayout(button);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    QLabel* name = CardPieces::label(u"serverName"_s, row.dimmed ? Tone::Secondary : Tone::Ink);
+    QLabel* name = CardPieces::label(u"serverName"_s, Tone::Ink);
     name->setWordWrap(false);
-    name->setText(row.name);
-    QLabel* latency = CardPieces::label(u"serverPing"_s, row.latencyTone);
+    QLabel* latency = CardPieces::label(u"serverPing"_s, Tone::Secondary);
     latency->setWordWrap(false);
-    latency->setText(row.latency);
     PanelPieces::setSize(*latency, PanelPieces::TextSize::Subheadline);
     auto* check = new QLabel;
     check->setObjectName(u"serverCheck"_s);
     check->setFixedSize(16, 16);
-    // Empty rather than hidden when not chosen, so the row never shifts.
-    if (row.selected)
-        check->setPixmap(Symbols::icon(u"checkmark"_s, VelmoraTheme::accent).pixmap(16, 16));
     for (QWidget* part :
          {static_cast<QWidget*>(name), static_cast<QWidget*>(latency), static_cast<QWidget*>(check)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(name, 1);
     line->addWidget(latency);
     line->addWidget(check);
-    button->setMinimumHeight(line->sizeHint().height());
+    // A button takes its height from its style, not its layout: one line of text between the margins.
+    const QMargins margins = line->contentsMargins();
+    button->setMinimumHeight(margins.top() + std::max(name->fontMetrics().height(), check->height()) +
+                             margins.bottom());
     return button;
+}
+
+void showRow(QWidget& widget, const ServerListView::Line& shown) {
+    const Row& row = shown.row;
+    widget.setObjectName(u"serverRow"_s + QString::number(shown.index));
+    auto* name = widget.findChild<QLabel*>(u"serverName"_s);
+    Look::setProperty(*name, "tone", CardPieces::toneName(row.dimmed ? Tone::Secondary : Tone::Ink));
+    FramePieces::setText(*name, row.name);
+    auto* latency = widget.findChild<QLabel*>(u"serverPing"_s);
+    Look::setProperty(*latency, "tone", CardPieces::toneName(row.latencyTone));
+    FramePieces::setText(*latency, row.latency);
+    // Empty rather than hidden when not chosen, so the row never shifts.
+    auto* check = widget.findChild<QLabel*>(u"serverCheck"_s);
+    if (row.selected)
+        check->setPixmap(Symbols::icon(u"checkmark"_s, VelmoraTheme::accent).pixmap(16, 16));
+    else
+        check->clear();
 }
 
 } // namespace
@@ -72,10 +86,25 @@ ServerListView::ServerListView(QWidget* parent)
     header->addWidget(order_);
     column->addLayout(header);
 
-    sections_ = new QVBoxLayout;
-    sections_->setContentsMargins(0, 0, 0, 0);
-    sections_->setSpacing(0);
-    column->addLayout(sections_);
+    rows_ = new RowListView(RowListView::Natural);
+    rows_->setRows<Line>({
+        .key = [](const Line& line) { return line.row.id; },
+        .make =
+            [this] {
+                QPushButton* button = rowButton();
+                connect(button, &QPushButton::clicked, this, [this, button] {
+                    const qsizetype row = rows_->rowOf(button);
+                    if (row >= 0 && row < shownLines_.size())
+                        emit chosen({shownLines_.at(row).row.action}, button);
+                });
+                return button;
+            },
+        .update = showRow,
+        .name = [](const Line& line) { return line.row.name; },
+        // A rounded block of rows under each group's title.
+        .section = [](const Line& line) { return line.section; },
+    });
+    column->addWidget(rows_);
     column->addSpacing(10);
 
     measure_ = new QPushButton;
@@ -94,46 +123,10 @@ void ServerListView::present(const ServerList& list) {
         measure_->setToolTip(list.measureHelp);
     FramePieces::setEnabled(*measure_, list.measureEnabled);
     measureAction_ = list.measureAction;
-    // Rows are rebuilt only when they differ: a keystroke elsewhere leaves the list alone.
-    if (shownSections_ != list.sections)
-        rebuildSections(list.sections);
-}
-
-void ServerListView::rebuildSections(const QList<Section>& sections) {
-    shownSections_ = sections;
-    while (QLayoutItem* item = sections_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    int index = 0;
-    QWidget* previous = order_; // rows made later still take the keyboard between the header and the button
-    for (const Section& section : sections) {
-        QLabel* title = CardPieces::label(u"serverGroupTitle"_s, Tone::Secondary);
-        title->setText(section.title);
-        title->setContentsMargins(4, 8, 0, 4);
-        PanelPieces::setSize(*title, PanelPieces::TextSize::Caption);
-        sections_->addWidget(title);
-
-        auto* block = new QFrame;
-        block->setObjectName(u"serverGroup"_s);
-        sections_->addWidget(
-            block); // in the window first: the keyboard order joins only widgets of one window
-        auto* rows = FramePieces::laidOut<QVBoxLayout>(*block, 0);
-        for (qsizetype i = 0; i < section.rows.size(); ++i) {
-            if (i > 0) {
-                auto* divider = new QFrame;
-                divider->setObjectName(u"serverDivider"_s);
-                divider->setFixedHeight(1);
-                rows->addWidget(divider);
-            }
-            const Row& row = section.rows[i];
-            QPushButton* button = rowButton(row, index++);
-            connect(button, &QPushButton::clicked, this,
-                    [this, button, action = row.action] { emit chosen({action}, button); });
-            rows->addWidget(button);
-            setTabOrder(previous, button);
-            previous = button;
-        }
-    }
-    setTabOrder(previous, measure_);
+    QList<Line> lines;
+    for (const Section& section : list.sections)
+        for (const Row& row : section.rows)
+            lines.append({section.title, lines.size(), row});
+    shownLines_ = lines;
+    rows_->present(std::move(lines));
 }

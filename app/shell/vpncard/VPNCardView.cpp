@@ -154,6 +154,8 @@ VPNCardView::VPNCardView(VelmoraModel& model, QWidget* parent)
     repair_ = button(u"repairService"_s);
     repair_->setProperty("bordered", CardPieces::toneName(Tone::Tint));
     connect(repair_, &QPushButton::clicked, this, [this] { choose({shown_.repair->action}, repair_); });
+    connect(repairPrompt_, &RepairPrompt::answered, this,
+            [this](const ShellAction& action) { choose({action}, repair_); });
     rows->addWidget(repair_, 0, Qt::AlignHCenter);
 
     offerText_ = CardPieces::label(u"offerText"_s, Tone::Secondary);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -241,4 +242,38 @@ TEST_F(DevicePanelTest, PicturesAndPlainText) {
     ASSERT_FALSE(ScreenshotCheck::save(shown, u"devices-confirm-removal"_s).isEmpty());
     EXPECT_EQ(ScreenshotCheck::tightTexts(shown), QStringList());
     h.model.pendingDeviceRemoval.set(std::nullopt);
+}
+
+TEST_F(DevicePanelTest, RefreshKeepsTheFocusedRowWhereverItMoves) {
+    signIn();
+    h.model.devices.set({device(1, u"MacBook Air"_s, u"ab12"_s), device(2, u"iPhone"_s, u"cd34"_s)});
+    FakeDialogs dialogs;
+    QList<ShellAction> performed;
+    DevicePanel panel(h.model, dialogs);
+    QObject::connect(&panel, &DevicePanel::chosen, &panel,
+                     [&](const QList<ShellAction>& actions) { performed << actions; });
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    auto* row = panel.findChild<QWidget*>(u"deviceRow1"_s);
+    ASSERT_TRUE(row);
+    const QPointer<QPushButton> remove = row->findChild<QPushButton*>(u"removeDevice"_s);
+    remove->setFocus();
+    ASSERT_TRUE(remove->hasFocus());
+
+    // A new device comes first and the first one changes its name: the iPhone's row moves down.
+    h.model.devices.set({device(3, u"Pixel 8"_s, QString()), device(1, u"MacBook Pro"_s, u"ab12"_s),
+                         device(2, u"iPhone"_s, u"cd34"_s)});
+    panel.present();
+    ASSERT_TRUE(remove) << "the row kept its widget";
+    EXPECT_TRUE(remove->hasFocus());
+    EXPECT_EQ(row->objectName(), u"deviceRow2"_s) << "the name follows the place";
+    EXPECT_EQ(panel.findChild<QWidget*>(u"deviceRow1"_s)->findChild<QLabel*>(u"deviceName"_s)->text(),
+              u"MacBook Pro"_s);
+    remove->click();
+    EXPECT_EQ(performed, (QList<ShellAction>{{ShellAction::AskDeviceRemoval, {}, 2}}));
+
+    h.model.devices.set({device(2, u"iPhone"_s, u"cd34"_s)});
+    panel.present();
+    EXPECT_EQ(panel.findChildren<QPushButton*>(u"removeDevice"_s).size(), 1) << "gone rows leave at once";
+    EXPECT_TRUE(remove && remove->hasFocus());
 }

@@ -147,6 +147,34 @@ TEST_F(PromoPanelView, ChoicesShowInOrderAndFollowTheModel) {
     EXPECT_EQ(panel.findChildren<QRadioButton*>().size(), 0);
 }
 
+TEST_F(PromoPanelView, ArrowsMoveTheChoiceWithinTheList) {
+    h.model.promoChoices.set({{u"new"_s, std::nullopt, u"Новая подписка на 30 дней"_s},
+                              {u"extend"_s, u"a@example.com"_s, u"Продлить a@example.com"_s},
+                              {u"extend"_s, u"b@example.com"_s, u"Продлить b@example.com"_s}});
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    panel.present();
+    find<QRadioButton>(u"promoChoice0"_s)->setFocus();
+    const struct {
+        Qt::Key key;
+        qint64 selection; // a key past either end keeps the choice
+    } steps[] = {{Qt::Key_Up, 0},   {Qt::Key_Down, 1}, {Qt::Key_Right, 2},
+                 {Qt::Key_Down, 2}, {Qt::Key_Left, 1}, {Qt::Key_Up, 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(h.model.promoSelection(), step.selection) << step.key;
+        auto* chosen = find<QRadioButton>(u"promoChoice%1"_s.arg(step.selection));
+        EXPECT_TRUE(chosen->isChecked() && chosen->hasFocus()) << step.key;
+        EXPECT_EQ(panel.findChildren<QRadioButton*>().size(), 3) << "rows are kept, not made again";
+    }
+
+    // A choice the model refuses (the code is being redeemed) leaves the model's one checked.
+    QObject::disconnect(&panel, &PromoPanel::chosen, nullptr, nullptr);
+    find<QRadioButton>(u"promoChoice2"_s)->click();
+    EXPECT_TRUE(find<QRadioButton>(u"promoChoice0"_s)->isChecked());
+    EXPECT_FALSE(find<QRadioButton>(u"promoChoice2"_s)->isChecked());
+}
+
 TEST_F(PromoPanelView, BusyDisablesCheckAndRedeemButNotTheInvitation) {
     h.model.promoCode.set(u"GIFT-AB12-CD34"_s);
     offerTwoChoices();

@@ -139,6 +139,9 @@ TEST(ShellDispatcher, CardActionsWriteTheModel) {
 
     perform(K::AskRepair);
     EXPECT_TRUE(h.model.showingRepairConfirmation());
+    perform(K::CancelRepair);
+    EXPECT_FALSE(h.model.showingRepairConfirmation());
+    EXPECT_FALSE(h.model.isBusy()) << "no repair";
     perform(K::ShowAccountTab);
     EXPECT_EQ(h.model.selectedTab(), VelmoraModel::accountTab);
     // A subscription that is gone loads nothing.

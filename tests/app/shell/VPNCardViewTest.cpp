@@ -7,6 +7,7 @@
 #include "ModelKeys.h"
 #include "NamedChild.h"
 #include "ScreenshotCheck.h"
+#include "ServerListView.h"
 #include "Settle.h"
 #include "ShellDispatcher.h"
 #include "VPNConfig.h"
@@ -233,7 +234,7 @@ TEST_F(VPNCard, OrderButtonFlipsAndPersists) {
     order->click();
     EXPECT_EQ(order->text(), u"По пингу ⇅"_s);
     EXPECT_EQ(h.defaults.boolValue(ModelKeys::pickByPing), true);
-    EXPECT_EQ(find<QLabel>(u"serverName"_s)->text(), u"Москва"_s);
+    EXPECT_EQ(find<QWidget>(u"serverRow0"_s)->findChild<QLabel*>(u"serverName"_s)->text(), u"Москва"_s);
 }
 
 TEST_F(VPNCard, KeyboardRunsPowerSectionsListConnect) {
@@ -253,4 +254,64 @@ TEST_F(VPNCard, KeyboardRunsPowerSectionsListConnect) {
     EXPECT_LT(position(u"subscriptionPicker"_s), position(u"serverRow0"_s)) << order.join(u' ').toStdString();
     EXPECT_LT(position(u"serverRow0"_s), position(u"measurePings"_s));
     EXPECT_LT(position(u"measurePings"_s), position(u"connectVPN"_s)) << order.join(u' ').toStdString();
+}
+
+// The server list's groups as they always looked: each title above one rounded block in the section's
+// colour, rows a divider apart that stops short of the block's edges, and space between the blocks.
+TEST(ServerListPicture, GroupsStandInRoundedBlocksUnderTheirTitles) {
+    Look::apply(*qApp);
+    using ServerListRoutes::Row;
+    const auto row = [](const QString& id, bool selected = false) {
+        return Row{id,
+                   u"Сервер "_s + id,
+                   false,
+                   u"42 мс"_s,
+                   VPNCardRoutes::Tone::Green,
+                   selected,
+                   ShellAction{ShellAction::ChooseServer, {}, 0, id}};
+    };
+    ServerListRoutes::ServerList list;
+    list.orderTitle = u"По пингу ⇅"_s;
+    list.measureTitle = u"Проверить пинг"_s;
+    list.sections = {{u"ОСНОВНОЕ"_s, {row(u"a"_s), row(u"b"_s, true), row(u"c"_s)}},
+                     {u"ВЫДЕЛЕННОЕ"_s, {row(u"d"_s)}}};
+    QFrame frame; // on a card, where the blocks stand out
+    frame.setProperty("card", true);
+    auto* column = new QVBoxLayout(&frame);
+    auto* view = new ServerListView;
+    column->addWidget(view);
+    frame.resize(420, 360);
+    view->present(list);
+    frame.show();
+    QApplication::processEvents();
+    const QImage picture = frame.grab().toImage();
+    ASSERT_FALSE(ScreenshotCheck::save(frame, u"server-list-groups"_s).isEmpty());
+
+    const auto at = [&](QWidget* widget, int x, int y) {
+        return picture.pixelColor(widget->mapTo(&frame, QPoint(x, y)));
+    };
+    const auto rowOf = [&](int index) { return view->findChild<QWidget*>(u"serverRow%1"_s.arg(index)); };
+    ASSERT_TRUE(rowOf(0) && rowOf(3));
+    const QColor block = at(rowOf(0), 4, rowOf(0)->height() / 2);
+    EXPECT_EQ(block, at(rowOf(3), 4, rowOf(3)->height() / 2)) << "every block in one colour";
+    EXPECT_NE(block, at(rowOf(0), 4, -20)) << "the title stands outside the block";
+    EXPECT_NE(at(rowOf(0), 0, 0), block) << "the block's corners are rounded";
+    const int between = rowOf(1)->mapTo(&frame, QPoint()).y() - 1;
+    EXPECT_EQ(
+        rowOf(1)->mapTo(&frame, QPoint()).y() - rowOf(0)->mapTo(&frame, QPoint(0, rowOf(0)->height())).y(), 1)
+        << "rows of a block are a divider apart";
+    EXPECT_NE(picture.pixelColor(rowOf(1)->mapTo(&frame, QPoint(rowOf(1)->width() / 2, 0)).x(), between),
+              block)
+        << "the divider shows";
+    EXPECT_EQ(picture.pixelColor(rowOf(1)->mapTo(&frame, QPoint(6, 0)).x(), between), block)
+        << "and stops short of the edge";
+    QStringList titles;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisibleTo(view) &&
+            label->text().startsWith(u"ОСН"_s) | label->text().startsWith(u"ВЫД"_s))
+            titles << label->text();
+    EXPECT_EQ(titles.size(), 2);
+    EXPECT_GT(rowOf(3)->mapTo(&frame, QPoint()).y(),
+              rowOf(2)->mapTo(&frame, QPoint(0, rowOf(2)->height())).y() + 20)
+        << "the second group's title between the blocks";
 }
