@@ -1,11 +1,12 @@
 // The new-login banner as a value of the store's security events: which event it shows, its buttons and
-// their busy state; then over the real store, the next event after one is marked read.
+// their busy state; then over the real store, the next event after one is marked read; and both
+// presenters' texts in an English run.
 #include "LoginBannerRoutes.h"
 
+#include "AccountFrameRoutes.h"
 #include "AccountStoreFixture.h"
 #include "FrameRoutes.h"
-
-#include <QJsonArray>
+#include "Translation.h"
 
 using namespace Qt::StringLiterals;
 using LoginBannerRoutes::Banner;
@@ -101,4 +102,19 @@ TEST_F(AccountStoreTest, TheNextEventShowsOnceTheFirstIsRead) {
 
     finish(accountStore->readLoginEvent(LoginSession{shown.read.text, {}}));
     EXPECT_FALSE(LoginBannerRoutes::banner(LoginBannerRoutes::inputOf(*accountStore)).shown);
+}
+
+TEST(CabinetRoutesEnglish, FrameAndBannerTexts) {
+    if (!I18n::english())
+        GTEST_SKIP() << "needs the English interface";
+    const AccountFrameRoutes::Frame frame = AccountFrameRoutes::frame({u"account"_s, false, {}, u"Анна"_s});
+    EXPECT_EQ(frame.title, u"Account"_s);
+    EXPECT_EQ(frame.refreshTitle, u"Refresh"_s);
+    EXPECT_EQ(frame.pickerName, u"Section"_s);
+    EXPECT_EQ(frame.segments.last().title, u"Sign-ins"_s);
+    EXPECT_EQ(frame.accountName, u"Анна"_s) << "the name stays as the model holds it";
+    const Banner shown = LoginBannerRoutes::banner({{event(u"a"_s, {{"device", u"Телефон"_s}})}, false});
+    EXPECT_EQ(shown.text, u"New sign-in to the account · Телефон"_s);
+    EXPECT_EQ(shown.checkTitle, u"Check sign-ins"_s);
+    EXPECT_EQ(shown.readTitle, u"Got it"_s);
 }
