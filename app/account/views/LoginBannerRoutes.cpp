@@ -1,0 +1,46 @@
+#include "LoginBannerRoutes.h"
+
+#include "FrameRoutes.h"
+#include "Translation.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace LoginBannerRoutes {
+
+namespace {
+
+// Only the boolean true counts: a text "true", a number or null does not.
+bool isTrue(const QJsonObject& value, const QString& key) {
+    const QJsonValue flag = value.value(key);
+    return flag.isBool() && flag.toBool();
+}
+
+} // namespace
+
+Input inputOf(const NativeAccountStore& store) {
+    return {store.loginEvents(), store.busy()};
+}
+
+Banner banner(const Input& input) {
+    Banner shown;
+    const auto event = std::ranges::find_if(input.events, [](const NativeAccountStore::LoginSession& e) {
+        return !isTrue(e.value, u"current"_s) && !isTrue(e.value, u"seen"_s);
+    });
+    if (event == input.events.end())
+        return shown;
+    shown.shown = true;
+    shown.eventID = event->id;
+    shown.text = L(u"Новый вход в аккаунт · "_s) + NativeAccountStore::t(event->value, u"device"_s);
+    shown.checkTitle = L(u"Проверить входы"_s);
+    // The section first, so the cabinet opens on it.
+    shown.check = {AccountAction::ofShell(ShellAction::withText(ShellAction::AccountSection, u"sessions"_s)),
+                   AccountAction::ofShell(ShellAction::selectTab(FrameRoutes::accountTab))};
+    shown.readTitle = L(u"Понятно"_s);
+    shown.read = AccountAction::of(AccountCall::ReadLoginEvent, event->id);
+    shown.readEnabled = !input.busy;
+    return shown;
+}
+
+} // namespace LoginBannerRoutes
