@@ -60,7 +60,7 @@ bool giveNewFileMode(const Folder& folder, const QString& name);
 // Removes the file `name` from `folder`; a folder is never removed.
 bool removeFile(const Folder& folder, const QString& name);
 
-// Moves the item at `path` to the user's Trash, as the freedesktop.org Trash specification places it (the
+// Moves the item at `path` to the user's Trash, as the desktop's shared Trash layout places it (the
 // home Trash, or the Trash of the item's own volume). A failure leaves it where it is, and nothing is
 // made elsewhere: the caller never deletes instead. The home and data folders are those of the process
 // at its first move to the Trash.

@@ -22,6 +22,26 @@ qsizetype trees(const FakeCloud& cloud) {
     return cloud.log().count(u"GET tree"_s);
 }
 
+// The next pass's cloud tree request, held until `release()`.
+class HeldTree {
+public:
+    explicit HeldTree(SyncWorld& w) {
+        w.cloud.fail(FakeCloud::Route::Tree, FakeCloud::Fault{.gate = [this] {
+                         entered_ = true;
+                         release_.acquire();
+                     }});
+    }
+    // The pass asks this thread for the cookie, so this waits with the event loop running.
+    bool entered() {
+        return QTest::qWaitFor([this] { return entered_.load(); }, 30'000);
+    }
+    void release() { release_.release(); }
+
+private:
+    std::atomic<bool> entered_ = false;
+    std::binary_semaphore release_{0};
+};
+
 } // namespace
 
 TEST(SyncControls, KickRunsAPassOnlyWhenOnAndNotPaused) {
@@ -71,15 +91,9 @@ TEST(SyncControls, SyncNowClearsThePause) {
 TEST(SyncControls, KicksDuringAPassGiveExactlyOneMore) {
     SyncWorld w;
     w.sync->setEnabled(true);
-    std::atomic<bool> entered = false;
-    std::binary_semaphore release{0};
-    w.cloud.fail(FakeCloud::Route::Tree, FakeCloud::Fault{.gate = [&] {
-                     entered = true;
-                     release.acquire();
-                 }});
+    HeldTree held(w);
     w.sync->kick();
-    // The pass asks this thread for the cookie, so wait here with the event loop running.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 30'000));
+    ASSERT_TRUE(held.entered());
     auto kicks = [&] {
         for (int i = 0; i < 5; ++i)
             w.sync->kick();
@@ -87,7 +101,7 @@ TEST(SyncControls, KicksDuringAPassGiveExactlyOneMore) {
     std::thread other(kicks);
     kicks();
     other.join();
-    release.release();
+    held.release();
     drain(*w.sync);
     EXPECT_EQ(trees(w.cloud), 2);
 }
@@ -157,17 +171,12 @@ TEST(SyncControls, TheChoosersTrashWaitsForTheRunningPass) {
     SyncWorld w;
     w.sync->setEnabled(true);
     w.known(u"Photos/a.jpg"_s, "a");
-    std::atomic<bool> entered = false;
-    std::binary_semaphore release{0};
-    w.cloud.fail(FakeCloud::Route::Tree, FakeCloud::Fault{.gate = [&] {
-                     entered = true;
-                     release.acquire();
-                 }});
+    HeldTree held(w);
     w.sync->kick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 30'000));
+    ASSERT_TRUE(held.entered());
     w.sync->apply({u"Photos"_s}, true);
     EXPECT_EQ(w.read(u"Photos/a.jpg"_s), "a") << "still in the folder while the pass runs";
-    release.release();
+    held.release();
     drain(*w.sync);
     EXPECT_FALSE(QFileInfo::exists(w.local(u"Photos"_s)));
     EXPECT_EQ(w.trashContents()[u"Photos/a.jpg"_s], "a");
