@@ -140,6 +140,8 @@ QString styleSheet() {
     return uR"(
 QWidget#sidebar { background: %1; }
 QFrame[card="true"] { background: %2; border-radius: %3px; }
+QFrame[hubCard="page"] { background: %2; border-radius: 16px; }
+QFrame[hubCard="message"] { background: %2; border-radius: 14px; }
 QLabel#notice { background: %4; border-radius: %5px; padding: 10px 14px; }
 QLabel[secondary="true"] { color: %6; }
 QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight: 500;

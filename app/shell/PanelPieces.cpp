@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -127,6 +128,19 @@ QProgressBar* spinner(const QString& name) {
     bar->setTextVisible(false);
     bar->setFixedSize(48, 8);
     return bar;
+}
+
+QFrame* card(const QString& name, int spacing, CardShape shape) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    const bool message = shape == CardShape::Message;
+    frame->setProperty("hubCard", message ? "message" : "page");
+    auto* stack = new QVBoxLayout(frame);
+    const int margin = message ? 16 : 18;
+    stack->setContentsMargins(margin, margin, margin, margin);
+    stack->setSpacing(spacing);
+    stack->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    return frame;
 }
 
 QWidget* divider(const QString& name) {
