@@ -15,7 +15,8 @@ void showText(QLineEdit& edit, const QString& text) {
 }
 
 void bindText(FittedTextEdit& edit, Published<QString>& field) {
-    QObject::connect(&edit, &FittedTextEdit::edited, &edit, [&field](const QString& text) { field.set(text); });
+    QObject::connect(&edit, &FittedTextEdit::edited, &edit,
+                     [&field](const QString& text) { field.set(text); });
 }
 
 void showText(FittedTextEdit& edit, const QString& text) {

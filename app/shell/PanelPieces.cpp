@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace PanelPieces {
 
