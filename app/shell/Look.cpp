@@ -81,8 +81,10 @@ QLabel#vpnDot[on="true"] { background: %1; }
 QPushButton#openCloud { background: %6; color: white; border: none; border-radius: 8px; padding: 6px 12px;
                         font-weight: 600; }
 QFrame#servicePageFrame { background: white; border: 1px solid %7; border-radius: %8px; }
+QWidget#accountView { background: %9; }
+QWidget#loginBanner { background: %10; }
 )"_s.arg(css(running), css(goldInk), css(goldLight), css(goldDark), css(stopped), css(tint), css(outline),
-         QString::number(cardRadius));
+         QString::number(cardRadius), css(surface), rgba(orange, 0.10));
 }
 
 // The VPN card: its boxes and server list, and its parts coloured by the tone the card shows.
