@@ -13,7 +13,7 @@ namespace SessionsRoutes {
 struct Input {
     QList<NativeAccountStore::LoginSession> sessions;
     bool busy = false;
-    QTimeZone zone; // the user's, in which the last activity is told
+    QTimeZone zone = QTimeZone::systemTimeZone(); // the one the last activity is told in
 };
 
 Input inputOf(const NativeAccountStore& store, const QTimeZone& zone = QTimeZone::systemTimeZone());
