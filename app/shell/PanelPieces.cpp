@@ -139,7 +139,9 @@ QFrame* card(const QString& name, int spacing, CardShape shape) {
     const int margin = message ? 16 : 18;
     stack->setContentsMargins(margin, margin, margin, margin);
     stack->setSpacing(spacing);
-    stack->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    // Aligned at the top only: the stack keeps the card's full width, so a wrapped text is measured at the
+    // width it is given. A control that keeps its own width is added with Qt::AlignLeading.
+    stack->setAlignment(Qt::AlignTop);
     return frame;
 }
 

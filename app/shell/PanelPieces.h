@@ -47,7 +47,8 @@ QProgressBar* spinner(const QString& name);
 // (an 18-point margin, corners of 16) or a message's (16 and 14).
 enum class CardShape { Page, Message };
 
-// A card of `shape` whose vertical layout has `spacing` between its rows.
+// A card of `shape` whose vertical layout has `spacing` between its rows. Rows span the card's width; add
+// a control that keeps its own width (a button) with Qt::AlignLeading.
 QFrame* card(const QString& name, int spacing, CardShape shape = CardShape::Page);
 
 // A horizontal line between sections.

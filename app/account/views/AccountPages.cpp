@@ -1,6 +1,9 @@
 #include "AccountPages.h"
 
 #include "AccountPage.h"
+#include "ProtectionPage.h"
+#include "SessionsPage.h"
+#include "TrafficPage.h"
 
 namespace AccountPages {
 
@@ -16,15 +19,18 @@ public:
 
 AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, VelmoraModel& model) {
     using AccountFrameRoutes::Page;
-    Q_UNUSED(store);
     Q_UNUSED(model);
     switch (page) {
     case Page::Account:
-    case Page::Protect:
-    case Page::Traffic:
-    case Page::Support:
-    case Page::Sessions:
         break;
+    case Page::Protect:
+        return new ProtectionPage(store);
+    case Page::Traffic:
+        return new TrafficPage(store);
+    case Page::Support:
+        break;
+    case Page::Sessions:
+        return new SessionsPage(store);
     }
     return new BlankPage;
 }

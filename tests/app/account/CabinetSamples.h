@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+// Rows of the cabinet's pages as the portal sends them, realistic enough to show in pictures.
+namespace CabinetSamples {
+
+// ---- protection
+inline QJsonObject protectionRow(qint64 id, const QString& email, const QJsonValue& bought,
+                                 const QJsonValue& security, const QJsonValue& enabled) {
+    return {
+        {"id", id}, {"xui_email", email}, {"bought", bought}, {"security", security}, {"enabled", enabled}};
+}
+
+inline QJsonObject prices() {
+    return {{"adblock", 99}, {"security", 149}, {"upgrade", 60}};
+}
+
+// Nothing bought, ad blocking switched on, security paused.
+inline QJsonArray protectionRows() {
+    return {protectionRow(7, QStringLiteral("home-7f3a@velmora.app"), 0, 0, 0),
+            protectionRow(9, QStringLiteral("work-2c19@velmora.app"), 1, 0, 1),
+            protectionRow(12, QStringLiteral("family-91b0@velmora.app"), 1, 1, 0)};
+}
+
+inline QJsonObject protectionReply(const QJsonObject& prices = CabinetSamples::prices()) {
+    QJsonObject reply{{"ok", true}, {"subscriptions", protectionRows()}};
+    if (!prices.isEmpty())
+        reply.insert("prices", prices);
+    return reply;
+}
+
+// ---- traffic
+inline QJsonObject trafficRow(qint64 id, const QString& email, qint64 today, qint64 week, qint64 month) {
+    return {{"id", id}, {"email", email}, {"today", today}, {"week", week}, {"month", month}};
+}
+
+inline QJsonObject trafficReply() {
+    return {{"ok", true},
+            {"subscriptions", QJsonArray{trafficRow(7, QStringLiteral("home-7f3a@velmora.app"), 734'003'200,
+                                                    5'583'457'484, 24'910'870'528),
+                                         trafficRow(9, QStringLiteral("work-2c19@velmora.app"), 18'350'080,
+                                                    412'090'368, 1'932'735'283)}}};
+}
+
+// ---- sign-in sessions: ids are 16 hexadecimal digits
+inline QJsonObject sessionRow(const QString& id, const QString& device, const QJsonValue& current,
+                              qint64 lastUsed, const QString& ip) {
+    return {{"id", id}, {"device", device}, {"current", current}, {"last_used", lastUsed}, {"ip", ip}};
+}
+
+// This computer, a phone, and a browser whose address the portal did not keep.
+inline QJsonArray sessionRows() {
+    return {sessionRow(QStringLiteral("3f9a1c07b2e4d8a6"), QStringLiteral("Ноутбук · Linux"), true,
+                       1'765'950'000, QStringLiteral("95.31.18.4")),
+            sessionRow(QStringLiteral("a07c5e19d3b2f846"), QStringLiteral("iPhone 15 · iOS 18.1"), false,
+                       1'765'871'400, QStringLiteral("178.66.204.12")),
+            sessionRow(QStringLiteral("c4e8b1a92f7d0356"), QStringLiteral("Windows · Chrome 131"), false,
+                       1'764'500'000, QString())};
+}
+
+inline QJsonObject sessionsReply(const QJsonArray& rows = sessionRows()) {
+    return {{"ok", true}, {"sessions", rows}};
+}
+
+} // namespace CabinetSamples
