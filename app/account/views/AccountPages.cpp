@@ -1,6 +1,7 @@
 #include "AccountPages.h"
 
 #include "AccountPage.h"
+#include "AccountSubscriptionsPage.h"
 
 namespace AccountPages {
 
@@ -16,10 +17,10 @@ public:
 
 AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, VelmoraModel& model) {
     using AccountFrameRoutes::Page;
-    Q_UNUSED(store);
     Q_UNUSED(model);
     switch (page) {
     case Page::Account:
+        return new AccountSubscriptionsPage(store);
     case Page::Protect:
     case Page::Traffic:
     case Page::Support:
