@@ -91,6 +91,7 @@ QWidget* AccountSubscriptionsPage::subscriptionCard() {
 }
 
 void AccountSubscriptionsPage::showCard(QWidget& card, const AccountPageRoutes::Card& shown) {
+    card.setObjectName(u"subscriptionCard"_s + QString::number(shown.id));
     FramePieces::setText(*card.findChild<QLabel*>(u"subscriptionName"_s), shown.name);
     FramePieces::setText(*card.findChild<QLabel*>(u"subscriptionState"_s), shown.state);
     FramePieces::setText(*card.findChild<QLabel*>(u"subscriptionExpiry"_s), shown.expiry);

@@ -159,8 +159,9 @@ TEST_F(AccountPageTest, TheCardsExtendAndGoToTheVPN) {
     loadSamples();
     accountStore->days.set(30);
     ShownPage shown(*accountStore, model);
-    ASSERT_EQ(shown.page.findChildren<QFrame*>(u"subscriptionCard"_s).size(), 3);
-    QWidget* shared = shown.card(1);
+    ASSERT_EQ(shown.page.findChild<RowListView*>(u"subscriptionCards"_s)->count(), 3);
+    QWidget* shared = shown.find(u"subscriptionCard12"_s);
+    EXPECT_EQ(shown.card(1), shared) << "in the portal's order";
     EXPECT_EQ(namedChild<QLabel>(*shared, u"subscriptionName"_s)->text(), u"👥 Семья · от Ивана"_s);
     EXPECT_FALSE(namedChild<QWidget>(*shared, u"extendSubscription"_s)->isVisibleTo(shared));
     EXPECT_EQ(namedChild<QLabel>(*shown.card(2), u"subscriptionName"_s)->text(),
@@ -175,8 +176,18 @@ TEST_F(AccountPageTest, TheCardsExtendAndGoToTheVPN) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return accountStore->purchase().has_value(); }, 5000));
     EXPECT_EQ(accountStore->purchase()->sid, 19);
     EXPECT_EQ(accountStore->purchase()->amount, 300);
-    QCoreApplication::processEvents();
+    shown.redrawn();
     EXPECT_EQ(shown.find<QComboBox>(u"formSubscription"_s)->currentIndex(), 2);
+
+    // While something runs, "Продлить" still sets the form; its pricing is dropped.
+    accountStore->purchase.set(std::nullopt);
+    accountStore->busy.set(true);
+    namedChild<QPushButton>(*shown.find(u"subscriptionCard7"_s), u"extendSubscription"_s)->click();
+    EXPECT_EQ(accountStore->selectedSubscription(), 7);
+    accountStore->busy.set(false);
+    shown.redrawn();
+    EXPECT_EQ(sent(FakeCabinet::quotePath(7)), 0);
+    EXPECT_FALSE(accountStore->purchase());
 
     // "Перейти к VPN" goes home, also for a shared subscription.
     namedChild<QPushButton>(*shared, u"goToVPN"_s)->click();
