@@ -107,6 +107,9 @@ QComboBox* AccountSubscriptionsPage::picker(const QString& name,
     auto* box = new QComboBox;
     box->setObjectName(name);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // As wide as its entries up to a bound, so a long name from the portal cannot widen the page; the
+    // open list shows it whole.
+    box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 36);
     // Only the user's pick writes the store; showing the store's value never writes it back.
     connect(box, &QComboBox::activated, this, [this, box, member](int index) {
         const AccountPageRoutes::Picker& shown = shown_.*member;
@@ -164,15 +167,16 @@ QWidget* AccountSubscriptionsPage::purchaseCard() {
 QWidget* AccountSubscriptionsPage::paymentRow() {
     auto* row = new QWidget;
     auto* line = FramePieces::laidOut<QHBoxLayout>(*row, 12);
-    for (const QString& name : {u"paymentNumber"_s, u"paymentAmount"_s, u"paymentTariff"_s}) {
+    for (const QString& name : {u"paymentNumber"_s, u"paymentAmount"_s}) {
         QLabel* label = modelText(name);
         label->setWordWrap(false);
-        line->addWidget(label);
+        line->addWidget(label, 0, Qt::AlignTop);
     }
-    line->addStretch(1);
+    // The tariff takes the free width, wrapping a long one, so the status keeps the trailing edge.
+    line->addWidget(modelText(u"paymentTariff"_s), 1, Qt::AlignTop);
     QLabel* status = secondary(u"paymentStatus"_s);
     status->setWordWrap(false);
-    line->addWidget(status);
+    line->addWidget(status, 0, Qt::AlignTop);
     return row;
 }
 

@@ -29,16 +29,15 @@ class AccountPageTest : public AccountStoreTest {
 protected:
     static void SetUpTestSuite() { Look::apply(*qApp); }
 
-    // The store loaded with the sample subscriptions, plans and payments; `payments` in their place.
-    void loadSamples(const QJsonArray& payments = CabinetSamples::paymentRows()) {
+    // The store loaded with the sample subscriptions, plans and payments, or these rows in their place.
+    void loadSamples(const QJsonArray& subscriptions = CabinetSamples::subscriptionRows(),
+                     const QJsonArray& payments = CabinetSamples::paymentRows()) {
         cabinet.answer(FakeCabinet::overviewPath,
-                       QJsonObject{{"ok", true},
-                                   {"subscriptions", CabinetSamples::subscriptionRows()},
-                                   {"payments", payments}});
+                       QJsonObject{{"ok", true}, {"subscriptions", subscriptions}, {"payments", payments}});
         cabinet.answer(FakeCabinet::plansPath,
                        QJsonObject{{"ok", true}, {"plans", CabinetSamples::planRows()}});
         finish(accountStore->load());
-        ASSERT_EQ(accountStore->subscriptions().size(), 3);
+        ASSERT_EQ(accountStore->subscriptions().size(), subscriptions.size());
     }
 };
 
@@ -213,16 +212,25 @@ TEST_F(AccountPageTest, TabOrderFollowsTheReading) {
 }
 
 TEST_F(AccountPageTest, PicturesAndPlainText) {
+    // Besides the samples, markup and long names: the page keeps its width, the long texts wrap.
+    QJsonArray subscriptions = CabinetSamples::subscriptionRows();
+    subscriptions.append(QJsonObject{
+        {"id", 31},
+        {"title", "Офис на Садовой — 12 устройств, общий доступ для бухгалтерии, склада и отдела продаж"},
+        {"active", true},
+        {"expiresAt", 1'790'000'000}});
     QJsonArray payments = CabinetSamples::paymentRows();
-    payments.append(
-        QJsonObject{{"id", 9902}, {"amount", 99}, {"tariff", "<b>R&D</b>"}, {"status", "refunded"}});
-    loadSamples(payments);
+    payments.append(QJsonObject{{"id", 9902},
+                                {"amount", 99},
+                                {"tariff", "<b>R&D</b> — годовой тариф для отдела исследований с роутером"},
+                                {"status", "refunded"}});
+    loadSamples(subscriptions, payments);
     accountStore->router.set(true);
     accountStore->days.set(365);
     ShownPage shown(*accountStore, model);
     EXPECT_EQ(labelsNotPlain(shown.page), QStringList());
     auto* tariff = shown.page.findChild<QWidget*>(u"payment9902"_s)->findChild<QLabel*>(u"paymentTariff"_s);
-    EXPECT_EQ(tariff->text(), u"<b>R&D</b>"_s);
+    EXPECT_EQ(tariff->text(), u"<b>R&D</b> — годовой тариф для отдела исследований с роутером"_s);
 
     // The page as the cabinet's scroll column holds it, at the widths of the usual windows.
     QScrollArea* column = FramePieces::column(u"accountColumn"_s, &shown.page, 900);
@@ -231,6 +239,7 @@ TEST_F(AccountPageTest, PicturesAndPlainText) {
         ASSERT_FALSE(ScreenshotCheck::save(*column, name, QSize(width, 1080)).isEmpty());
         EXPECT_EQ(ScreenshotCheck::tightTexts(*column), QStringList()) << width;
         EXPECT_EQ(ScreenshotCheck::unnamedControls(*column), QStringList()) << width;
+        EXPECT_LE(shown.page.width(), width) << "no sideways scrolling";
     }
     shown.page.setParent(nullptr); // the page is the test's, not the column's
     delete column;
