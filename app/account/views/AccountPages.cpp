@@ -1,6 +1,7 @@
 #include "AccountPages.h"
 
 #include "AccountPage.h"
+#include "AccountSubscriptionsPage.h"
 #include "ProtectionPage.h"
 #include "SessionsPage.h"
 #include "TrafficPage.h"
@@ -22,7 +23,7 @@ AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, Velm
     Q_UNUSED(model);
     switch (page) {
     case Page::Account:
-        break;
+        return new AccountSubscriptionsPage(store);
     case Page::Protect:
         return new ProtectionPage(store);
     case Page::Traffic:
