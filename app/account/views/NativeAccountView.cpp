@@ -100,7 +100,8 @@ void NativeAccountView::build() {
     auto* column = new QWidget;
     column->setObjectName(u"column"_s);
     pageStack_ = new QVBoxLayout(column);
-    pageStack_->setContentsMargins(0, 0, 0, 0);
+    // Room between the cards and the scroll bar.
+    pageStack_->setContentsMargins(0, 0, 10, 0);
     pageStack_->setSpacing(16);
     pageStack_->addStretch(1);
     scroll_->setWidget(column);

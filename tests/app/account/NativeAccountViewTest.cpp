@@ -83,6 +83,22 @@ TEST_F(AccountViewTest, EachShowingLoadsTheSectionTheWindowAskedForOnce) {
     EXPECT_EQ(sent(A::sessionsPath), 3);
 }
 
+// A cabinet of its own makes its store when first shown and keeps it while it lives.
+TEST_F(AccountViewTest, ACabinetOfItsOwnMakesItsStoreOnFirstShowing) {
+    model.nativeAccountSection.set(u"traffic"_s);
+    view = new NativeAccountView(hub.services);
+    (new QVBoxLayout(&window))->addWidget(view);
+    EXPECT_FALSE(view->hasStore());
+    window.show();
+    ASSERT_TRUE(view->hasStore());
+    NativeAccountStore* const own = &view->store();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent(A::trafficPath) == 1 && !own->busy(); }, 5000));
+    view->hide();
+    view->show();
+    EXPECT_EQ(&view->store(), own);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent(A::trafficPath) == 2 && !own->busy(); }, 5000));
+}
+
 TEST_F(AccountViewTest, WithoutAutomaticLoadingShowingSendsNothing) {
     accountStore->section.set(u"traffic"_s);
     model.nativeAccountSection.set(u"sessions"_s);
