@@ -6,15 +6,11 @@
 #include "DemoAccount.h"
 #include "DemoCabinet.h"
 #include "DesktopDialogs.h"
-#include "HubStoreFactory.h"
-#include "HubViewHarness.h"
-#include "HubViews.h"
+#include "HubContent.h"
 #include "Look.h"
 #include "MainWindow.h"
-#include "NativeFeatureCache.h"
 #include "PlainTexts.h"
 #include "ScreenshotCheck.h"
-#include "VelmoraContent.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -42,11 +38,17 @@ protected:
         return *qobject_cast<NativeAccountStore*>(content->features().account());
     }
 
+    // The store's change goes out on the next turn, the redraw it asks for on the one after.
+    static void redraw() {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+    }
+
     // Until every request has its answer and the redraws have run.
     void settle() {
         for (int turn = 0; turn < 3; ++turn) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !store().busy() && !model.isLoading(); }, 5000));
-            QTest::qWait(20);
+            redraw();
         }
     }
 
@@ -66,23 +68,9 @@ protected:
     }
 
     HubViewHarness hub{*this};
-    HubViews views{hub.services};
-    HubStoreFactory stores{hub.cloudStore, hub.chat};
-    FakeClock cacheClock;
-    FakeScheduler cacheTimers{cacheClock};
+    HubContent frame{*this, hub};
     MainWindow window{seams.urls, [] { return true; }};
-    VelmoraContent* content =
-        new VelmoraContent(FrameServices{model,
-                                         hub.cloud,
-                                         hub.sync,
-                                         hub.updater,
-                                         seams.scheduler,
-                                         seams.notices,
-                                         views,
-                                         [] {},
-                                         hub.dispatcher,
-                                         {}},
-                           FeatureCacheServices{stores, seams.notificationCenter, cacheTimers});
+    VelmoraContent* content = frame.content.release();
 };
 
 TEST_F(CabinetPictures, PicturesOfEverySectionAtBothSizes) {
@@ -119,7 +107,7 @@ TEST_F(CabinetPictures, PicturesOfEverySectionAtBothSizes) {
         store().note.set(u"Не удалось загрузить кабинет. Проверьте подключение к интернету и нажмите "
                          u"«Обновить»."_s);
         store().busy.set(true);
-        QTest::qWait(20);
+        redraw();
         ASSERT_FALSE(ScreenshotCheck::save(window, u"cabinet-busy-"_s + width).isEmpty());
         EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
         store().busy.set(false);

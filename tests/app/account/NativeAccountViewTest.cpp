@@ -35,11 +35,17 @@ protected:
         return *view;
     }
 
+    // The store's change goes out on the next turn, the redraw it asks for on the one after.
+    static void redraw() {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+    }
+
     // Until the store rests and the redraws it asked for have run.
     void settle() {
         for (int turn = 0; turn < 3; ++turn) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !accountStore->busy(); }, 5000));
-            QTest::qWait(5);
+            redraw();
         }
     }
 
@@ -154,7 +160,7 @@ TEST_F(AccountViewTest, BusyDisablesThePickerAndRefreshButNotTheConfirmations) {
     accountStore->busy.set(true);
     accountStore->note.set(u"<b>Заметка</b>"_s);
     accountStore->ending.set(LoginSession{u"fedcba9876543210"_s, {}});
-    QTest::qWait(5);
+    redraw();
     EXPECT_FALSE(view->findChild<SectionPicker*>()->isEnabled());
     EXPECT_FALSE(child(u"accountRefresh"_s)->isEnabled());
     EXPECT_TRUE(child<QWidget>(u"accountProgress"_s)->isVisible());
@@ -164,7 +170,7 @@ TEST_F(AccountViewTest, BusyDisablesThePickerAndRefreshButNotTheConfirmations) {
 
     accountStore->busy.set(false);
     accountStore->note.set({});
-    QTest::qWait(5);
+    redraw();
     EXPECT_TRUE(view->findChild<SectionPicker*>()->isEnabled());
     EXPECT_FALSE(child<QLabel>(u"accountNote"_s)->isVisible()) << "no note row when the note is empty";
     EXPECT_FALSE(child<QWidget>(u"accountProgress"_s)->isVisible());

@@ -2,13 +2,10 @@
 #include "NativeLoginBanner.h"
 
 #include "AccountStoreFixture.h"
-#include "HubStoreFactory.h"
+#include "HubContent.h"
 #include "HubViewHarness.h"
-#include "HubViews.h"
 #include "NativeAccountView.h"
-#include "NativeFeatureCache.h"
 #include "PlainTexts.h"
-#include "VelmoraContent.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +24,11 @@ NativeAccountStore::LoginSession event(const QString& id, const QString& device)
 
 class LoginBannerTest : public AccountStoreTest {
 protected:
-    void redraw() { QTest::qWait(5); }
+    // The store's change goes out on the next turn, the redraw it asks for on the one after.
+    void redraw() {
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+    }
 
     HubViewHarness hub{*this};
 };
@@ -71,21 +72,8 @@ TEST_F(LoginBannerTest, ShowsEachUnreadEventInTurnAndReadsOnlyWhileIdle) {
 // From the home page, the banner's check opens the cabinet on its sessions, which loads them once.
 TEST_F(LoginBannerTest, CheckingSignInsFromHomeOpensTheSessionsPageWithOneLoad) {
     portal.answerOverview();
-    HubViews views{hub.services};
-    HubStoreFactory stores{hub.cloudStore, hub.chat};
-    FakeClock cacheClock;
-    FakeScheduler cacheTimers{cacheClock};
-    VelmoraContent content(FrameServices{model,
-                                         hub.cloud,
-                                         hub.sync,
-                                         hub.updater,
-                                         seams.scheduler,
-                                         seams.notices,
-                                         views,
-                                         [] {},
-                                         hub.dispatcher,
-                                         {}},
-                           FeatureCacheServices{stores, seams.notificationCenter, cacheTimers});
+    HubContent frame(*this, hub);
+    VelmoraContent& content = *frame.content;
     model.isAuthenticated.set(true);
     model.selectedTab.set(0);
     content.resize(1080, 700);
@@ -105,7 +93,7 @@ TEST_F(LoginBannerTest, CheckingSignInsFromHomeOpensTheSessionsPageWithOneLoad) 
 
     check->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sent(A::sessionsPath) == 1 && !store->busy(); }, 5000));
-    QTest::qWait(100);
+    redraw();
     EXPECT_EQ(model.selectedTab(), 1);
     auto* shown = qobject_cast<NativeAccountView*>(
         content.findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget());

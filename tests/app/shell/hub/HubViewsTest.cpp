@@ -4,6 +4,7 @@
 #include "HubViews.h"
 
 #include "../Settle.h"
+#include "HubContent.h"
 #include "HubStoreFactory.h"
 #include "HubViewHarness.h"
 #include "NativeAIHubView.h"
@@ -116,17 +117,8 @@ TEST_F(HubViewsTest, ANewGenerationGetsNewViewsOverItsNewStores) {
 // The window's chat tab (shown signed out too) holds the chat view over the cache's store, and after
 // another account's sign-in the view of that account's store in place of the last one.
 TEST_F(HubViewsTest, TheWindowShowsTheViewOfTheCurrentGenerationsStore) {
-    VelmoraContent content(FrameServices{model,
-                                         hub.cloud,
-                                         hub.sync,
-                                         hub.updater,
-                                         seams.scheduler,
-                                         seams.notices,
-                                         views,
-                                         [] {},
-                                         hub.dispatcher,
-                                         {}},
-                           FeatureCacheServices{realStores, seams.notificationCenter, cacheTimers});
+    HubContent frame(*this, hub);
+    VelmoraContent& content = *frame.content;
     const auto shown = [&content] {
         return content.findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget();
     };
