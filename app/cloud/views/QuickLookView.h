@@ -15,7 +15,7 @@ public:
     // Only so much of a text is read and shown.
     static constexpr qint64 textLimit = 1024 * 1024;
     // Images are decoded once, their longer side at most this.
-    static constexpr int imageEdge = 4096;
+    static constexpr int imageEdge = 2560;
 
     // The file's type by its content, or by its name when the content tells nothing.
     static QMimeType typeOf(const QString& file);

@@ -189,19 +189,32 @@ TEST_F(FilePreviewTest, EachWayOfClosingTheSheetStopsPlaybackThenRunsTheCloseAct
     EXPECT_EQ(SampleFiles::fingerprint(file), before) << "the sheet leaves the file to its owner";
 }
 
-TEST_F(FilePreviewTest, ALongNameStaysOnOneLine) {
-    const QString name = QString(u"очень длинное имя файла "_s).repeated(12) + u".txt"_s;
-    auto* sheet = new PreviewSheet(window, name, new QWidget, {});
+TEST_F(FilePreviewTest, TheNameStandsOnOneLineAsItIs) {
+    const QString longName = QString(u"очень длинное имя файла "_s).repeated(12) + u".txt"_s;
+    const std::pair<QString, bool> cases[] = {
+        {longName, true},
+        {u"<b>x</b> & <a href=\"http://127.0.0.1/\">y</a>.txt"_s, false},
+    };
     window.show();
-    sheet->open();
-    QCoreApplication::processEvents();
-    const auto* title = sheet->findChild<QLabel*>(u"previewName"_s);
-    EXPECT_TRUE(title->text().endsWith(u"…"_s)) << title->text().toStdString();
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
-    EXPECT_FALSE(title->wordWrap());
-    EXPECT_EQ(sheet->windowTitle(), name);
-    EXPECT_GE(sheet->width(), 720);
-    EXPECT_GE(sheet->height(), 540);
+    for (const auto& [name, elided] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        auto* sheet = new PreviewSheet(window, name, new QWidget, {});
+        sheet->open();
+        QCoreApplication::processEvents();
+        const auto* title = sheet->findChild<QLabel*>(u"previewName"_s);
+        EXPECT_FALSE(title->wordWrap());
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+        if (elided) {
+            EXPECT_TRUE(title->text().endsWith(u"…"_s)) << title->text().toStdString();
+        } else {
+            EXPECT_EQ(title->text(), name);
+        }
+        EXPECT_EQ(labelsNotPlain(*sheet), QStringList());
+        EXPECT_EQ(sheet->windowTitle(), name);
+        EXPECT_GE(sheet->width(), 720);
+        EXPECT_GE(sheet->height(), 540);
+        delete sheet;
+    }
 }
 
 TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
