@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -93,7 +95,7 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent)
     bool shown = false;
     switch (kindFor(type)) {
     case Kind::Image:
-        shown = showImage(file);
+        shown = showImage(file, type);
         break;
     case Kind::Pdf:
         shown = showPdf(file);
@@ -108,11 +110,24 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent)
         showPlaceholder(file, type);
 }
 
-bool QuickLookView::showImage(const QString& file) {
-    const std::optional<QImage> image = Images::decodeFile(file, imageEdge);
-    if (!image)
-        return false;
-    layout()->addWidget(new FittedImage(*image));
+bool QuickLookView::showImage(const QString& file, const QMimeType& type) {
+    // A large picture takes a while to decode: on a worker, while the view stands empty.
+    loading_ = true;
+    auto* decoding = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, file, type] {
+        decoding->deleteLater();
+        loading_ = false;
+        if (const std::optional<QImage> image = decoding->result()) {
+            auto* picture = new FittedImage(*image);
+            layout()->addWidget(picture);
+            picture->setVisible(true);
+            kind_ = Kind::Image;
+        } else {
+            showPlaceholder(file, type);
+        }
+        emit loaded();
+    });
+    decoding->setFuture(QtConcurrent::run([file] { return Images::decodeFile(file, imageEdge); }));
     kind_ = Kind::Image;
     return true;
 }

@@ -245,6 +245,9 @@ TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
         auto* sheet = new PreviewSheet(window, QFileInfo(c.file).fileName(), content, {},
                                        player ? PreviewSheet::playerMinimum : PreviewSheet::fileMinimum);
         sheet->open();
+        if (auto* look = sheet->findChild<QuickLookView*>()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !look->loading(); }, 10000));
+        }
         EXPECT_FALSE(ScreenshotCheck::save(*sheet, QString::fromLatin1(c.picture)).isEmpty());
         EXPECT_EQ(ScreenshotCheck::tightAtMinimumSize(*sheet), QStringList());
         EXPECT_EQ(ScreenshotCheck::unnamedControls(*sheet), QStringList());

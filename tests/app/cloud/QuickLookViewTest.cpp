@@ -12,6 +12,7 @@
 #include <QPdfView>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -81,13 +82,16 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
             QuickLookView view(c.path);
             view.resize(720, 480);
             view.show();
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 10000));
             EXPECT_EQ(kindName(view.kind()), kindName(c.kind));
             if (c.kind == Kind::Text) {
                 const auto* text = view.findChild<QPlainTextEdit*>(u"previewText"_s);
                 ASSERT_TRUE(text);
                 EXPECT_EQ(text->toPlainText(), QString::fromUtf8(c.text));
                 EXPECT_TRUE(text->isReadOnly());
+            }
+            if (c.kind == Kind::Image) {
+                EXPECT_TRUE(view.findChild<QWidget*>(u"previewImage"_s));
             }
             if (c.kind == Kind::Pdf) {
                 const auto* pages = view.findChild<QPdfView*>(u"previewPdf"_s);
@@ -111,7 +115,11 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
 TEST_F(QuickLookViewTest, AnImageClaimingAHugeSizeIsRefusedWithoutTheMemory) {
     const QString path = write(u"huge.png"_s, enormousPng());
     Kind kind = Kind::Image;
-    const qint64 growth = ResidentMemory::growthDuring([&] { kind = QuickLookView(path).kind(); });
+    const qint64 growth = ResidentMemory::growthDuring([&] {
+        QuickLookView view(path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 10000));
+        kind = view.kind();
+    });
     EXPECT_EQ(kindName(kind), kindName(Kind::Placeholder));
     EXPECT_LT(growth, 64 * 1024 * 1024) << "40 GB were claimed";
 }
