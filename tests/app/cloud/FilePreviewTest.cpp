@@ -6,7 +6,9 @@
 #include "PlainTexts.h"
 #include "PlaybackDouble.h"
 #include "PlayerView.h"
+#include "PreviewOpener.h"
 #include "PreviewSheet.h"
+#include "Published.h"
 #include "QuickLookView.h"
 #include "SampleFiles.h"
 #include "ScreenshotCheck.h"
@@ -38,6 +40,17 @@ protected:
     QDir dir{folder.path()};
     QWidget window;
     PlaybackLog log;
+};
+
+// A store whose preview is a media asset, as the AI hub's.
+class MediaStore final : public ObservableModel {
+public:
+    Published<std::optional<NativeMediaAsset>> preview{this, std::nullopt};
+    void clearPreview() {
+        ++cleared;
+        preview.set(std::nullopt);
+    }
+    int cleared = 0;
 };
 
 bool installed(const char* package) {
@@ -255,4 +268,31 @@ TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
         EXPECT_EQ(sheet->findChild<QPushButton*>(u"previewClose"_s)->text(), L(u"Закрыть"_s));
         delete sheet;
     }
+}
+
+TEST_F(FilePreviewTest, AMediaStoresPreviewPlaysInItsSheetUntilClosed) {
+    MediaStore media;
+    new PreviewOpener(
+        window, media,
+        [&media] { return media.preview() ? std::optional(media.preview()->id) : std::nullopt; },
+        [&](QWidget& view, std::function<void()> closed) {
+            const NativeMediaAsset shown = *media.preview();
+            return new PreviewSheet(view, shown.name,
+                                    new NativeFilePreview(shown, nullptr, PlaybackDouble::maker(log)),
+                                    std::move(closed), PreviewSheet::playerMinimum);
+        },
+        [&media] { media.clearPreview(); });
+    window.show();
+    media.preview.set(asset(dir.filePath(u"result.mp4"_s), u"video/mp4"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<PreviewSheet*>() != nullptr; }, 5000));
+    auto* sheet = window.findChild<PreviewSheet*>();
+    EXPECT_EQ(sheet->minimumSize(), QSize(720, 520));
+    EXPECT_EQ(sheet->windowTitle(), u"result.mp4"_s);
+    EXPECT_EQ(log.calls, QStringList{u"play"_s});
+    sheet->findChild<QPushButton*>(u"previewClose"_s)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.calls, (QStringList{u"play"_s, u"pause"_s}));
+    EXPECT_EQ(log.alive, 0);
+    EXPECT_EQ(media.cleared, 1);
+    EXPECT_FALSE(media.preview());
 }
