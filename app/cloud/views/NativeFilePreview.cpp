@@ -20,7 +20,10 @@ NativeFilePreview::NativeFilePreview(NativeMediaAsset asset, QWidget* parent, Ma
         return;
     }
     if (!make_)
-        make_ = [](const NativeMediaAsset& shown) { return std::make_unique<NativePlayback>(shown.file); };
+        make_ = [](const NativeMediaAsset& shown) {
+            // A sound has nothing to draw: its player shows a symbol instead.
+            return std::make_unique<NativePlayback>(shown.file, !shown.mime.startsWith(u"audio/"_s));
+        };
     connect(&presence_, &ViewPresence::appeared, this, &NativeFilePreview::appeared);
     connect(&presence_, &ViewPresence::disappeared, this, [this] {
         if (playback_)

@@ -7,14 +7,16 @@
 
 using namespace Qt::StringLiterals;
 
-NativePlayback::NativePlayback(const QString& file, QObject* parent)
+NativePlayback::NativePlayback(const QString& file, bool withPicture, QObject* parent)
     : MediaPlayback(parent)
     , player_(new QMediaPlayer(this))
     , audio_(new QAudioOutput(this))
-    , picture_(new QVideoWidget) {
-    picture_->setObjectName(u"playerPicture"_s);
+    , picture_(withPicture ? new QVideoWidget : nullptr) {
     player_->setAudioOutput(audio_);
-    player_->setVideoOutput(picture_.get());
+    if (picture_) {
+        picture_->setObjectName(u"playerPicture"_s);
+        player_->setVideoOutput(picture_.get());
+    }
     connect(player_, &QMediaPlayer::playbackStateChanged, this, &MediaPlayback::changed);
     connect(player_, &QMediaPlayer::positionChanged, this, &MediaPlayback::changed);
     connect(player_, &QMediaPlayer::durationChanged, this, &MediaPlayback::changed);
@@ -58,7 +60,7 @@ QString NativePlayback::error() const {
 }
 
 QWidget* NativePlayback::takePicture() {
-    if (pictureTaken_)
+    if (pictureTaken_ || !picture_)
         return nullptr;
     pictureTaken_ = true;
     return picture_.get();

@@ -8,12 +8,12 @@ class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
 
-// The player of one local video or audio file; a sound-only file plays with an empty picture. Stopped and
-// released with the object.
+// The player of one local video or audio file, with a picture to draw the video in when asked for one.
+// Stopped and released with the object.
 class NativePlayback final : public MediaPlayback {
     Q_OBJECT
 public:
-    explicit NativePlayback(const QString& file, QObject* parent = nullptr);
+    NativePlayback(const QString& file, bool withPicture, QObject* parent = nullptr);
     ~NativePlayback() override;
 
     void play() override;

@@ -3,7 +3,9 @@
 #include "FramePieces.h"
 #include "MediaPlayback.h"
 #include "PanelPieces.h"
+#include "Symbols.h"
 #include "Translation.h"
+#include "VelmoraTheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,10 +51,15 @@ PlayerView::PlayerView(MediaPlayback& playback, QWidget* parent)
     controls->addWidget(position_, 1);
     controls->addWidget(time_);
     auto* column = FramePieces::laidOut<QVBoxLayout>(*this, 0);
-    if (QWidget* picture = playback.takePicture())
+    if (QWidget* picture = playback.takePicture()) {
         column->addWidget(picture, 1);
-    else
-        column->addStretch(1);
+    } else {
+        auto* symbol = new QLabel;
+        symbol->setObjectName(u"playerSymbol"_s);
+        symbol->setPixmap(Symbols::icon(u"play.rectangle"_s, VelmoraTheme::secondaryText).pixmap(96, 96));
+        symbol->setAlignment(Qt::AlignCenter);
+        column->addWidget(symbol, 1);
+    }
     column->addWidget(error_);
     column->addLayout(controls);
     error_->setContentsMargins(16, 8, 16, 0);

@@ -8,8 +8,8 @@ class QLabel;
 class QSlider;
 class QToolButton;
 
-// A player's picture with its controls below: play or pause, the position to drag, and the time played
-// of the whole; a playback's failure shows in their place as plain text.
+// A player's picture (a symbol for a playback without one) with its controls below: play or pause, the
+// position to drag, and the time played of the whole; a playback's failure shows above them as plain text.
 class PlayerView final : public QWidget {
     Q_OBJECT
 public:
