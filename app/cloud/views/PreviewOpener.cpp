@@ -27,8 +27,9 @@ void PreviewOpener::present() {
     if (id == shown_)
         return;
     shown_ = id;
-    if (sheet_)
-        sheet_->reject();
+    // The old sheet goes on a later turn: the new one need not wait for it.
+    if (PreviewSheet* old = std::exchange(sheet_, nullptr))
+        old->reject();
     if (id)
         QMetaObject::invokeMethod(
             this, [this, shown = *id] { open(shown); }, Qt::QueuedConnection);

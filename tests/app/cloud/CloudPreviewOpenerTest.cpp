@@ -104,6 +104,11 @@ TEST_F(CloudPreviewOpenerTest, ANewPreviewTakesTheSheetsPlaceWithoutBeingCleared
     ASSERT_TRUE(first);
     const NativeCloudStore::Preview second = preview(u"two.txt"_s);
     cloudStore->preview.set(second);
+    // Turns of the loop alone: the new sheet does not wait for the old one's deletion.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(opener->sheet());
+    EXPECT_NE(opener->sheet(), first.get());
     settle();
     EXPECT_FALSE(first) << "the old sheet goes";
     EXPECT_EQ(cloudStore->preview(), second) << "its close leaves the new preview alone";
