@@ -25,6 +25,8 @@ NativePlayback::NativePlayback(const QString& file, bool withPicture, QObject* p
 }
 
 NativePlayback::~NativePlayback() {
+    // Stopping reports a change, and nobody should read a playback that is going.
+    player_->disconnect(this);
     player_->stop();
     // A picture nobody laid out is still ours.
     if (!pictureTaken_)
