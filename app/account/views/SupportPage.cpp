@@ -202,7 +202,13 @@ void SupportPage::choose(const AccountAction& action, QWidget* origin) {
 }
 
 void SupportPage::present() {
-    shown_ = SupportRoutes::page(SupportRoutes::inputOf(store_));
+    SupportRoutes::Input input = SupportRoutes::inputOf(store_);
+    // Every keystroke in the reply redraws the page. The cards of a long thread are made again only when
+    // the store holds another list of messages: the same list gives the same cards.
+    const bool sameThread = input.messages.isSharedWith(cardsMadeFrom_);
+    if (sameThread)
+        input.messages.clear();
+    shown_ = SupportRoutes::page(input);
     const SupportRoutes::Page& state = shown_;
     FramePieces::setText(*title_, state.title);
     FramePieces::setVisible(*list_, !state.thread);
@@ -229,7 +235,10 @@ void SupportPage::present() {
     setTitle(*older_, state.olderTitle);
     FramePieces::setEnabled(*older_, state.olderEnabled);
     FramePieces::setVisible(*olderRow_, state.olderShown);
-    messages_->present(state.messages);
+    if (!sameThread) {
+        cardsMadeFrom_ = store_.supportMessages();
+        messages_->present(state.messages);
+    }
     setPlaceholder(*reply_, state.replyPlaceholder);
     showText(*reply_, state.replyDraft);
     setTitle(*replyButton_, state.replyTitle);

@@ -31,6 +31,8 @@ private:
 
     NativeAccountStore& store_;
     SupportRoutes::Page shown_;
+    // The store's list of messages the thread's cards were last made from.
+    QList<NativeAccountStore::Item> cardsMadeFrom_;
     QLabel* title_ = nullptr;
 
     QWidget* list_ = nullptr;
