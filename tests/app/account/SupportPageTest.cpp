@@ -201,6 +201,15 @@ TEST_F(SupportPageView, TypingWritesTheStoreAndEnablesSending) {
     EXPECT_EQ(accountStore->replyDraft(), u" \n Thanks"_s);
     idle();
     ASSERT_TRUE(replyButton->isEnabled());
+    // The thread in reading order: the way back, the messages (scrolled by keys; their texts are
+    // selected with the mouse), the reply.
+    find(u"allTickets"_s)->setFocus();
+    order.clear();
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{u"supportMessages"_s, u"supportReply"_s, u"replySupport"_s}));
     replyButton->click();
     idle();
     EXPECT_EQ(cabinet.bodies(A::replyPath(1042)), (QList<QJsonObject>{{{"message", u"Thanks"_s}}}));
