@@ -61,7 +61,7 @@ SupportPage::SupportPage(NativeAccountStore& store, QWidget* parent)
     present();
 }
 
-void SupportPage::buildList(QLayout& page) {
+void SupportPage::buildList(QVBoxLayout& page) {
     auto* list = FramePieces::group(u"supportList"_s, pageSpacing);
     list_ = list->parentWidget();
 
@@ -103,7 +103,7 @@ void SupportPage::buildList(QLayout& page) {
     setTabOrder(message_, send_);
 }
 
-void SupportPage::buildThread(QLayout& page) {
+void SupportPage::buildThread(QVBoxLayout& page) {
     auto* thread = FramePieces::group(u"supportThread"_s, pageSpacing);
     thread_ = thread->parentWidget();
 
@@ -143,7 +143,7 @@ void SupportPage::buildThread(QLayout& page) {
     replyButton_ = button(u"replySupport"_s, {});
     connect(replyButton_, &QPushButton::clicked, this, [this] { choose(shown_.reply, replyButton_); });
     thread->addWidget(replyButton_, 0, Qt::AlignLeading);
-    static_cast<QVBoxLayout&>(page).addWidget(thread_, 1);
+    page.addWidget(thread_, 1);
 
     setTabOrder(back_, messages_);
     setTabOrder(messages_, reply_);
@@ -205,7 +205,8 @@ void SupportPage::present() {
     SupportRoutes::Input input = SupportRoutes::inputOf(store_);
     // Every keystroke in the reply redraws the page. The cards of a long thread are made again only when
     // the store holds another list of messages: the same list gives the same cards.
-    const bool sameThread = input.messages.isSharedWith(cardsMadeFrom_);
+    const QList<NativeAccountStore::Item> messages = input.messages;
+    const bool sameThread = messages.isSharedWith(cardsMadeFrom_);
     if (sameThread)
         input.messages.clear();
     shown_ = SupportRoutes::page(input);
@@ -236,7 +237,7 @@ void SupportPage::present() {
     FramePieces::setEnabled(*older_, state.olderEnabled);
     FramePieces::setVisible(*olderRow_, state.olderShown);
     if (!sameThread) {
-        cardsMadeFrom_ = store_.supportMessages();
+        cardsMadeFrom_ = messages;
         messages_->present(state.messages);
     }
     setPlaceholder(*reply_, state.replyPlaceholder);

@@ -7,6 +7,7 @@ class FittedTextEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class RowListView;
 
 // The cabinet's support page: the user's tickets and the new-ticket form, or one ticket's thread with
@@ -20,8 +21,8 @@ public:
     void present() override;
 
 private:
-    void buildList(QLayout& page);
-    void buildThread(QLayout& page);
+    void buildList(QVBoxLayout& page);
+    void buildThread(QVBoxLayout& page);
     QWidget* ticketRow();
     QWidget* messageCard();
     static void showTicket(QWidget& row, const SupportRoutes::Ticket& ticket);
