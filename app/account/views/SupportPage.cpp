@@ -21,8 +21,8 @@ namespace {
 constexpr int pageSpacing = 16;
 // The form stands at its own width, not the page's; this is where its fields stop growing.
 constexpr int formMaxWidth = 560;
-// However short the window, a few messages stay in view above the reply field.
-constexpr int threadMinHeight = 220;
+// However short the window, a message or two stay in view above the reply field.
+constexpr int threadMinHeight = 150;
 
 QLineEdit* field(const QString& name, Published<QString>& bound) {
     auto* edit = new QLineEdit;
@@ -52,6 +52,11 @@ SupportPage::SupportPage(NativeAccountStore& store, QWidget* parent)
     : AccountPage(parent)
     , store_(store) {
     setObjectName(u"supportPage"_s);
+    // The thread takes whatever height the cabinet's page area has to give, beside anything that stretches
+    // there too.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    policy.setVerticalStretch(255);
+    setSizePolicy(policy);
     auto* page = FramePieces::laidOut<QVBoxLayout>(*this, pageSpacing);
     title_ = title(u"supportTitle"_s, {}, TextSize::Title3);
     page->addWidget(title_);
