@@ -4,6 +4,7 @@
 #include "AccountSubscriptionsPage.h"
 #include "ProtectionPage.h"
 #include "SessionsPage.h"
+#include "SupportPage.h"
 #include "TrafficPage.h"
 
 namespace AccountPages {
@@ -29,7 +30,7 @@ AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, Velm
     case Page::Traffic:
         return new TrafficPage(store);
     case Page::Support:
-        break;
+        return new SupportPage(store);
     case Page::Sessions:
         return new SessionsPage(store);
     }

@@ -104,4 +104,35 @@ inline QJsonObject sessionsReply(const QJsonArray& rows = sessionRows()) {
     return {{"ok", true}, {"sessions", rows}};
 }
 
+// ---- support
+inline QJsonArray supportTicketRows() {
+    return {QJsonObject{{"id", 1042},
+                        {"subject", QStringLiteral("Не подключается в Ростелекоме")},
+                        {"status", "answered"}},
+            QJsonObject{{"id", 1017}, {"subject", QStringLiteral("Счёт за март")}, {"status", "new"}},
+            QJsonObject{{"id", 988},
+                        {"subject", QStringLiteral("R&D: отдельный ключ для роутера")},
+                        {"status", "closed"}}};
+}
+
+inline QJsonObject supportMessage(qint64 id, const QString& direction, const QString& body,
+                                  const QJsonArray& files = {}) {
+    return {{"id", id}, {"direction", direction}, {"body", body}, {"files", files}};
+}
+
+// One ticket's newest page: the user's question, support's answer with two screenshots, a follow-up.
+inline QJsonArray supportThreadRows() {
+    const QJsonArray two{QJsonObject{{"name", "step1.png"}}, QJsonObject{{"name", "step2.png"}}};
+    return {
+        supportMessage(
+            1, QStringLiteral("in"),
+            QStringLiteral("Здравствуйте! С утра VPN не подключается дома, через мобильный интернет "
+                           "всё работает. Провайдер — Ростелеком, роутер Keenetic.")),
+        supportMessage(2, QStringLiteral("out"),
+                       QStringLiteral("Добрый день! Похоже, провайдер режет протокол. Переключите сервер на "
+                                      "«Амстердам 2» и включите маскировку, как на скриншотах."),
+                       two),
+        supportMessage(3, QStringLiteral("in"), QStringLiteral("Помогло, спасибо! Можно закрывать."))};
+}
+
 } // namespace CabinetSamples
