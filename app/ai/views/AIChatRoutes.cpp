@@ -8,9 +8,8 @@
 using namespace Qt::StringLiterals;
 
 AIChatRoutes::Input AIChatRoutes::inputOf(const NativeAIStore& store) {
-    return {store.model(),   store.chats(),   store.messages(), store.draft(),
-            store.note(),    store.balance(), store.busy(),     store.deleting().has_value(),
-            store.selected()};
+    return {store.model(),   store.chats(), store.messages().isEmpty(),   store.draft(),   store.note(),
+            store.balance(), store.busy(),  store.deleting().has_value(), store.selected()};
 }
 
 QString AIChatRoutes::messageKey(const MessageRow& row) {
@@ -40,10 +39,8 @@ AIChatRoutes::Chat AIChatRoutes::chat(const Input& input) {
     shown.reloadTitle = L(u"Обновить историю"_s);
     shown.reloadEnabled = !input.busy;
 
-    for (qsizetype i = 0; i < input.messages.size(); ++i)
-        shown.messages.append({i, input.messages.at(i).text, input.messages.at(i).mine});
     shown.placeholder = L(u"Задайте вопрос. История сохранится в вашем аккаунте."_s);
-    shown.placeholderShown = input.messages.isEmpty();
+    shown.placeholderShown = input.noMessages;
     shown.note = input.note;
     shown.draftPlaceholder = L(u"Сообщение"_s);
     shown.draftEnabled = !input.busy;
@@ -52,4 +49,12 @@ AIChatRoutes::Chat AIChatRoutes::chat(const Input& input) {
     shown.sendName = L(u"Отправить сообщение"_s);
     shown.confirmDelete = input.deleting;
     return shown;
+}
+
+QList<AIChatRoutes::MessageRow> AIChatRoutes::messageRows(const QList<NativeAIStore::Message>& messages) {
+    QList<MessageRow> rows;
+    rows.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        rows.append({i, messages.at(i).text, messages.at(i).mine});
+    return rows;
 }

@@ -13,7 +13,7 @@ namespace AIChatRoutes {
 struct Input {
     QString model;
     QList<NativeAIStore::Chat> chats;
-    QList<NativeAIStore::Message> messages;
+    bool noMessages = true;
     QString draft;
     QString note;
     QString balance;
@@ -69,7 +69,8 @@ struct Chat {
     bool reloadEnabled = true;
     AIAction reload = AIAction::of(AICall::ReloadHistory);
 
-    QList<MessageRow> messages;
+    // The rows come from messageRows(), drawn only when the store's list changed: a long conversation
+    // stays untouched while the user types.
     QString placeholder;
     bool placeholderShown = false;
     QString note; // a row only when not empty
@@ -88,5 +89,7 @@ struct Chat {
 };
 
 Chat chat(const Input& input);
+
+QList<MessageRow> messageRows(const QList<NativeAIStore::Message>& messages);
 
 } // namespace AIChatRoutes

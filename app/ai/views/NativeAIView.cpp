@@ -291,12 +291,17 @@ void NativeAIView::present() {
     reload_->setText(shown_.reloadTitle);
     FramePieces::setEnabled(*reload_, shown_.reloadEnabled);
 
-    if (shown_.messages != presentedMessages_) {
-        const bool counted = shown_.messages.size() != presentedMessages_.size();
-        messages_->present(shown_.messages);
-        if (counted)
-            messages_->scrollToBottom();
-        presentedMessages_ = shown_.messages;
+    // Any assignment of the list makes a new one; the same list needs no look at its rows.
+    if (!chat.messages().isSharedWith(seenMessages_)) {
+        seenMessages_ = chat.messages();
+        QList<AIChatRoutes::MessageRow> rows = AIChatRoutes::messageRows(seenMessages_);
+        if (rows != presentedMessages_) {
+            const bool counted = rows.size() != presentedMessages_.size();
+            messages_->present(rows);
+            if (counted)
+                messages_->scrollToBottom();
+            presentedMessages_ = std::move(rows);
+        }
     }
     FramePieces::setText(*findChild<QLabel*>(u"aiPlaceholder"_s), shown_.placeholder);
     FramePieces::setText(*note_, shown_.note);

@@ -43,6 +43,7 @@ private:
     std::optional<DialogRequest> deleteQuestion() const;
 
     AIChatRoutes::Chat shown_;
+    QList<NativeAIStore::Message> seenMessages_; // the store's list the rows were drawn from
     QList<AIChatRoutes::MessageRow> presentedMessages_;
     QString seenModel_; // the model when the view appeared or last saw it change
     QComboBox* models_ = nullptr;

@@ -412,10 +412,11 @@ TEST(AIChatRoutesTest, MessageKeysFollowPlaceSideAndText) {
         EXPECT_NE(messageKey(row), messageKey(other))
             << other.index << other.text.toStdString() << other.mine;
 
-    NativeAIStore::Message message{QUuid::createUuid(), u"Ответ"_s, false};
-    AIChatRoutes::Input input;
-    input.messages = {message};
-    const QString before = messageKey(AIChatRoutes::chat(input).messages.first());
-    input.messages.first().id = QUuid::createUuid(); // as a reload makes it
-    EXPECT_EQ(messageKey(AIChatRoutes::chat(input).messages.first()), before);
+    QList<NativeAIStore::Message> messages{{QUuid::createUuid(), u"Вопрос"_s, true},
+                                           {QUuid::createUuid(), u"Ответ"_s, false}};
+    const QList<Row> rows = AIChatRoutes::messageRows(messages);
+    EXPECT_EQ(rows, (QList<Row>{{0, u"Вопрос"_s, true}, {1, u"Ответ"_s, false}}));
+    for (NativeAIStore::Message& message : messages)
+        message.id = QUuid::createUuid(); // as a reload makes them
+    EXPECT_EQ(AIChatRoutes::messageRows(messages), rows);
 }

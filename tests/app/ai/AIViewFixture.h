@@ -1,16 +1,10 @@
 #pragma once
 
 #include "AIStoreFixture.h"
-#include "CloudSummary.h"
-#include "CloudSync.h"
-#include "FakeFileChooser.h"
-#include "HubViewServices.h"
+#include "HubViewHarness.h"
 #include "Look.h"
-#include "ShellDispatcher.h"
-#include "SoftwareUpdater.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 // The AI hub's views over real stores of the signed-in model against the fake portal's AI routes, with
 // the services the window gives them. Dialogs are the harness's fake ones.
@@ -36,23 +30,7 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    class NoUpdater final : public SoftwareUpdater {
-    public:
-        void start() override {}
-        void checkForUpdates() override {}
-    };
-
-    FakeFileChooser files;
-    QTemporaryDir previews;
-    CloudSummary cloud{CloudSummaryServices{cookies, transport, clock}};
-    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, seams.scheduler, seams.urls}};
-    NoUpdater updater;
-    ShellDispatcher dispatcher{
-        ShellDispatcher::Targets{model, sync, cloud, updater, seams.urls, files, [] {}, [] {}}};
-    CloudStoreServices cloudStore{noTunnel.tunnel,  cookies,       clock, seams.urls,
-                                  seams.pasteboard, seams.dialogs, files, previews.path()};
-    HubViewServices services{
-        model,      seams.dialogs, seams.scheduler, seams.pasteboard,
-        seams.urls, files,         cloud,           sync,
-        dispatcher, cloudStore,    std::nullopt,    AIServices{seams.urls, files, seams.dialogs}};
+    HubViewHarness hubViews{*this};
+    FakeFileChooser& files = hubViews.files;
+    HubViewServices& services = hubViews.services;
 };
