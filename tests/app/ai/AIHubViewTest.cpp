@@ -3,6 +3,7 @@
 #include "AIViewFixture.h"
 #include "NativeAIHubView.h"
 #include "NativeAIView.h"
+#include "ScreenshotCheck.h"
 #include "SectionPicker.h"
 
 #include <QAbstractButton>
@@ -125,4 +126,36 @@ TEST_F(AIHubViewTest, AHubNobodyLookedAtSendsNothing) {
               (QStringList{u"GET "_s + FakeAI::mePath, u"GET "_s + FakeAI::chatsKey(u"qwen_35_flash"_s)}));
     own.reset();
     EXPECT_TRUE(state.isNull());
+}
+
+// The picker above the chat, and above a section still to come, at both sizes.
+TEST_F(AIHubViewTest, Pictures) {
+    NativeAIHubView view(hub, services);
+    for (const QSize size : {QSize(1080, 700), QSize(900, 600)}) {
+        const QString suffix = u"-%1x%2"_s.arg(size.width()).arg(size.height());
+        hub.section.set(u"chat"_s);
+        turn();
+        EXPECT_FALSE(ScreenshotCheck::save(view, u"ai-hub-chat"_s + suffix, size).isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.chat().chats().isEmpty(); }, 5000));
+        EXPECT_EQ(ScreenshotCheck::tightTexts(view), QStringList());
+        EXPECT_EQ(ScreenshotCheck::unnamedControls(view), QStringList());
+        hub.extras().busy.set(true);
+        hub.section.set(u"purchase"_s);
+        turn();
+        EXPECT_FALSE(ScreenshotCheck::save(view, u"ai-hub-busy"_s + suffix, size).isEmpty());
+        EXPECT_EQ(ScreenshotCheck::tightTexts(view), QStringList());
+        hub.extras().busy.set(false);
+    }
+}
+
+// A chat view over a store of its own loads on showing and takes the store with it.
+TEST_F(AIHubViewTest, AChatViewOfItsOwn) {
+    auto own = std::make_unique<NativeAIView>(model, services);
+    const QPointer<NativeAIStore> store = &own->store();
+    QTest::qWait(50);
+    EXPECT_EQ(aiLog(), QStringList()) << "nothing before it shows";
+    own->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->chats().size() == 2; }, 5000));
+    own.reset();
+    EXPECT_TRUE(store.isNull());
 }
