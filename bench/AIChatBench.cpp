@@ -142,7 +142,8 @@ void AIChatAppendToBottom(benchmark::State& state) {
 }
 BENCHMARK(AIChatAppendToBottom)->Unit(benchmark::kMillisecond);
 
-// A key typed into the composer until the view has drawn what follows from it.
+// A key typed into the composer until the view has drawn what follows from it: the redraw's turn, and
+// the field painted again (the rest of the window is not dirty).
 void AIChatKeystroke(benchmark::State& state) {
     Rig rig;
     rig.chat.messages.set(conversation(int(state.range(0))));
@@ -157,8 +158,10 @@ void AIChatKeystroke(benchmark::State& state) {
             rig.chat.draft.set({});
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, u"ж"_s);
         QApplication::sendEvent(draft, &press);
-        settle(view);
+        settle(*draft);
     }
+    if (rig.chat.draft().isEmpty())
+        state.SkipWithError("the keys never reached the draft");
 }
 BENCHMARK(AIChatKeystroke)->Arg(0)->Arg(messageCount)->Unit(benchmark::kMicrosecond);
 

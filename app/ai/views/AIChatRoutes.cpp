@@ -8,8 +8,14 @@
 using namespace Qt::StringLiterals;
 
 AIChatRoutes::Input AIChatRoutes::inputOf(const NativeAIStore& store) {
-    return {store.model(),   store.chats(), store.messages().isEmpty(),   store.draft(),   store.note(),
-            store.balance(), store.busy(),  store.deleting().has_value(), store.selected()};
+    return {store.model(),
+            store.chats(),
+            store.draft(),
+            store.note(),
+            store.balance(),
+            store.busy(),
+            store.deleting().has_value(),
+            store.selected()};
 }
 
 QString AIChatRoutes::messageKey(const MessageRow& row) {
@@ -40,7 +46,6 @@ AIChatRoutes::Chat AIChatRoutes::chat(const Input& input) {
     shown.reloadEnabled = !input.busy;
 
     shown.placeholder = L(u"Задайте вопрос. История сохранится в вашем аккаунте."_s);
-    shown.placeholderShown = input.noMessages;
     shown.note = input.note;
     shown.draftPlaceholder = L(u"Сообщение"_s);
     shown.draftEnabled = !input.busy;

@@ -13,7 +13,6 @@ namespace AIChatRoutes {
 struct Input {
     QString model;
     QList<NativeAIStore::Chat> chats;
-    bool noMessages = true;
     QString draft;
     QString note;
     QString balance;
@@ -71,9 +70,8 @@ struct Chat {
 
     // The rows come from messageRows(), drawn only when the store's list changed: a long conversation
     // stays untouched while the user types.
-    QString placeholder;
-    bool placeholderShown = false;
-    QString note; // a row only when not empty
+    QString placeholder; // the list's own, while it has no rows
+    QString note;        // a row only when not empty
     QString draftPlaceholder;
     bool draftEnabled = true;
     bool sendEnabled = false;

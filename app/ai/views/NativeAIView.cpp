@@ -100,7 +100,8 @@ QWidget* NativeAIView::leftColumn() {
     column->setObjectName(u"aiChatColumn"_s);
     column->setFixedWidth(columnWidth);
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*column, 14, 18);
-    rows->addWidget(title(u"aiTitle"_s, {}, TextSize::Title2));
+    title_ = title(u"aiTitle"_s, {}, TextSize::Title2);
+    rows->addWidget(title_);
 
     models_ = new QComboBox;
     models_->setObjectName(u"aiModel"_s);
@@ -162,10 +163,10 @@ QWidget* NativeAIView::rightColumn() {
         .update = &NativeAIView::showMessage,
         .name = [](const AIChatRoutes::MessageRow& message) { return message.text; },
     });
-    QLabel* placeholder = note(u"aiPlaceholder"_s, {}, TextSize::Body);
-    placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    placeholder->setContentsMargins(22, 40, 22, 0);
-    messages_->setPlaceholder(placeholder);
+    placeholder_ = note(u"aiPlaceholder"_s, {}, TextSize::Body);
+    placeholder_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    placeholder_->setContentsMargins(22, 40, 22, 0);
+    messages_->setPlaceholder(placeholder_);
     rows->addWidget(messages_, 1);
 
     note_ = modelText(u"aiNote"_s, TextSize::Callout, true);
@@ -273,7 +274,7 @@ void NativeAIView::present() {
         emit chosen({AIAction::of(AICall::ChangeModel)}, models_);
     }
 
-    findChild<QLabel*>(u"aiTitle"_s)->setText(shown_.title);
+    FramePieces::setText(*title_, shown_.title);
     if (models_->count() != shown_.models.size()) {
         models_->clear();
         for (const AIChatRoutes::ModelOption& option : std::as_const(shown_.models))
@@ -303,7 +304,7 @@ void NativeAIView::present() {
             presentedMessages_ = std::move(rows);
         }
     }
-    FramePieces::setText(*findChild<QLabel*>(u"aiPlaceholder"_s), shown_.placeholder);
+    FramePieces::setText(*placeholder_, shown_.placeholder);
     FramePieces::setText(*note_, shown_.note);
     FramePieces::setVisible(*note_, !shown_.note.isEmpty());
     draft_->setText(chat.draft());

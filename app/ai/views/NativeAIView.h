@@ -46,6 +46,7 @@ private:
     QList<NativeAIStore::Message> seenMessages_; // the store's list the rows were drawn from
     QList<AIChatRoutes::MessageRow> presentedMessages_;
     QString seenModel_; // the model when the view appeared or last saw it change
+    QLabel* title_ = nullptr;
     QComboBox* models_ = nullptr;
     QPushButton* newChat_ = nullptr;
     RowListView* chats_ = nullptr;
@@ -53,6 +54,7 @@ private:
     QLabel* balance_ = nullptr;
     QPushButton* reload_ = nullptr;
     RowListView* messages_ = nullptr;
+    QLabel* placeholder_ = nullptr;
     QLabel* note_ = nullptr;
     FittedTextEdit* draft_ = nullptr;
     QPushButton* send_ = nullptr;
