@@ -3,7 +3,6 @@
 #include "AIDispatcher.h"
 #include "FramePieces.h"
 #include "NativeAIView.h"
-#include "OwnStore.h"
 #include "SectionPicker.h"
 #include "VelmoraModel.h"
 #include "ViewRedraw.h"
@@ -45,7 +44,7 @@ NativeAIHubView::NativeAIHubView(NativeAIHubState& store, const HubViewServices&
 
 NativeAIHubView::NativeAIHubView(VelmoraModel& account, const HubViewServices& services, QWidget* parent)
     : NativeAIHubView(*new NativeAIHubState(account, services.ai), services, parent) {
-    keepOwnStore(*this, store());
+    own_.adopt(store());
 }
 
 QWidget* NativeAIHubView::makeSection(const QString& key) {

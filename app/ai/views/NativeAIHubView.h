@@ -4,6 +4,7 @@
 #include "AIHubRoutes.h"
 #include "FeatureView.h"
 #include "NativeAIHubState.h"
+#include "OwnStore.h"
 
 #include <QPointer>
 
@@ -33,6 +34,7 @@ private:
     // The one place a section's view is made, by the section's key.
     QWidget* makeSection(const QString& key);
 
+    OwnStore own_{*this}; // first: it goes last
     AIHubRoutes::Hub shown_;
     SectionPicker* picker_ = nullptr;
     QVBoxLayout* body_ = nullptr;

@@ -4,7 +4,6 @@
 #include "FittedTextEdit.h"
 #include "FramePieces.h"
 #include "Look.h"
-#include "OwnStore.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 #include "Symbols.h"
@@ -92,7 +91,7 @@ NativeAIView::NativeAIView(NativeAIStore& store, const HubViewServices& services
 
 NativeAIView::NativeAIView(VelmoraModel& account, const HubViewServices& services, QWidget* parent)
     : NativeAIView(*new NativeAIStore(account), services, parent) {
-    keepOwnStore(*this, store());
+    own_.adopt(store());
 }
 
 QWidget* NativeAIView::leftColumn() {

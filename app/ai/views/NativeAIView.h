@@ -4,6 +4,7 @@
 #include "AIChatRoutes.h"
 #include "FeatureView.h"
 #include "NativeAIStore.h"
+#include "OwnStore.h"
 #include "ViewDialog.h"
 #include "ViewPresence.h"
 
@@ -42,6 +43,7 @@ private:
     void openMenu(qsizetype row, const QPoint& at);
     std::optional<DialogRequest> deleteQuestion() const;
 
+    OwnStore own_{*this}; // first: it goes last
     AIChatRoutes::Chat shown_;
     QList<NativeAIStore::Message> seenMessages_; // the store's list the rows were drawn from
     QList<AIChatRoutes::MessageRow> presentedMessages_;

@@ -3,6 +3,7 @@
 #include "AIViewFixture.h"
 #include "NativeAIHubView.h"
 #include "NativeAIView.h"
+#include "OwnStore.h"
 #include "ScreenshotCheck.h"
 #include "SectionPicker.h"
 
@@ -158,4 +159,27 @@ TEST_F(AIHubViewTest, AChatViewOfItsOwn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->chats().size() == 2; }, 5000));
     own.reset();
     EXPECT_TRUE(store.isNull());
+}
+
+// A view's widgets may read its own store until they go: the store goes after them.
+TEST(OwnStoreTest, TheViewsWidgetsGoBeforeItsStore) {
+    struct Reader final : QWidget {
+        Reader(QWidget* parent, QStringList& log)
+            : QWidget(parent)
+            , log(log) {}
+        ~Reader() override { log << u"widget"_s; }
+        QStringList& log;
+    };
+    struct View final : QWidget {
+        explicit View(QStringList& log) {
+            new Reader(this, log);
+            auto* store = new QObject;
+            QObject::connect(store, &QObject::destroyed, [&log] { log << u"store"_s; });
+            own.adopt(*store);
+        }
+        OwnStore own{*this};
+    };
+    QStringList log;
+    delete new View(log);
+    EXPECT_EQ(log, (QStringList{u"widget"_s, u"store"_s}));
 }
