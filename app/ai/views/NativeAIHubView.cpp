@@ -12,15 +12,26 @@
 using namespace Qt::StringLiterals;
 
 NativeAIHubView::NativeAIHubView(NativeAIHubState& store, const HubViewServices& services, QWidget* parent)
-    : FeatureView(
-          store, services,
-          [&store](const AIAction& action, QWidget*) {
-              AIDispatcher::perform({store.chat(), &store}, action);
-          },
-          parent) {
+    : FeatureView(store, services, callOf(*this), parent) {
+    build();
+}
+
+NativeAIHubView::NativeAIHubView(const HubViewServices& services, QWidget* parent)
+    : FeatureView(services, callOf(*this), parent) {
+    adopt(std::make_unique<NativeAIHubState>(services.model, services.ai));
+    build();
+}
+
+NativeAIHubView::Call NativeAIHubView::callOf(NativeAIHubView& view) {
+    return [&view](const AIAction& action, QWidget*) {
+        AIDispatcher::perform({view.store().chat(), &view.store()}, action);
+    };
+}
+
+void NativeAIHubView::build() {
     setObjectName(u"aiHubView"_s);
     connect(this, &NativeAIHubView::chosen, this, &NativeAIHubView::dispatch);
-    shown_ = AIHubRoutes::hub(AIHubRoutes::inputOf(store));
+    shown_ = AIHubRoutes::hub(AIHubRoutes::inputOf(store()));
 
     body_ = FramePieces::laidOut<QVBoxLayout>(*this, 0);
     QList<SectionPicker::Section> sections;
@@ -38,13 +49,8 @@ NativeAIHubView::NativeAIHubView(NativeAIHubState& store, const HubViewServices&
     top->addWidget(picker_, 0, Qt::AlignHCenter);
     body_->addLayout(top);
 
-    new ViewRedraw(*this, [this] { present(); }, {&store});
+    new ViewRedraw(*this, [this] { present(); }, {&store()});
     present();
-}
-
-NativeAIHubView::NativeAIHubView(VelmoraModel& account, const HubViewServices& services, QWidget* parent)
-    : NativeAIHubView(*new NativeAIHubState(account, services.ai), services, parent) {
-    own_.adopt(store());
 }
 
 QWidget* NativeAIHubView::makeSection(const QString& key) {

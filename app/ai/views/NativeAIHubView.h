@@ -4,13 +4,11 @@
 #include "AIHubRoutes.h"
 #include "FeatureView.h"
 #include "NativeAIHubState.h"
-#include "OwnStore.h"
 
 #include <QPointer>
 
 class QVBoxLayout;
 class SectionPicker;
-class VelmoraModel;
 
 // The AI hub over the hub state of one account generation: the section picker above the chosen
 // section's view. The section's view is made afresh on every switch and the last one destroyed, so each
@@ -19,8 +17,8 @@ class NativeAIHubView final : public FeatureView<NativeAIHubState, AIAction> {
     Q_OBJECT
 public:
     NativeAIHubView(NativeAIHubState& store, const HubViewServices& services, QWidget* parent = nullptr);
-    // Over a hub state of its own for `account`, made with the view and gone with it.
-    NativeAIHubView(VelmoraModel& account, const HubViewServices& services, QWidget* parent = nullptr);
+    // Over a hub state of its own for the window's account, made with the view and gone with it.
+    explicit NativeAIHubView(const HubViewServices& services, QWidget* parent = nullptr);
 
     void present();
 
@@ -31,10 +29,11 @@ signals:
     void chosen(const QList<AIAction>& actions, QWidget* origin);
 
 private:
+    static Call callOf(NativeAIHubView& view);
+    void build();
     // The one place a section's view is made, by the section's key.
     QWidget* makeSection(const QString& key);
 
-    OwnStore own_{*this}; // first: it goes last
     AIHubRoutes::Hub shown_;
     SectionPicker* picker_ = nullptr;
     QVBoxLayout* body_ = nullptr;

@@ -1,6 +1,7 @@
 #include "NativeAIView.h"
 
 #include "AIDispatcher.h"
+#include "BindText.h"
 #include "FittedTextEdit.h"
 #include "FramePieces.h"
 #include "Look.h"
@@ -68,13 +69,26 @@ private:
 } // namespace
 
 NativeAIView::NativeAIView(NativeAIStore& store, const HubViewServices& services, QWidget* parent)
-    : FeatureView(
-          store, services,
-          [&store](const AIAction& action, QWidget*) { AIDispatcher::perform({store}, action); }, parent)
+    : FeatureView(store, services, callOf(*this), parent)
     , deletion_(*this, services.dialogs) {
+    build();
+}
+
+NativeAIView::NativeAIView(const HubViewServices& services, QWidget* parent)
+    : FeatureView(services, callOf(*this), parent)
+    , deletion_(*this, services.dialogs) {
+    adopt(std::make_unique<NativeAIStore>(services.model));
+    build();
+}
+
+NativeAIView::Call NativeAIView::callOf(NativeAIView& view) {
+    return [&view](const AIAction& action, QWidget*) { AIDispatcher::perform({view.store()}, action); };
+}
+
+void NativeAIView::build() {
     setObjectName(u"aiChatView"_s);
     connect(this, &NativeAIView::chosen, this, &NativeAIView::dispatch);
-    seenModel_ = store.model();
+    seenModel_ = store().model();
 
     auto* row = FramePieces::laidOut<QHBoxLayout>(*this, 0);
     row->addWidget(leftColumn());
@@ -82,16 +96,11 @@ NativeAIView::NativeAIView(NativeAIStore& store, const HubViewServices& services
     row->addWidget(rightColumn(), 1);
 
     connect(&presence_, &ViewPresence::appeared, this, [this] {
-        seenModel_ = this->store().model();
+        seenModel_ = store().model();
         emit chosen({AIAction::of(AICall::Refresh)}, this);
     });
-    new ViewRedraw(*this, [this] { present(); }, {&store});
+    new ViewRedraw(*this, [this] { present(); }, {&store()});
     present();
-}
-
-NativeAIView::NativeAIView(VelmoraModel& account, const HubViewServices& services, QWidget* parent)
-    : NativeAIView(*new NativeAIStore(account), services, parent) {
-    own_.adopt(store());
 }
 
 QWidget* NativeAIView::leftColumn() {
@@ -178,7 +187,7 @@ QWidget* NativeAIView::rightColumn() {
     composer->setContentsMargins(18, 18, 18, 18);
     composer->setSpacing(10);
     draft_ = new FittedTextEdit(u"aiDraft"_s, 1, 6);
-    connect(draft_, &FittedTextEdit::edited, this, [this](const QString& text) { store().draft.set(text); });
+    bindText(*draft_, store().draft);
     composer->addWidget(draft_, 1, Qt::AlignBottom);
     send_ = button(u"aiSend"_s, {}, true);
     send_->setIcon(Symbols::icon(u"paperplane.fill"_s, Qt::white));
@@ -306,7 +315,7 @@ void NativeAIView::present() {
     FramePieces::setText(*placeholder_, shown_.placeholder);
     FramePieces::setText(*note_, shown_.note);
     FramePieces::setVisible(*note_, !shown_.note.isEmpty());
-    draft_->setText(chat.draft());
+    showText(*draft_, chat.draft());
     draft_->setPlaceholderText(shown_.draftPlaceholder);
     FramePieces::setEnabled(*draft_, shown_.draftEnabled);
     FramePieces::setEnabled(*send_, shown_.sendEnabled);

@@ -4,7 +4,6 @@
 #include "AIChatRoutes.h"
 #include "FeatureView.h"
 #include "NativeAIStore.h"
-#include "OwnStore.h"
 #include "ViewDialog.h"
 #include "ViewPresence.h"
 
@@ -14,7 +13,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class RowListView;
-class VelmoraModel;
 
 // The AI chat: on the left the model, the chats of that model and the requests left, on the right the
 // open chat's messages over the composer. Draws `AIChatRoutes::chat` of its store; each showing reloads
@@ -25,8 +23,8 @@ public:
     static constexpr int columnWidth = 230;
 
     NativeAIView(NativeAIStore& store, const HubViewServices& services, QWidget* parent = nullptr);
-    // Over a chat store of its own for `account`, made with the view and gone with it.
-    NativeAIView(VelmoraModel& account, const HubViewServices& services, QWidget* parent = nullptr);
+    // Over a chat store of its own for the window's account, made with the view and gone with it.
+    explicit NativeAIView(const HubViewServices& services, QWidget* parent = nullptr);
 
     void present();
 
@@ -34,6 +32,8 @@ signals:
     void chosen(const QList<AIAction>& actions, QWidget* origin);
 
 private:
+    static Call callOf(NativeAIView& view);
+    void build();
     QWidget* leftColumn();
     QWidget* rightColumn();
     QWidget* chatRow();
@@ -43,7 +43,6 @@ private:
     void openMenu(qsizetype row, const QPoint& at);
     std::optional<DialogRequest> deleteQuestion() const;
 
-    OwnStore own_{*this}; // first: it goes last
     AIChatRoutes::Chat shown_;
     QList<NativeAIStore::Message> seenMessages_; // the store's list the rows were drawn from
     QList<AIChatRoutes::MessageRow> presentedMessages_;

@@ -3,7 +3,6 @@
 #include "AIViewFixture.h"
 #include "NativeAIHubView.h"
 #include "NativeAIView.h"
-#include "OwnStore.h"
 #include "ScreenshotCheck.h"
 #include "SectionPicker.h"
 
@@ -112,14 +111,14 @@ TEST_F(AIHubViewTest, EverySwitchMakesTheSectionsViewAfresh) {
 TEST_F(AIHubViewTest, AHubNobodyLookedAtSendsNothing) {
     {
         NativeAIHubView view(hub, services);
-        NativeAIHubView own(model, services); // a hub state of its own
+        NativeAIHubView own(services); // a hub state of its own
         hub.section.set(u"memory"_s);
         turn();
         QTest::qWait(100);
         EXPECT_EQ(aiLog(), QStringList());
     }
     // A view over a state of its own appears like any other, and takes the state with it.
-    auto own = std::make_unique<NativeAIHubView>(model, services);
+    auto own = std::make_unique<NativeAIHubView>(services);
     const QPointer<NativeAIHubState> state = &own->store();
     own->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return aiLog().size() == 2; }, 5000));
@@ -151,7 +150,7 @@ TEST_F(AIHubViewTest, Pictures) {
 
 // A chat view over a store of its own loads on showing and takes the store with it.
 TEST_F(AIHubViewTest, AChatViewOfItsOwn) {
-    auto own = std::make_unique<NativeAIView>(model, services);
+    auto own = std::make_unique<NativeAIView>(services);
     const QPointer<NativeAIStore> store = &own->store();
     QTest::qWait(50);
     EXPECT_EQ(aiLog(), QStringList()) << "nothing before it shows";
@@ -162,7 +161,7 @@ TEST_F(AIHubViewTest, AChatViewOfItsOwn) {
 }
 
 // A view's widgets may read its own store until they go: the store goes after them.
-TEST(OwnStoreTest, TheViewsWidgetsGoBeforeItsStore) {
+TEST_F(AIHubViewTest, AViewsWidgetsGoBeforeItsOwnStore) {
     struct Reader final : QWidget {
         Reader(QWidget* parent, QStringList& log)
             : QWidget(parent)
@@ -170,16 +169,15 @@ TEST(OwnStoreTest, TheViewsWidgetsGoBeforeItsStore) {
         ~Reader() override { log << u"widget"_s; }
         QStringList& log;
     };
-    struct View final : QWidget {
-        explicit View(QStringList& log) {
+    struct View final : FeatureView<NativeAIStore, AIAction> {
+        View(const HubViewServices& services, PortalAccount& account, QStringList& log)
+            : FeatureView(services, {}, nullptr) {
+            adopt(std::make_unique<NativeAIStore>(account));
+            QObject::connect(&store(), &QObject::destroyed, [&log] { log << u"store"_s; });
             new Reader(this, log);
-            auto* store = new QObject;
-            QObject::connect(store, &QObject::destroyed, [&log] { log << u"store"_s; });
-            own.adopt(*store);
         }
-        OwnStore own{*this};
     };
     QStringList log;
-    delete new View(log);
+    delete new View(services, model, log);
     EXPECT_EQ(log, (QStringList{u"widget"_s, u"store"_s}));
 }
