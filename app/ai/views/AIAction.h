@@ -2,8 +2,47 @@
 
 #include "FeatureAction.h"
 
+#include <QString>
+
 // What a control of the AI hub does, as a value; the hub's dispatcher performs it.
 enum class AICall {
     Shell,
+    // Memories and purchases: performed by AIExtrasCalls on the extras store.
+    LoadExtras,         // reloads what the extras store's section shows
+    ChooseExtrasModel,  // `text`: the model's key becomes the extras store's
+    AddMemory,          // the draft becomes a memory
+    ToggleMemory,       // `number`: the memory's id
+    EditMemory,         // `number`: the memory's id; the store asks for the new content
+    AskDeleteMemory,    // `number`: the id of the memory that waits for the user's confirmation
+    DeleteMemory,       // deletes the memory that waits; it stops waiting at once
+    CancelDeleteMemory, // the memory stops waiting
+    PrepareOffer,       // `text`: the offer's kind, "subscription" or "topup"
+    PayOffer,           // `text`: the quote's id; paid only while the store still holds that quote
+    CancelPayment,      // the quote waiting goes
+    CheckPayment,
 };
-using AIAction = FeatureAction<AICall>;
+
+struct AIAction : FeatureAction<AICall> {
+    QString text;    // the argument, as the kind says
+    qint64 number{}; // the argument, as the kind says
+
+    static AIAction of(AICall kind, QString text = {}) {
+        AIAction action;
+        action.kind = kind;
+        action.text = std::move(text);
+        return action;
+    }
+    static AIAction of(AICall kind, qint64 number) {
+        AIAction action;
+        action.kind = kind;
+        action.number = number;
+        return action;
+    }
+    static AIAction ofShell(ShellAction shellAction) {
+        AIAction action;
+        action.shell = std::move(shellAction);
+        return action;
+    }
+
+    friend bool operator==(const AIAction&, const AIAction&) = default;
+};
