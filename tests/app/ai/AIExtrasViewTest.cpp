@@ -310,14 +310,14 @@ TEST_F(AIExtrasViewTest, AQuoteReplacedWhileTheDialogIsOpenIsNotPaid) {
     dialogs.held = true;
     dialogs.whileOpen = [&] {
         extras.selected.set(NativeAIExtrasStore::Quote{QUuid::createUuid(), u"subscription"_s,
-                                                       u"qwen_35_flash"_s, 5000, u"Другое"_s});
+                                                       u"qwen_35_flash"_s, 299, u"Подписка на 30 дней"_s});
         dialogs.answer(DialogAnswer{0, {}, {}});
     };
     child(u"aiOfferChoose"_s, u"aiOfferTopup"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.requests.isEmpty() && dialogs.open == 0; }, 5000));
     dialogs.whileOpen = [&] { dialogs.answer(DialogAnswer{1, {}, {}}); };
     settle();
-    EXPECT_EQ(ai.count(FakeAI::paymentsPath + u"/subscription"_s), 0);
+    EXPECT_EQ(ai.count(FakeAI::paymentPath(u"subscription"_s)), 0);
     EXPECT_EQ(ai.count(FakeAI::paymentPath(u"topup"_s)), 0);
 }
 
