@@ -92,6 +92,8 @@ TEST_F(AIExtrasViewTest, EachShowingLoadsAndSoDoesAnotherModel) {
     window.show();
     settle();
     EXPECT_EQ(memoryModels(), QStringList{u"model_key=qwen_35_flash"_s});
+    EXPECT_EQ(text(u"aiExtrasTitle"_s), u"Память"_s);
+    EXPECT_FALSE(shown(u"aiPurchaseSection"_s));
     EXPECT_EQ(text(u"aiMemoryContent"_s, u"aiMemoryCard1"_s), u"Пишу на C++"_s);
 
     view->hide();
