@@ -67,6 +67,7 @@ QWidget* NativeAIExtrasView::header() {
 
     auto* line = new QHBoxLayout;
     title_ = title(u"aiExtrasTitle"_s, {}, TextSize::Title2);
+    title_->setWordWrap(false); // a wrapped title gives way to the spacer beside it
     line->addWidget(title_);
     line->addStretch(1);
     progress_ = spinner(u"aiExtrasProgress"_s);

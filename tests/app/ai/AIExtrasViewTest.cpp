@@ -10,7 +10,7 @@
 #include "NativeAIStore.h"
 #include "PlainTexts.h"
 #include "ScreenshotCheck.h"
-#include "TextRules.h"
+#include "Translation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -376,7 +376,8 @@ TEST_F(AIExtrasViewTest, Pictures) {
                 extras.payment.set(9300);
                 extras.paymentStatus.set(u"processing"_s);
                 extras.paymentDetails.set(u"Оплата картой, чек придёт на почту"_s);
-                extras.note.set(u"Заявка №9300 создана. После оплаты обновите статус."_s);
+                extras.note.set(
+                    L(u"Заявка №9300 создана. После оплаты обновите статус."_s)); // as the store writes it
             }
             settle();
             const QString name = u"ai-extras-%1-%2"_s.arg(section).arg(size.width());
