@@ -116,6 +116,7 @@ QPushButton[filled="%1"] { background: %5; color: white; border: none; border-ra
 QPushButton[filled="%1"]:disabled { background: %6; }
 QPushButton[bordered="%1"] { color: %5; background: %7; border: 1px solid %6; border-radius: 8px;
                              padding: 5px 12px; }
+QPushButton[bordered="%1"]:disabled { color: %8; }
 )"_s.arg(n, css(colour), rgba(colour, 0.09), rgba(colour, 0.10), colour.name(), rgba(colour, 0.35),
          rgba(colour, 0.08), css(disabledText));
     }

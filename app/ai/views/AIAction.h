@@ -18,6 +18,19 @@ enum class AICall {
     CancelDelete,
     ReloadHistory, // the open chat's messages again, then the chat list
     Send,
+    // Memories and purchases: performed by AIExtrasCalls on the extras store.
+    LoadExtras,         // reloads what the extras store's section shows
+    ChooseExtrasModel,  // `text`: the model's key becomes the extras store's
+    AddMemory,          // the draft becomes a memory
+    ToggleMemory,       // `number`: the memory's id
+    EditMemory,         // `number`: the memory's id; the store asks for the new content
+    AskDeleteMemory,    // `number`: the id of the memory that waits for the user's confirmation
+    DeleteMemory,       // deletes the memory that waits; it stops waiting at once
+    CancelDeleteMemory, // the memory stops waiting
+    PrepareOffer,       // `text`: the offer's kind, "subscription" or "topup"
+    PayOffer,           // `text`: the quote's id; paid only while the store still holds that quote
+    CancelPayment,      // the quote waiting goes
+    CheckPayment,
 };
 
 struct AIAction : FeatureAction<AICall> {

@@ -1,5 +1,6 @@
 #include "AIDispatcher.h"
 
+#include "AIExtrasCalls.h"
 #include "NativeAIHubState.h"
 
 #include <QPointer>
@@ -75,5 +76,20 @@ void AIDispatcher::perform(const Stores& stores, const AIAction& action) {
         return start(reloadHistory(&chat), chat);
     case AICall::Send:
         return start(chat.send(), chat);
+    case AICall::LoadExtras:
+    case AICall::ChooseExtrasModel:
+    case AICall::AddMemory:
+    case AICall::ToggleMemory:
+    case AICall::EditMemory:
+    case AICall::AskDeleteMemory:
+    case AICall::DeleteMemory:
+    case AICall::CancelDeleteMemory:
+    case AICall::PrepareOffer:
+    case AICall::PayOffer:
+    case AICall::CancelPayment:
+    case AICall::CheckPayment:
+        if (stores.hub)
+            AIExtrasCalls::perform(stores.hub->extras(), action);
+        return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "AIDispatcher.h"
 #include "FramePieces.h"
+#include "NativeAIExtrasView.h"
 #include "NativeAIView.h"
 #include "SectionPicker.h"
 #include "VelmoraModel.h"
@@ -57,7 +58,9 @@ QWidget* NativeAIHubView::makeSection(const QString& key) {
     NativeAIHubState& hub = store();
     if (key == u"chat")
         return new NativeAIView(hub.chat(), services());
-    // The image, video, memory and purchase sections stand empty, as the tab did, until their views come.
+    if (key == u"memory" || key == u"purchase")
+        return new NativeAIExtrasView(hub.extras(), services());
+    // The image and video sections stand empty, as the tab did, until their view comes.
     auto* neutral = new QWidget;
     neutral->setObjectName(u"aiSection_"_s + key);
     return neutral;

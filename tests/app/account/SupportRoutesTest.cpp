@@ -222,5 +222,5 @@ TEST(CabinetRoutesEnglish, SupportTexts) {
     EXPECT_EQ(thread.messages.at(1).sender, u"Support"_s);
     EXPECT_EQ(thread.messages.at(1).attachments, u"Attachments: 2"_s);
     EXPECT_EQ(thread.replyPlaceholder, u"Reply"_s);
-    EXPECT_EQ(thread.replyTitle, u"Send the message"_s);
+    EXPECT_EQ(thread.replyTitle, u"Send message"_s);
 }

@@ -24,6 +24,8 @@ protected:
     void choose(NativeAIHubView& view, const QString& key) {
         auto* segment = view.findChild<QAbstractButton*>(u"aiSection."_s + key);
         ASSERT_TRUE(segment) << key.toStdString();
+        // The picker waits while the extras store works (each extras view loads as it appears).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return segment->isEnabled(); }, 5000));
         segment->click();
         turn();
     }
@@ -105,6 +107,7 @@ TEST_F(AIHubViewTest, EverySwitchMakesTheSectionsViewAfresh) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent(FakeAI::mePath) == 2; }, 5000))
         << "the chat appeared again and refreshed";
+    EXPECT_EQ(portal.server.requests(FakeAI::memoriesPath).size(), 2) << "memories loaded on each showing";
     EXPECT_EQ(hub.chat().draft(), u"черновик"_s);
 }
 
