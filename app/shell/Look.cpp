@@ -135,6 +135,17 @@ SectionPicker > QPushButton:disabled { color: %5; }
          css(srgb(0.12, 0.13, 0.23, 0.35)));
 }
 
+// The cloud browser: its tiles a faint shade of the ink on the window's background.
+QString cloudStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QWidget#cloudView { background: %1; }
+QFrame[cloudTile="true"] { background: %2; border-radius: 14px; }
+QPushButton[destructive="true"] { color: %3; }
+QPushButton[destructive="true"]:disabled { color: %4; }
+)"_s.arg(css(surface), css(faded(ink, 0.04)), css(failure), css(faded(failure, 0.45)));
+}
+
 QString styleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -150,7 +161,8 @@ QPushButton:!flat { padding: 4px 12px; }
 QPushButton[paired="true"]:!flat { padding: 4px 8px; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(faded(tint, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
-           panelStyleSheet() + frameStyleSheet() + cardStyleSheet() + sectionPickerStyleSheet();
+           panelStyleSheet() + frameStyleSheet() + cardStyleSheet() + sectionPickerStyleSheet() +
+           cloudStyleSheet();
 }
 
 } // namespace

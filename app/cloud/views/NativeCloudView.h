@@ -1,16 +1,70 @@
 #pragma once
 
 #include "CloudAction.h"
+#include "CloudBrowserRoutes.h"
 #include "FeatureView.h"
 #include "NativeCloudStore.h"
+#include "ViewDialog.h"
 
-// The cloud browser over the cloud store of one account generation. Its sections are still to come;
-// until then it stands empty, as the tab did.
+#include <memory>
+
+class CloudStoragePage;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class RowListView;
+class SectionPicker;
+class ViewPresence;
+
+// The cloud browser over the cloud store of one account generation: the header, the section picker, the
+// back row, the note, and the grid of tiles or the storage page; the deletion dialog. What it shows is
+// `CloudBrowserRoutes`; it loads the shared section when it appears and when that section changes while
+// it is shown.
 class NativeCloudView final : public FeatureView<NativeCloudStore, CloudAction> {
     Q_OBJECT
 public:
     NativeCloudView(NativeCloudStore& store, const HubViewServices& services, QWidget* parent = nullptr);
+    // A browser over a store of its own, made with the feature cache's services; it lives as long as the
+    // view.
+    explicit NativeCloudView(const HubViewServices& services, QWidget* parent = nullptr);
+    ~NativeCloudView() override;
+
+    void present();
 
 signals:
     void chosen(const QList<CloudAction>& actions, QWidget* origin);
+
+private:
+    NativeCloudView(std::unique_ptr<NativeCloudStore> own, const HubViewServices& services, QWidget* parent);
+    NativeCloudView(NativeCloudStore& store, std::unique_ptr<NativeCloudStore> own,
+                    const HubViewServices& services, QWidget* parent);
+    void perform(const CloudAction& action) const;
+    QWidget* tile();
+    void askDeletion();
+
+    // Where a listing stands: a reload of the same one keeps its rows until the new ones come.
+    struct Listing {
+        QString section, folder, album;
+        bool operator==(const Listing&) const = default;
+    };
+
+    std::unique_ptr<NativeCloudStore> own_; // first, so that it goes last
+    CloudBrowserRoutes::Browser shown_;
+    QList<CloudTileRoutes::Tile> tiles_;
+    std::optional<QString> seenSection_;
+    std::optional<Listing> gridListing_;
+    QLabel* title_;
+    QPushButton* refresh_;
+    QPushButton* upload_;
+    QPushButton* newFolder_;
+    SectionPicker* picker_;
+    QWidget* backRow_;
+    QPushButton* back_;
+    QLabel* backFolder_;
+    QLabel* note_;
+    QStackedWidget* content_;
+    RowListView* grid_;
+    CloudStoragePage* storage_;
+    ViewDialog deletion_;
+    std::unique_ptr<ViewPresence> presence_; // last, so that it goes first
 };
