@@ -155,11 +155,15 @@ void RowListView::replace(std::unique_ptr<Source> next) {
             entry.widget->setAccessibleName(next->name(i));
         }
     }
+    // Hiding the row that holds the focus passes the focus on, and a row taking it would scroll and lay
+    // out over entries half exchanged, pooling rows twice: no pass until the new rows stand.
+    laying_ = true;
     for (Entry& old : entries_) {
         if (!old.widget)
             continue;
         discard(old.widget);
     }
+    laying_ = false;
     entries_ = std::move(entries);
     source_ = std::move(next);
     widgetRows_.clear();

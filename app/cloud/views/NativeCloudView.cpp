@@ -34,7 +34,7 @@ NativeCloudView::NativeCloudView(std::unique_ptr<NativeCloudStore> own, const Hu
                                  QWidget* parent)
     : NativeCloudView(*own, std::move(own), services, parent) {}
 
-NativeCloudView::NativeCloudView(NativeCloudStore& store, std::unique_ptr<NativeCloudStore> own,
+NativeCloudView::NativeCloudView(NativeCloudStore& store, std::unique_ptr<NativeCloudStore>&& own,
                                  const HubViewServices& services, QWidget* parent)
     : FeatureView(
           store, services, [this](const CloudAction& action, QWidget*) { perform(action); }, parent)
@@ -148,7 +148,9 @@ void NativeCloudView::present() {
             {store().info(), input.busy, sync.status(), sync.enabled(), sync.paused()}));
         content_->setCurrentWidget(storage_);
     } else {
-        grid_->setGrid(shown_.tileWidth, CloudBrowserRoutes::spacing);
+        // Setting the grid lays every tile out again: only when the columns' width changes.
+        if (std::exchange(gridWidth_, shown_.tileWidth) != shown_.tileWidth)
+            grid_->setGrid(shown_.tileWidth, CloudBrowserRoutes::spacing);
         const Listing listing{input.section, input.folder, input.album};
         // The rows on screen stay while their listing reloads, with the scroll position and the focus.
         if (!(input.loading && input.items.isEmpty() && gridListing_ == listing)) {

@@ -36,7 +36,8 @@ signals:
 
 private:
     NativeCloudView(std::unique_ptr<NativeCloudStore> own, const HubViewServices& services, QWidget* parent);
-    NativeCloudView(NativeCloudStore& store, std::unique_ptr<NativeCloudStore> own,
+    // Takes `own` by reference, so that it still holds `store` while the arguments are evaluated.
+    NativeCloudView(NativeCloudStore& store, std::unique_ptr<NativeCloudStore>&& own,
                     const HubViewServices& services, QWidget* parent);
     void perform(const CloudAction& action) const;
     QWidget* tile();
@@ -53,6 +54,7 @@ private:
     QList<CloudTileRoutes::Tile> tiles_;
     std::optional<QString> seenSection_;
     std::optional<Listing> gridListing_;
+    int gridWidth_ = 0;
     QLabel* title_;
     QPushButton* refresh_;
     QPushButton* upload_;

@@ -188,6 +188,28 @@ TEST_F(RowListViewTest, ARefreshKeepsTheFocusedRowAndTheScrollPlace) {
     EXPECT_EQ(rig.row(focused + 5)->y(), y);
 }
 
+TEST_F(RowListViewTest, EveryRowReplacedWhileOneHoldsTheFocus) {
+    // Hiding the focused row passes the focus to a neighbour, which would scroll it into view while the
+    // rows are being exchanged.
+    Rig rig(RowListView::Scrolling);
+    rig.list.present(numbered(300));
+    rig.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.list));
+    rig.list.verticalScrollBar()->setValue(3000);
+    rig.row(rig.inView().at(3))->button->setFocus();
+    rig.list.present(numbered(300, 5000));
+    for (int top = 0; top <= rig.list.verticalScrollBar()->maximum(); top += 200) {
+        rig.list.verticalScrollBar()->setValue(top);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSet<QWidget*> widgets;
+        for (qsizetype row : rig.inView())
+            widgets.insert(rig.row(row));
+        ASSERT_EQ(widgets.size(), rig.inView().size()) << "one widget for two rows at " << top;
+        for (qsizetype row : rig.inView())
+            ASSERT_EQ(rig.row(row)->text->text(), u"Строка "_s + QString::number(5000 + row));
+    }
+}
+
 TEST_F(RowListViewTest, TenThousandRowsMakeAtMostTheVisibleRowsAndOneViewportMore) {
     Rig rig(RowListView::Scrolling);
     rig.show(); // first, so every widget is made for the viewport measured below
