@@ -67,7 +67,7 @@ QWidget* CloudStoragePage::planRow() {
     auto* row = new QWidget;
     row->setObjectName(u"planRow"_s);
     auto* line = FramePieces::laidOut<QHBoxLayout>(*row, 12);
-    line->addWidget(modelText(u"planText"_s), 1);
+    line->addWidget(modelText(u"planText"_s));
     QPushButton* buy = button(u"buyPlan"_s, {});
     connect(buy, &QPushButton::clicked, this, [this, buy] {
         const qsizetype index = plans_->rowOf(buy);
@@ -75,5 +75,6 @@ QWidget* CloudStoragePage::planRow() {
             emit chosen({shown_.plans.at(index).buy}, buy);
     });
     line->addWidget(buy);
+    line->addStretch(1);
     return row;
 }

@@ -1,5 +1,6 @@
 #include "CloudTileView.h"
 
+#include "FlowLayout.h"
 #include "FramePieces.h"
 #include "Look.h"
 #include "PanelPieces.h"
@@ -133,14 +134,14 @@ CloudTileView::CloudTileView(QWidget* parent)
     for (int line = 0; line < lines; ++line) {
         auto* row = new QWidget;
         row->setObjectName(u"tileLine%1"_s.arg(line));
-        auto* buttons = FramePieces::laidOut<QHBoxLayout>(*row, 6);
+        // A narrow photo tile puts a line's buttons one under the other.
+        auto* buttons = new FlowLayout(6, row);
         for (int place = 0; place < perLine; ++place) {
             auto* button = new QPushButton;
             button->setAutoDefault(false);
             buttons->addWidget(button);
             buttons_.append(button);
         }
-        buttons->addStretch(1);
         rows->addWidget(row);
         lines_.append(row);
     }

@@ -100,6 +100,7 @@ NativeCloudView::NativeCloudView(NativeCloudStore& store, std::unique_ptr<Native
     grid_ = new RowListView(RowListView::Scrolling);
     grid_->setObjectName(u"cloudGrid"_s);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid_->setSpacing(CloudBrowserRoutes::spacing);
     grid_->setRows<CloudTileRoutes::Tile>({
         .key = [](const CloudTileRoutes::Tile& tile) { return tile.key; },
         .make = [this] { return tile(); },
