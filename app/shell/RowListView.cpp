@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -124,25 +125,39 @@ void RowListView::replace(std::unique_ptr<Source> next) {
     Anchor after{-1, before.offset};
     QList<Entry> entries(next->size());
 
-    // Each old row of a key, in order: the n-th new row of a key takes the n-th old one.
-    QHash<QString, qsizetype> heads;
-    QList<qsizetype> nextOfKey(entries_.size(), -1);
-    for (qsizetype j = entries_.size() - 1; j >= 0; --j) {
-        auto head = heads.find(entries_[j].key);
-        if (head == heads.end()) {
-            heads.insert(entries_[j].key, j);
-        } else {
-            nextOfKey[j] = *head;
-            *head = j;
+    // A redraw of the same rows in the same order, the common case, pairs them by place; otherwise each old
+    // row of a key, in order: the n-th new row of a key takes the n-th old one.
+    QList<qsizetype> oldOf(entries.size(), -1);
+    bool samePlaces = entries.size() == entries_.size();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].key = next->key(i);
+        samePlaces = samePlaces && entries[i].key == entries_[i].key;
+    }
+    if (samePlaces) {
+        std::iota(oldOf.begin(), oldOf.end(), 0);
+    } else {
+        QHash<QString, qsizetype> heads;
+        QList<qsizetype> nextOfKey(entries_.size(), -1);
+        for (qsizetype j = entries_.size() - 1; j >= 0; --j) {
+            auto head = heads.find(entries_[j].key);
+            if (head == heads.end()) {
+                heads.insert(entries_[j].key, j);
+            } else {
+                nextOfKey[j] = *head;
+                *head = j;
+            }
+        }
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            auto head = heads.find(entries[i].key);
+            if (head != heads.end() && *head >= 0)
+                oldOf[i] = std::exchange(*head, nextOfKey[*head]);
         }
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        Entry& entry = entries[i];
-        entry.key = next->key(i);
-        auto head = heads.find(entry.key);
-        if (head == heads.end() || *head < 0)
+        const qsizetype j = oldOf[i];
+        if (j < 0)
             continue;
-        const qsizetype j = std::exchange(*head, nextOfKey[*head]);
+        Entry& entry = entries[i];
         Entry& old = entries_[j];
         entry.widget = std::exchange(old.widget, nullptr);
         entry.inView = old.inView;

@@ -3,6 +3,7 @@
 #include "Translation.h"
 
 #include <QJsonValue>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -75,6 +76,17 @@ QJsonValue rowValue(const QJsonObject& row, const QString& name) {
     return row.contains(name) ? row.value(name) : QJsonValue(QString());
 }
 
+namespace {
+
+void showThumbnail(Tile& tile, const CloudItem& item, const QImage& thumbnail) {
+    tile.thumbnail = thumbnail;
+    tile.openThumbnail.clear();
+    if (!thumbnail.isNull())
+        tile.openThumbnail = {CloudAction::ofItem(CloudCall::Open, item)};
+}
+
+} // namespace
+
 QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
                   const QHash<QString, QImage>& thumbnails) {
     const Titles titles;
@@ -87,15 +99,31 @@ QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool bu
         tile.key = item.path;
         tile.index = index;
         tile.title = item.directory ? u"📁 "_s + item.name : item.name;
-        if (photos) {
-            tile.thumbnail = thumbnails.value(item.id);
-            if (!tile.thumbnail.isNull())
-                tile.openThumbnail = {CloudAction::ofItem(CloudCall::Open, item)};
-        }
+        if (photos)
+            showThumbnail(tile, item, thumbnails.value(item.id));
         tile.controls = controls(item, section, busy, titles);
         shown.append(std::move(tile));
     }
     return shown;
+}
+
+void updateThumbnails(QList<Tile>& shown, const QList<CloudItem>& items, const QString& section,
+                      const QHash<QString, QImage>& before, const QHash<QString, QImage>& after) {
+    if (section != u"photos"_s || shown.size() != items.size())
+        return;
+    QSet<QString> changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (const auto old = before.constFind(it.key());
+            old == before.cend() || old->cacheKey() != it->cacheKey())
+            changed.insert(it.key());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changed.insert(it.key());
+    if (changed.isEmpty())
+        return;
+    for (qsizetype row = 0; row < items.size(); ++row)
+        if (changed.contains(items.at(row).id))
+            showThumbnail(shown[row], items.at(row), after.value(items.at(row).id));
 }
 
 } // namespace CloudTileRoutes

@@ -39,4 +39,9 @@ QJsonValue rowValue(const QJsonObject& row, const QString& name);
 QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
                   const QHash<QString, QImage>& thumbnails);
 
+// `shown`, the tiles of `items` under the thumbnails `before`, brought to the thumbnails `after`: only the
+// tiles whose thumbnail changed are made again, so one arriving costs one tile rather than the listing.
+void updateThumbnails(QList<Tile>& shown, const QList<CloudItem>& items, const QString& section,
+                      const QHash<QString, QImage>& before, const QHash<QString, QImage>& after);
+
 } // namespace CloudTileRoutes

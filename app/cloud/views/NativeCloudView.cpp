@@ -155,7 +155,13 @@ void NativeCloudView::present() {
         const Listing listing{input.section, input.folder, input.album};
         // The rows on screen stay while their listing reloads, with the scroll position and the focus.
         if (!(input.loading && input.items.isEmpty() && gridListing_ == listing)) {
-            tiles_ = CloudBrowserRoutes::tiles(input);
+            if (tilesOf_ && tilesOf_->items == input.items && tilesOf_->section == input.section &&
+                tilesOf_->busy == input.busy)
+                CloudTileRoutes::updateThumbnails(tiles_, input.items, input.section, tilesOf_->thumbnails,
+                                                  input.thumbnails);
+            else
+                tiles_ = CloudBrowserRoutes::tiles(input);
+            tilesOf_ = TilesOf{input.items, input.section, input.busy, input.thumbnails};
             grid_->present(tiles_);
             gridListing_ = listing;
         }

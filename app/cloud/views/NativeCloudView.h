@@ -54,6 +54,14 @@ private:
     QList<CloudTileRoutes::Tile> tiles_;
     std::optional<QString> seenSection_;
     std::optional<Listing> gridListing_;
+    // What `tiles_` were made of.
+    struct TilesOf {
+        QList<CloudItem> items;
+        QString section;
+        bool busy = false;
+        QHash<QString, QImage> thumbnails;
+    };
+    std::optional<TilesOf> tilesOf_;
     int gridWidth_ = 0;
     QLabel* title_;
     QPushButton* refresh_;

@@ -374,3 +374,26 @@ TEST(CloudStorageRoutes, PageLinesAndButtons) {
     EXPECT_EQ(buttons(false, true).first().first, u"Включить синхронизацию"_s);
     EXPECT_EQ(buttons(false, true).last().first, u"Продолжить"_s);
 }
+
+TEST(CloudTileRoutes, ThumbnailsUpdatedInPlaceEqualTilesMadeAfresh) {
+    QImage red(4, 3, QImage::Format_RGB32), blue(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    QList<CloudItem> items;
+    for (int i = 0; i < 4; ++i) {
+        items.append(item(u"p/"_s + QString::number(i) + u".png"_s));
+        items.last().id = QString::number(i);
+    }
+    const QHash<QString, QImage> before{{u"0"_s, red}, {u"1"_s, red}};
+    const QHash<QString, QImage> afters[] = {
+        {{u"0"_s, red}, {u"1"_s, red}, {u"3"_s, blue}}, // one arrives
+        {{u"0"_s, blue}, {u"1"_s, red}},                // one replaced
+        {{u"1"_s, red}},                                // one gone
+        {},                                             // all gone, as a new load starts
+    };
+    for (const auto& after : afters) {
+        QList<CloudTileRoutes::Tile> shown = CloudTileRoutes::tiles(items, u"photos"_s, false, before);
+        CloudTileRoutes::updateThumbnails(shown, items, u"photos"_s, before, after);
+        EXPECT_EQ(shown, CloudTileRoutes::tiles(items, u"photos"_s, false, after)) << after.size();
+    }
+}
