@@ -2,6 +2,7 @@
 
 #include "FakeCabinet.h"
 #include "FakeCloud.h"
+#include "FakeCloudBrowser.h"
 #include "FakeDeviceRegistry.h"
 #include "FakePortal.h"
 
@@ -13,7 +14,8 @@
 
 // The sample account on the loopback portal: the portal's own test routes filled with one account, its
 // subscriptions and servers, devices, remote settings, a promo code, the invitation, its cabinet
-// (DemoCabinet), cloud items, and a sample of each web page the application opens (DemoPages).
+// (DemoCabinet), the cloud with what its browser shows (DemoCloud), and a sample of each web page the
+// application opens (DemoPages).
 // The demo program serves it; the end-to-end test starts the application against it.
 class DemoAccount {
 public:
@@ -36,6 +38,7 @@ public:
     FakeDeviceRegistry registry;
     FakeSubscriptionServer subscriptions{registry};
     FakeCloud cloud{portal.server};
+    FakeCloudBrowser cloudBrowser{cloud};
     FakeCabinet cabinet{portal};
 
 private:

@@ -67,7 +67,7 @@ NativeCloudView::NativeCloudView(NativeCloudStore& store, std::unique_ptr<Native
     QList<SectionPicker::Section> sections;
     for (const CloudBrowserRoutes::Segment& segment : first.segments)
         sections.append({segment.key, segment.title});
-    picker_ = new SectionPicker(u"cloudSection"_s, first.pickerName, sections);
+    picker_ = new SectionPicker(u"cloudPicker"_s, first.pickerName, sections);
     const auto segmentActions = [this](const QString& key, bool again) {
         for (const CloudBrowserRoutes::Segment& segment : shown_.segments)
             if (segment.key == key)

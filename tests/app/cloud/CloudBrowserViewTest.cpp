@@ -54,7 +54,7 @@ TEST_F(CloudViewTest, PickerStartsSectionsAtTheirTop) {
 
     // The segment shown, chosen again: the root of the files, loaded (the grid would else keep a/b's rows
     // while new folders and uploads went to the root).
-    QTest::mouseClick(child(u"cloudSection.files"_s), Qt::LeftButton);
+    QTest::mouseClick(child(u"cloudPicker.files"_s), Qt::LeftButton);
     settleLoad();
     EXPECT_EQ(cloudStore->folder(), u""_s);
     EXPECT_EQ(cloudStore->album(), u""_s);
@@ -65,7 +65,7 @@ TEST_F(CloudViewTest, PickerStartsSectionsAtTheirTop) {
     cloudStore->folder.set(u"a"_s);
     cloudStore->album.set(u"9"_s);
     const qsizetype before = listings().size();
-    QTest::mouseClick(child(u"cloudSection.photos"_s), Qt::LeftButton);
+    QTest::mouseClick(child(u"cloudPicker.photos"_s), Qt::LeftButton);
     settleLoad();
     EXPECT_EQ(summary.section(), u"photos"_s);
     EXPECT_EQ(cloudStore->folder(), u""_s);
@@ -75,9 +75,9 @@ TEST_F(CloudViewTest, PickerStartsSectionsAtTheirTop) {
     // "more" chooses no segment and shows the storage page.
     dispatcher.perform(ShellAction::withText(ShellAction::CloudSection, u"more"_s));
     settleLoad();
-    EXPECT_EQ(child<SectionPicker>(u"cloudSection"_s)->key(), u""_s);
+    EXPECT_EQ(child<SectionPicker>(u"cloudPicker"_s)->key(), u""_s);
     EXPECT_TRUE(child<QWidget>(u"cloudStorage"_s)->isVisible());
-    EXPECT_EQ(child<SectionPicker>(u"cloudSection"_s)->accessibleName(), u"Раздел"_s);
+    EXPECT_EQ(child<SectionPicker>(u"cloudPicker"_s)->accessibleName(), u"Раздел"_s);
 }
 
 TEST_F(CloudViewTest, BackRow) {
