@@ -26,10 +26,10 @@ enum class CloudCall {
 };
 
 struct CloudAction : FeatureAction<CloudCall> {
-    QString text;
-    QString section;
-    QJsonObject body;
-    CloudItem item;
+    QString text = {};
+    QString section = {};
+    QJsonObject body = {};
+    CloudItem item = {};
 
     static CloudAction of(CloudCall kind, QString text = {}) {
         CloudAction action;
