@@ -46,7 +46,7 @@ protected:
         }
         browser.setAlbum(u"all"_s, photos);
         browser.setAlbums({QJsonObject{{u"id"_s, u"1"_s}, {u"title"_s, u"Отпуск на море, июль"_s}},
-                           QJsonObject{{u"id"_s, u"2"_s}, {u"title"_s, u"<b>Семья</b> & друзья"_s}}});
+                           QJsonObject{{u"id"_s, u"2"_s}, {u"title"_s, u"<b>Семья & друзья"_s}}});
         cloud.putFile(u"Документы/План поездки.txt"_s, "plan");
         cloud.putFile(
             u"Документы/Очень длинное название отчёта за первый квартал с приложениями и таблицами.pdf"_s,
@@ -67,7 +67,9 @@ protected:
         EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList()) << file.toStdString();
         EXPECT_EQ(labelsNotPlain(window), QStringList()) << file.toStdString();
     }
+    // The section at its top, as the picker leaves it.
     void section(const QString& key) {
+        cloudStore->folder.set({});
         dispatcher.perform(ShellAction::withText(ShellAction::CloudSection, key));
         settleLoad();
     }
@@ -90,8 +92,10 @@ TEST_F(CloudBrowserPictures, EverySectionAtBothSizes) {
         redraw();
         picture(u"photos-without-thumbnails"_s, *view);
 
-        cloudStore->folder.set(u"Документы"_s);
         section(u"files"_s);
+        cloudStore->folder.set(u"Документы"_s);
+        view->findChild<QPushButton*>(u"cloudRefresh"_s)->click();
+        settleLoad();
         ASSERT_EQ(cloudStore->items().size(), 3);
         // Rows show names as they stand (a "/" in the name would make it a folder at the fake).
         cloudStore->items.set(cloudStore->items() +
@@ -124,8 +128,10 @@ TEST_F(CloudBrowserPictures, EverySectionAtBothSizes) {
         section(u"storage"_s);
         picture(u"storage"_s, *view);
 
-        cloudStore->folder.set(u"Документы"_s);
         section(u"files"_s);
+        cloudStore->folder.set(u"Документы"_s);
+        view->findChild<QPushButton*>(u"cloudRefresh"_s)->click();
+        settleLoad();
         cloudStore->busy.set(true);
         cloudStore->note.set(u"Не удалось выполнить действие."_s);
         redraw();
