@@ -189,6 +189,18 @@ void RowListView::replace(std::unique_ptr<Source> next) {
     layoutPass(after);
 }
 
+void RowListView::rowChanged(qsizetype index, const QString& oldSection) {
+    Entry& entry = entries_[index];
+    entry.height = -1;
+    if (entry.widget) {
+        source_->update(*entry.widget, index);
+        entry.widget->setAccessibleName(source_->name(index));
+    }
+    if (source_->section(index) != oldSection)
+        rebuildLines();
+    layoutPass();
+}
+
 void RowListView::attach(qsizetype row) {
     QWidget* widget = nullptr;
     if (!pool_.isEmpty()) {

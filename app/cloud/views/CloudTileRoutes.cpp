@@ -76,16 +76,13 @@ QJsonValue rowValue(const QJsonObject& row, const QString& name) {
     return row.contains(name) ? row.value(name) : QJsonValue(QString());
 }
 
-namespace {
-
-void showThumbnail(Tile& tile, const CloudItem& item, const QImage& thumbnail) {
+Tile withThumbnail(Tile tile, const CloudItem& item, const QImage& thumbnail) {
     tile.thumbnail = thumbnail;
     tile.openThumbnail.clear();
     if (!thumbnail.isNull())
         tile.openThumbnail = {CloudAction::ofItem(CloudCall::Open, item)};
+    return tile;
 }
-
-} // namespace
 
 QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
                   const QHash<QString, QImage>& thumbnails) {
@@ -99,18 +96,17 @@ QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool bu
         tile.key = item.path;
         tile.index = index;
         tile.title = item.directory ? u"📁 "_s + item.name : item.name;
-        if (photos)
-            showThumbnail(tile, item, thumbnails.value(item.id));
         tile.controls = controls(item, section, busy, titles);
-        shown.append(std::move(tile));
+        shown.append(photos ? withThumbnail(std::move(tile), item, thumbnails.value(item.id))
+                            : std::move(tile));
     }
     return shown;
 }
 
-void updateThumbnails(QList<Tile>& shown, const QList<CloudItem>& items, const QString& section,
-                      const QHash<QString, QImage>& before, const QHash<QString, QImage>& after) {
-    if (section != u"photos"_s || shown.size() != items.size())
-        return;
+QList<qsizetype> thumbnailChanges(const QList<CloudItem>& items, const QString& section,
+                                  const QHash<QString, QImage>& before, const QHash<QString, QImage>& after) {
+    if (section != u"photos"_s)
+        return {};
     QSet<QString> changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         if (const auto old = before.constFind(it.key());
@@ -119,11 +115,13 @@ void updateThumbnails(QList<Tile>& shown, const QList<CloudItem>& items, const Q
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         if (!after.contains(it.key()))
             changed.insert(it.key());
+    QList<qsizetype> rows;
     if (changed.isEmpty())
-        return;
+        return rows;
     for (qsizetype row = 0; row < items.size(); ++row)
         if (changed.contains(items.at(row).id))
-            showThumbnail(shown[row], items.at(row), after.value(items.at(row).id));
+            rows.append(row);
+    return rows;
 }
 
 } // namespace CloudTileRoutes

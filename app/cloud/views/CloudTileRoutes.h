@@ -39,9 +39,12 @@ QJsonValue rowValue(const QJsonObject& row, const QString& name);
 QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
                   const QHash<QString, QImage>& thumbnails);
 
-// `shown`, the tiles of `items` under the thumbnails `before`, brought to the thumbnails `after`: only the
-// tiles whose thumbnail changed are made again, so one arriving costs one tile rather than the listing.
-void updateThumbnails(QList<Tile>& shown, const QList<CloudItem>& items, const QString& section,
-                      const QHash<QString, QImage>& before, const QHash<QString, QImage>& after);
+// The rows of `items` whose thumbnail differs between `before` and `after`; none outside "photos". Only
+// these tiles need making again, so one thumbnail arriving costs one tile rather than the listing.
+QList<qsizetype> thumbnailChanges(const QList<CloudItem>& items, const QString& section,
+                                  const QHash<QString, QImage>& before, const QHash<QString, QImage>& after);
+
+// `tile`, of `item`, showing `thumbnail` (none when null).
+Tile withThumbnail(Tile tile, const CloudItem& item, const QImage& thumbnail);
 
 } // namespace CloudTileRoutes

@@ -156,13 +156,18 @@ void NativeCloudView::present() {
         // The rows on screen stay while their listing reloads, with the scroll position and the focus.
         if (!(input.loading && input.items.isEmpty() && gridListing_ == listing)) {
             if (tilesOf_ && tilesOf_->items == input.items && tilesOf_->section == input.section &&
-                tilesOf_->busy == input.busy)
-                CloudTileRoutes::updateThumbnails(tiles_, input.items, input.section, tilesOf_->thumbnails,
-                                                  input.thumbnails);
-            else
-                tiles_ = CloudBrowserRoutes::tiles(input);
+                tilesOf_->busy == input.busy) {
+                for (const qsizetype row : CloudTileRoutes::thumbnailChanges(
+                         input.items, input.section, tilesOf_->thumbnails, input.thumbnails)) {
+                    const CloudItem& item = input.items.at(row);
+                    grid_->updateRow(row,
+                                     CloudTileRoutes::withThumbnail(grid_->value<CloudTileRoutes::Tile>(row),
+                                                                    item, input.thumbnails.value(item.id)));
+                }
+            } else {
+                grid_->present(CloudBrowserRoutes::tiles(input));
+            }
             tilesOf_ = TilesOf{input.items, input.section, input.busy, input.thumbnails};
-            grid_->present(tiles_);
             gridListing_ = listing;
         }
         content_->setCurrentWidget(grid_);
@@ -181,7 +186,7 @@ QWidget* NativeCloudView::tile() {
     auto* view = new CloudTileView;
     const auto rowOf = [this](QWidget* control) -> const CloudTileRoutes::Tile* {
         const qsizetype row = grid_->rowOf(control);
-        return row >= 0 && row < tiles_.size() ? &tiles_.at(row) : nullptr;
+        return row >= 0 && row < grid_->count() ? &grid_->value<CloudTileRoutes::Tile>(row) : nullptr;
     };
     connect(view->thumbnail(), &QAbstractButton::clicked, this, [this, rowOf, thumbnail = view->thumbnail()] {
         if (const CloudTileRoutes::Tile* shown = rowOf(thumbnail))

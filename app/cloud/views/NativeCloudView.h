@@ -51,10 +51,9 @@ private:
 
     std::unique_ptr<NativeCloudStore> own_; // first, so that it goes last
     CloudBrowserRoutes::Browser shown_;
-    QList<CloudTileRoutes::Tile> tiles_;
     std::optional<QString> seenSection_;
     std::optional<Listing> gridListing_;
-    // What `tiles_` were made of.
+    // What the grid's tiles were made of.
     struct TilesOf {
         QList<CloudItem> items;
         QString section;

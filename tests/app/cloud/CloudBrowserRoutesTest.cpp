@@ -393,7 +393,9 @@ TEST(CloudTileRoutes, ThumbnailsUpdatedInPlaceEqualTilesMadeAfresh) {
     };
     for (const auto& after : afters) {
         QList<CloudTileRoutes::Tile> shown = CloudTileRoutes::tiles(items, u"photos"_s, false, before);
-        CloudTileRoutes::updateThumbnails(shown, items, u"photos"_s, before, after);
+        for (const qsizetype row : CloudTileRoutes::thumbnailChanges(items, u"photos"_s, before, after))
+            shown[row] = CloudTileRoutes::withThumbnail(shown[row], items[row], after.value(items[row].id));
         EXPECT_EQ(shown, CloudTileRoutes::tiles(items, u"photos"_s, false, after)) << after.size();
+        EXPECT_TRUE(CloudTileRoutes::thumbnailChanges(items, u"files"_s, before, after).isEmpty());
     }
 }
