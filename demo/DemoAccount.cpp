@@ -2,6 +2,7 @@
 
 #include "DemoAI.h"
 #include "DemoCabinet.h"
+#include "DemoCloud.h"
 #include "DemoPages.h"
 #include "VPNConfig.h"
 
@@ -120,11 +121,12 @@ void DemoAccount::serveAccount() {
 }
 
 void DemoAccount::serveCloud() {
-    cloud.requireSession(session);
+    cloudBrowser.requireSession(session);
     cloud.setQuota(10LL * 1024 * 1024 * 1024);
     cloud.makeFolder(u"Документы"_s);
     cloud.putFile(u"Документы/План.txt"_s, "План поездки\n");
     cloud.makeFolder(u"Фото"_s);
     cloud.putFile(u"Фото/Море.jpg"_s, QByteArray(180'000, 'j'));
     cloud.putFile(u"Заметки.md"_s, "# Заметки\n");
+    DemoCloud::serve(cloud, cloudBrowser);
 }

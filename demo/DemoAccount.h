@@ -3,6 +3,7 @@
 #include "FakeAI.h"
 #include "FakeCabinet.h"
 #include "FakeCloud.h"
+#include "FakeCloudBrowser.h"
 #include "FakeDeviceRegistry.h"
 #include "FakePortal.h"
 
@@ -14,8 +15,9 @@
 
 // The sample account on the loopback portal: the portal's own test routes filled with one account, its
 // subscriptions and servers, devices, remote settings, a promo code, the invitation, its cabinet
-// (DemoCabinet), its AI chat (DemoAI), cloud items, and a sample of each web page the application opens
-// (DemoPages). The demo program serves it; the end-to-end test starts the application against it.
+// (DemoCabinet), its AI chat (DemoAI), the cloud with what its browser shows (DemoCloud), and a sample of
+// each web page the application opens (DemoPages). The demo program serves it; the end-to-end test starts
+// the application against it.
 class DemoAccount {
 public:
     static inline const QString accountName = QStringLiteral("Анна Демо");
@@ -40,6 +42,7 @@ public:
     FakeDeviceRegistry registry;
     FakeSubscriptionServer subscriptions{registry};
     FakeCloud cloud{portal.server};
+    FakeCloudBrowser cloudBrowser{cloud};
     FakeCabinet cabinet{portal};
     FakeAI ai{portal};
 

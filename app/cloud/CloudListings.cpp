@@ -3,6 +3,9 @@
 #include "NativeCloudStore.h"
 #include "Translation.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,6 +28,13 @@ QString listingRoute(const QString& section, const QString& folder, const QStrin
 QCoro::Task<> NativeCloudStore::load(QString section) {
     ++revision_;
     lastSection_ = section;
+    // However the load ends, a view waiting for its rows hears of it.
+    const auto ended = qScopeGuard([store = QPointer(this), revision = revision_] {
+        if (store && store->revision_ == revision) {
+            store->loaded_ = revision;
+            store->markChanged();
+        }
+    });
     const AccountGuard g = guard(true);
     note.set(L(u"Загружаю…"_s));
     items.set({});

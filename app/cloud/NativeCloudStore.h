@@ -83,6 +83,8 @@ public:
 
     qint64 generation() const { return generation_; }
     qint64 revision() const { return revision_; }
+    // The latest load has not ended yet; its end marks the store changed.
+    bool loading() const { return loaded_ != revision_; }
     const QStringList& temporary() const { return temporary_; }
 
     // A query value of a cloud request.
@@ -149,6 +151,7 @@ private:
     CloudStoreServices services_;
     const qint64 generation_;
     qint64 revision_ = 0;
+    qint64 loaded_ = 0; // the revision of the latest load that ended
     std::optional<QString> lastSection_;
     QStringList temporary_;
     std::set<std::shared_ptr<HttpCancelToken>> running_;

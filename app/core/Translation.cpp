@@ -79,12 +79,14 @@ Translator::Table Translator::load(const QString& path) {
             piece.append(u"(?!"_s + cyrillicClass + u')');
         pieces.append(piece);
     }
-    if (pieces.isEmpty())
-        return table;
-    QRegularExpression rx(pieces.join(u'|'));
-    if (rx.isValid()) {
+    // One alternation of every key outgrows what the expression engine compiles, so the keys go into
+    // several, each in the same order; a table with a key that does not compile translates nothing.
+    for (qsizetype first = 0; first < pieces.size(); first += keysPerExpression) {
+        QRegularExpression rx(pieces.mid(first, keysPerExpression).join(u'|'));
+        if (!rx.isValid())
+            return {table.map, table.whole, {}};
         rx.optimize();
-        table.rx = std::move(rx);
+        table.rx.append(std::move(rx));
     }
     return table;
 }
@@ -100,19 +102,29 @@ QString Translator::translate(const QString& text) {
         table_ = load(tablePath_);
     if (const auto whole = table_->whole.constFind(text); whole != table_->whole.cend())
         return *whole;
-    if (!table_->rx)
+    if (table_->rx.isEmpty())
         return text;
 
     QString result;
     result.reserve(text.size());
     qsizetype position = 0;
-    auto matches = table_->rx->globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        result += QStringView(text).mid(position, match.capturedStart() - position);
-        const QString matched = match.captured();
+    // Each expression's next match; one that starts before the position is looked for again.
+    QList<QRegularExpressionMatch> next(table_->rx.size());
+    for (;;) {
+        // The earliest match; at one place the earlier expression's, whose keys are the longer.
+        const QRegularExpressionMatch* best = nullptr;
+        for (qsizetype i = 0; i < next.size(); ++i) {
+            if (!next[i].hasMatch() || next[i].capturedStart() < position)
+                next[i] = table_->rx[i].match(text, position);
+            if (next[i].hasMatch() && (!best || next[i].capturedStart() < best->capturedStart()))
+                best = &next[i];
+        }
+        if (!best)
+            break;
+        result += QStringView(text).mid(position, best->capturedStart() - position);
+        const QString matched = best->captured();
         result += table_->map.value(matched, matched);
-        position = match.capturedEnd();
+        position = best->capturedEnd();
     }
     result += QStringView(text).mid(position);
 

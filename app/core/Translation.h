@@ -34,8 +34,9 @@ private:
     struct Table {
         QHash<QString, QString> map;
         QHash<QString, QString> whole; // keys that translate only a whole text
-        std::optional<QRegularExpression> rx;
+        QList<QRegularExpression> rx;  // the other keys, longest first, a share in each
     };
+    static constexpr qsizetype keysPerExpression = 200;
     static Table load(const QString& path);
 
     const bool english_;

@@ -151,6 +151,17 @@ QLabel[aiBubble="answer"] { color: %3; background: %4; border-radius: 16px; }
 )"_s.arg(css(faded(accent, 0.12)), css(accent), css(ink), css(faded(ink, 0.05)));
 }
 
+// The cloud browser: its tiles a faint shade of the ink on the window's background.
+QString cloudStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QWidget#cloudView { background: %1; }
+QFrame[cloudTile="true"] { background: %2; border-radius: 14px; }
+QPushButton[destructive="true"] { color: %3; }
+QPushButton[destructive="true"]:disabled { color: %4; }
+)"_s.arg(css(surface), css(faded(ink, 0.04)), css(failure), css(faded(failure, 0.45)));
+}
+
 QString styleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -169,7 +180,7 @@ QPushButton[paired="true"]:!flat { padding: 4px 8px; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(faded(tint, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
            panelStyleSheet() + frameStyleSheet() + cardStyleSheet() + sectionPickerStyleSheet() +
-           aiChatStyleSheet();
+           aiChatStyleSheet() + cloudStyleSheet();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -124,25 +125,39 @@ void RowListView::replace(std::unique_ptr<Source> next) {
     Anchor after{-1, before.offset};
     QList<Entry> entries(next->size());
 
-    // Each old row of a key, in order: the n-th new row of a key takes the n-th old one.
-    QHash<QString, qsizetype> heads;
-    QList<qsizetype> nextOfKey(entries_.size(), -1);
-    for (qsizetype j = entries_.size() - 1; j >= 0; --j) {
-        auto head = heads.find(entries_[j].key);
-        if (head == heads.end()) {
-            heads.insert(entries_[j].key, j);
-        } else {
-            nextOfKey[j] = *head;
-            *head = j;
+    // A redraw of the same rows in the same order, the common case, pairs them by place; otherwise each old
+    // row of a key, in order: the n-th new row of a key takes the n-th old one.
+    QList<qsizetype> oldOf(entries.size(), -1);
+    bool samePlaces = entries.size() == entries_.size();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].key = next->key(i);
+        samePlaces = samePlaces && entries[i].key == entries_[i].key;
+    }
+    if (samePlaces) {
+        std::iota(oldOf.begin(), oldOf.end(), 0);
+    } else {
+        QHash<QString, qsizetype> heads;
+        QList<qsizetype> nextOfKey(entries_.size(), -1);
+        for (qsizetype j = entries_.size() - 1; j >= 0; --j) {
+            auto head = heads.find(entries_[j].key);
+            if (head == heads.end()) {
+                heads.insert(entries_[j].key, j);
+            } else {
+                nextOfKey[j] = *head;
+                *head = j;
+            }
+        }
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            auto head = heads.find(entries[i].key);
+            if (head != heads.end() && *head >= 0)
+                oldOf[i] = std::exchange(*head, nextOfKey[*head]);
         }
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        Entry& entry = entries[i];
-        entry.key = next->key(i);
-        auto head = heads.find(entry.key);
-        if (head == heads.end() || *head < 0)
+        const qsizetype j = oldOf[i];
+        if (j < 0)
             continue;
-        const qsizetype j = std::exchange(*head, nextOfKey[*head]);
+        Entry& entry = entries[i];
         Entry& old = entries_[j];
         entry.widget = std::exchange(old.widget, nullptr);
         entry.inView = old.inView;
@@ -155,11 +170,15 @@ void RowListView::replace(std::unique_ptr<Source> next) {
             entry.widget->setAccessibleName(next->name(i));
         }
     }
+    // Hiding the row that holds the focus passes the focus on, and a row taking it would scroll and lay
+    // out over entries half exchanged, pooling rows twice: no pass until the new rows stand.
+    laying_ = true;
     for (Entry& old : entries_) {
         if (!old.widget)
             continue;
         discard(old.widget);
     }
+    laying_ = false;
     entries_ = std::move(entries);
     source_ = std::move(next);
     widgetRows_.clear();
@@ -168,6 +187,18 @@ void RowListView::replace(std::unique_ptr<Source> next) {
             widgetRows_.insert(entries_[i].widget, i);
     rebuildLines();
     layoutPass(after);
+}
+
+void RowListView::rowChanged(qsizetype index, const QString& oldSection) {
+    Entry& entry = entries_[index];
+    entry.height = -1;
+    if (entry.widget) {
+        source_->update(*entry.widget, index);
+        entry.widget->setAccessibleName(source_->name(index));
+    }
+    if (source_->section(index) != oldSection)
+        rebuildLines();
+    layoutPass();
 }
 
 void RowListView::attach(qsizetype row) {

@@ -70,6 +70,26 @@ public:
                                                 std::move(values)));
     }
 
+    // One row's new value, of the same key, drawn at once: for a change of one row among many, which
+    // present() would compare all over again.
+    template <class Value>
+    void updateRow(qsizetype index, Value value) {
+        Q_ASSERT(rowsType_ && *rowsType_ == typeid(Value) && index >= 0 && index < entries_.size());
+        auto& values = static_cast<Values<Value>&>(*source_).values;
+        if (values.at(index) == value)
+            return;
+        const QString section = source_->section(index);
+        values[index] = std::move(value);
+        Q_ASSERT(source_->key(index) == entries_[index].key);
+        rowChanged(index, section);
+    }
+    // The value row `index` shows now.
+    template <class Value>
+    const Value& value(qsizetype index) const {
+        Q_ASSERT(rowsType_ && *rowsType_ == typeid(Value) && index >= 0 && index < entries_.size());
+        return static_cast<const Values<Value>&>(*source_).values.at(index);
+    }
+
     qsizetype count() const { return entries_.size(); }
     // The row's widget, or null while it has none.
     QWidget* rowWidget(qsizetype index) const;
@@ -179,6 +199,7 @@ private:
 
     void clearRows();
     void replace(std::unique_ptr<Source> next);
+    void rowChanged(qsizetype index, const QString& oldSection);
     struct Extent {
         int rowsTop = -1;
         int trailingTop = -1;

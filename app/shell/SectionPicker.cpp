@@ -63,7 +63,7 @@ SectionPicker::SectionPicker(const QString& name, const QString& label, const QL
     connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
         const QString& key = sections_[index].key;
         if (key == key_)
-            return;
+            return emit rechosen(key);
         key_ = key;
         emit chosen(key);
     });

@@ -33,6 +33,8 @@ public:
 signals:
     // The user chose the section of `key`, which was not chosen before.
     void chosen(const QString& key);
+    // The user chose the section already chosen, for views where that starts it over.
+    void rechosen(const QString& key);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

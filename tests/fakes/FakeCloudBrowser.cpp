@@ -76,6 +76,19 @@ QJsonArray FakeCloudBrowser::shares() const {
     return shares_;
 }
 
+QString FakeCloudBrowser::addShare(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    return appendShare(path).value(u"token"_s).toString();
+}
+
+QJsonObject FakeCloudBrowser::appendShare(const QString& path) {
+    const QString token = u"token-"_s + QString::number(nextId_++);
+    const QString url = shareUrl_.isEmpty() ? cloud_.server().origin() + u"/s/"_s + token : shareUrl_;
+    const QJsonObject share{{u"token"_s, token}, {u"url"_s, url}, {u"name"_s, path}};
+    shares_.append(share);
+    return share;
+}
+
 void FakeCloudBrowser::setPlans(const QJsonArray& plans) {
     cloud_.setInfoExtra(QJsonObject{{u"plans"_s, plans}});
 }
@@ -258,10 +271,8 @@ FakeResponse FakeCloudBrowser::apply(const QString& route, const FakeRequest& re
     if (route == u"trash"_s)
         return rows(u"items"_s, trash_);
     if (route == u"share"_s) {
-        const QString token = u"token-"_s + QString::number(nextId_++);
-        const QString url = shareUrl_.isEmpty() ? cloud_.server().origin() + u"/s/"_s + token : shareUrl_;
-        shares_.append(QJsonObject{{u"token"_s, token}, {u"url"_s, url}, {u"name"_s, body.value(u"path"_s)}});
-        return FakeResponse::json({{u"ok"_s, true}, {u"url"_s, url}});
+        const QJsonObject share = appendShare(body.value(u"path"_s).toString());
+        return FakeResponse::json({{u"ok"_s, true}, {u"url"_s, share.value(u"url"_s)}});
     }
     if (route == u"share/revoke"_s) {
         for (qsizetype i = 0; i < shares_.size(); ++i)

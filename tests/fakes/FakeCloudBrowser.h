@@ -37,6 +37,8 @@ public:
     void addTrash(const QString& path, const QByteArray& bytes);
     QJsonArray trash() const;
     QJsonArray shares() const;
+    // A share link of `path`, as "share" makes one; its token.
+    QString addShare(const QString& path);
     // The plans "info" lists, and the payment page "pay" answers with.
     void setPlans(const QJsonArray& plans);
     void setPayUrl(const QString& url);
@@ -61,6 +63,7 @@ private:
     // Only the session cookie, the browser's User-Agent, and Origin with X-Requested-With unless a GET.
     QString headerProblem(const FakeRequest& request) const;
     FakeResponse apply(const QString& route, const FakeRequest& request);
+    QJsonObject appendShare(const QString& path); // with the lock held
 
     FakeCloud& cloud_;
     mutable QMutex mutex_;

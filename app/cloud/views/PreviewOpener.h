@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreviewSheet.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -7,7 +9,6 @@
 #include <optional>
 
 class ObservableModel;
-class PreviewSheet;
 class QWidget;
 
 // Shows a store's preview in a PreviewSheet over `view`: each new preview id opens its sheet on a later

@@ -89,6 +89,24 @@ TEST_F(TranslatorTest, WholeTextKeysTranslateOnlyThemselves) {
     expectEachText([&tr](const QString& text) { return tr.translate(text); }, cases);
 }
 
+// A table too large for one expression still translates, and the longest key still wins where keys of
+// different lengths start at one place.
+TEST_F(TranslatorTest, ALargeTableTranslatesLongestFirst) {
+    QJsonObject table{{u"Подключить"_s, u"Connect"_s},
+                      {u"Подключить VPN сейчас же"_s, u"Connect VPN right now"_s}};
+    for (int i = 0; i < 3000; ++i)
+        table.insert(u"Длинный пример строки номер %1 для таблицы"_s.arg(i), u"Long sample line %1"_s.arg(i));
+    I18n::Translator tr(true, writeTable(table));
+    const TextCase cases[] = {
+        {u"Подключить VPN сейчас же"_s, u"Connect VPN right now"_s},
+        {u"Подключить, Длинный пример строки номер 2999 для таблицы."_s,
+         u"Connect, Long sample line 2999."_s},
+        {u"Длинный пример строки номер 7 для таблицы и Длинный пример строки номер 1500 для таблицы"_s,
+         u"Long sample line 7 и Long sample line 1500"_s},
+    };
+    expectEachText([&tr](const QString& text) { return tr.translate(text); }, cases);
+}
+
 TEST_F(TranslatorTest, RussianModeAndBrokenTablesLeaveTextsAlone) {
     const QString good = writeTable(QJsonObject{{u"Да"_s, u"Yes"_s}});
     EXPECT_EQ(I18n::Translator(false, good).translate(u"Да"_s), u"Да");

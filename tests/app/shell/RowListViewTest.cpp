@@ -188,6 +188,56 @@ TEST_F(RowListViewTest, ARefreshKeepsTheFocusedRowAndTheScrollPlace) {
     EXPECT_EQ(rig.row(focused + 5)->y(), y);
 }
 
+TEST_F(RowListViewTest, OneRowUpdatedInPlace) {
+    Rig rig(RowListView::Scrolling);
+    rig.list.present(numbered(300));
+    rig.show();
+    TestRow* second = rig.row(1);
+    TestRow* third = rig.row(2);
+    const int updates = rig.updates;
+    const int below = third->y();
+
+    // Taller and with a new text: drawn at once in its own widget, the rows below moved down.
+    rig.list.updateRow(1, Item{u"k1"_s, u"новое"_s, 50});
+    EXPECT_EQ(rig.updates, updates + 1) << "only that row is drawn again";
+    EXPECT_EQ(rig.row(1), second);
+    EXPECT_EQ(second->text->text(), u"новое"_s);
+    EXPECT_EQ(rig.list.value<Item>(1).text, u"новое"_s);
+    EXPECT_EQ(rig.row(2), third);
+    EXPECT_EQ(third->y(), below + 20);
+
+    // The same value again draws nothing; a row out of view keeps its value for when it comes.
+    rig.list.updateRow(1, Item{u"k1"_s, u"новое"_s, 50});
+    EXPECT_EQ(rig.updates, updates + 1);
+    rig.list.updateRow(250, Item{u"k250"_s, u"дальняя"_s});
+    EXPECT_FALSE(rig.row(250));
+    rig.list.verticalScrollBar()->setValue(250 * 30);
+    ASSERT_TRUE(rig.row(250));
+    EXPECT_EQ(rig.row(250)->text->text(), u"дальняя"_s);
+}
+
+TEST_F(RowListViewTest, EveryRowReplacedWhileOneHoldsTheFocus) {
+    // Hiding the focused row passes the focus to a neighbour, which would scroll it into view while the
+    // rows are being exchanged.
+    Rig rig(RowListView::Scrolling);
+    rig.list.present(numbered(300));
+    rig.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.list));
+    rig.list.verticalScrollBar()->setValue(3000);
+    rig.row(rig.inView().at(3))->button->setFocus();
+    rig.list.present(numbered(300, 5000));
+    for (int top = 0; top <= rig.list.verticalScrollBar()->maximum(); top += 200) {
+        rig.list.verticalScrollBar()->setValue(top);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QSet<QWidget*> widgets;
+        for (qsizetype row : rig.inView())
+            widgets.insert(rig.row(row));
+        ASSERT_EQ(widgets.size(), rig.inView().size()) << "one widget for two rows at " << top;
+        for (qsizetype row : rig.inView())
+            ASSERT_EQ(rig.row(row)->text->text(), u"Строка "_s + QString::number(5000 + row));
+    }
+}
+
 TEST_F(RowListViewTest, TenThousandRowsMakeAtMostTheVisibleRowsAndOneViewportMore) {
     Rig rig(RowListView::Scrolling);
     rig.show(); // first, so every widget is made for the viewport measured below

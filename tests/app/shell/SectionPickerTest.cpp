@@ -74,10 +74,15 @@ TEST_F(SectionPickerView, ReportsTheUsersChoicesOnly) {
         QList<Step> steps;
         QStringList emitted;
         QString chosen;
+        QStringList rechosen = {}; // clicks on the segment already chosen, reported apart
     } cases[] = {
         {"a key set from code", {{Set, u"traffic"_s}}, {}, u"traffic"_s},
         {"a click", {{Set, u"account"_s}, {Click, u"support"_s}}, {u"support"_s}, u"support"_s},
-        {"a click on the chosen segment", {{Set, u"support"_s}, {Click, u"support"_s}}, {}, u"support"_s},
+        {"a click on the chosen segment",
+         {{Set, u"support"_s}, {Click, u"support"_s}},
+         {},
+         u"support"_s,
+         {u"support"_s}},
         {"the arrow keys",
          {{Set, u"protect"_s}, {Right, u"protect"_s}, {Left, u"traffic"_s}, {Left, u"protect"_s}},
          {u"traffic"_s, u"protect"_s, u"account"_s},
@@ -101,6 +106,7 @@ TEST_F(SectionPickerView, ReportsTheUsersChoicesOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QSignalSpy chosen(picker, &SectionPicker::chosen);
+        QSignalSpy rechosen(picker, &SectionPicker::rechosen);
         for (const Step& step : c.steps) {
             switch (step.kind) {
             case Set:
@@ -123,6 +129,10 @@ TEST_F(SectionPickerView, ReportsTheUsersChoicesOnly) {
         for (const QList<QVariant>& signal : chosen)
             emitted << signal.at(0).toString();
         EXPECT_EQ(emitted, c.emitted);
+        QStringList again;
+        for (const QList<QVariant>& signal : rechosen)
+            again << signal.at(0).toString();
+        EXPECT_EQ(again, c.rechosen);
         EXPECT_EQ(picker->key(), c.chosen);
         EXPECT_EQ(checked(), c.chosen.isEmpty() ? QStringList() : QStringList{c.chosen})
             << "one segment at most";

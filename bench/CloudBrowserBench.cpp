@@ -1,0 +1,183 @@
+// The cloud browser's grid over a listing of 10,000 rows against a QListView over a QStringListModel of the
+// same names: a listing replacing the one shown (rows, layout, first paint), and scrolling from top to
+// bottom a page at a time. And one thumbnail arriving in a photos grid of 10,000 rows: the browser presents
+// again and repaints. Goals: at most 2× the bare view; under 4 ms for the thumbnail.
+#include "CloudSummary.h"
+#include "CloudSync.h"
+#include "FakeFileChooser.h"
+#include "HubViewServices.h"
+#include "Look.h"
+#include "ModelHarness.h"
+#include "NativeCloudView.h"
+#include "RowListView.h"
+#include "ShellDispatcher.h"
+#include "SoftwareUpdater.h"
+#include "SyncKeys.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int rowCount = 10'000;
+const QSize size(1080, 700);
+
+QList<CloudItem> listing(const QString& prefix, bool photos) {
+    QList<CloudItem> items;
+    items.reserve(rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        const QString name =
+            prefix + QString::number(i) + (photos ? u".jpg"_s : u" — отчёт за квартал.pdf"_s);
+        items.append({QString::number(i), name, u"docs/"_s + name, false, {{u"name"_s, name}}});
+    }
+    return items;
+}
+
+QStringList names(const QList<CloudItem>& items) {
+    QStringList list;
+    list.reserve(items.size());
+    for (const CloudItem& item : items)
+        list << item.name;
+    return list;
+}
+
+struct NoUpdates final : SoftwareUpdater {
+    void start() override {}
+    void checkForUpdates() override {}
+};
+
+// The browser over a store of the model against the fake portal; nothing it loads ever answers.
+struct Browser {
+    explicit Browser(const QString& section) {
+        Look::apply(*qApp);
+        h.defaults.setString(SyncKeys::folder, syncFolder.path());
+        summary.section.set(section);
+        view = std::make_unique<NativeCloudView>(store, services());
+        view->resize(size);
+        view->show();
+        QApplication::processEvents();
+    }
+    HubViewServices services() {
+        return {h.model,           h.seams.dialogs,
+                h.seams.scheduler, h.seams.pasteboard,
+                h.seams.urls,      files,
+                summary,           sync,
+                dispatcher,        cloudStore,
+                std::nullopt,      AIServices{h.seams.urls, files, h.seams.dialogs}};
+    }
+    RowListView& grid() const { return *view->findChild<RowListView*>(u"cloudGrid"_s); }
+    // The listing as the store publishes it, presented and painted at once.
+    void show(QList<CloudItem> items) {
+        store.items.set(std::move(items));
+        view->present();
+        view->repaint();
+    }
+
+    ModelHarness h;
+    QTemporaryDir syncFolder, previews;
+    FakeFileChooser files;
+    CloudSummary summary{CloudSummaryServices{h.cookies, h.transport, h.clock}};
+    CloudSync sync{
+        CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls}};
+    NoUpdates updater;
+    ShellDispatcher dispatcher{
+        ShellDispatcher::Targets{h.model, sync, summary, updater, h.seams.urls, files, [] {}, [] {}}};
+    CloudStoreServices cloudStore{h.noTunnel.tunnel,  h.cookies,       h.clock, h.seams.urls,
+                                  h.seams.pasteboard, h.seams.dialogs, files,   previews.path()};
+    NativeCloudStore store{h.model, cloudStore};
+    std::unique_ptr<NativeCloudView> view;
+};
+
+std::unique_ptr<QListView> bareView(QStringListModel& model) {
+    auto view = std::make_unique<QListView>();
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setModel(&model);
+    view->resize(size);
+    view->show();
+    QApplication::processEvents();
+    return view;
+}
+
+// Each iteration replaces every row: two listings of different paths take turns.
+void BareListShowListing(benchmark::State& state) {
+    const QStringList lists[] = {names(listing(u"a"_s, false)), names(listing(u"b"_s, false))};
+    QStringListModel model;
+    auto view = bareView(model);
+    int turn = 0;
+    for (auto _ : state) {
+        model.setStringList(lists[turn++ % 2]);
+        view->repaint();
+    }
+}
+BENCHMARK(BareListShowListing)->Unit(benchmark::kMillisecond);
+
+void CloudGridShowListing(benchmark::State& state) {
+    Browser browser(u"files"_s);
+    const QList<CloudItem> lists[] = {listing(u"a"_s, false), listing(u"b"_s, false)};
+    int turn = 0;
+    for (auto _ : state)
+        browser.show(lists[turn++ % 2]);
+}
+BENCHMARK(CloudGridShowListing)->Unit(benchmark::kMillisecond);
+
+// From the top to the bottom, a viewport's height at a time, each page painted.
+template <class View>
+void pages(benchmark::State& state, View& view) {
+    QScrollBar* bar = view.verticalScrollBar();
+    for (auto _ : state) {
+        int steps = 0;
+        for (bar->setValue(0);; bar->setValue(bar->value() + view.viewport()->height())) {
+            view.viewport()->repaint();
+            ++steps;
+            if (bar->value() >= bar->maximum())
+                break;
+        }
+        state.counters["pages"] = steps;
+    }
+}
+
+void BareListScrollThrough(benchmark::State& state) {
+    QStringListModel model(names(listing(u"a"_s, false)));
+    auto view = bareView(model);
+    pages(state, *view);
+}
+BENCHMARK(BareListScrollThrough)->Unit(benchmark::kMillisecond);
+
+void CloudGridScrollThrough(benchmark::State& state) {
+    Browser browser(u"files"_s);
+    browser.show(listing(u"a"_s, false));
+    pages(state, browser.grid());
+}
+BENCHMARK(CloudGridScrollThrough)->Unit(benchmark::kMillisecond);
+
+// One more thumbnail in the store, as the store publishes it: the browser's redraw presents the whole grid
+// again, of which one tile changed, and the window paints what changed.
+void ThumbnailArrives(benchmark::State& state) {
+    Browser browser(u"photos"_s);
+    browser.show(listing(u"p"_s, true));
+    // Two pictures in turn, so that every arrival changes a tile on screen.
+    QImage pictures[2] = {QImage(600, 400, QImage::Format_RGB32), QImage(600, 400, QImage::Format_RGB32)};
+    pictures[0].fill(QColor(40, 120, 200));
+    pictures[1].fill(QColor(200, 120, 40));
+    constexpr int onScreen = 8;
+    int next = 0;
+    for (auto _ : state) {
+        QHash<QString, QImage> thumbnails = browser.store.thumbnails();
+        thumbnails.insert(QString::number(next % onScreen), pictures[next / onScreen % 2]);
+        ++next;
+        browser.store.thumbnails.set(std::move(thumbnails));
+        // The change's signal, the redraw, the grid's layout pass and the paint, each a turn of the loop.
+        for (int turn = 0; turn < 4; ++turn)
+            QApplication::processEvents();
+    }
+}
+BENCHMARK(ThumbnailArrives)->Unit(benchmark::kMillisecond);
+
+} // namespace
