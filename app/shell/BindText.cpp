@@ -1,9 +1,16 @@
 #include "BindText.h"
 
+#include "FittedTextEdit.h"
+
 #include <QLineEdit>
 
 void bindText(QLineEdit& edit, Published<QString>& field) {
     QObject::connect(&edit, &QLineEdit::textEdited, &edit,
+                     [&field](const QString& text) { field.set(text); });
+}
+
+void bindText(FittedTextEdit& edit, Published<QString>& field) {
+    QObject::connect(&edit, &FittedTextEdit::edited, &edit,
                      [&field](const QString& text) { field.set(text); });
 }
 

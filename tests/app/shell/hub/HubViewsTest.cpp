@@ -47,8 +47,9 @@ QObject* storeOf(QWidget* page) {
 // A control of the `View` page chooses tab `tab`, which belongs to the shell.
 template <typename View>
 void chooseTab(QWidget* page, qint64 tab) {
-    using Action = typename View::Action;
-    emit qobject_cast<View*>(page)->chosen({Action{Action::Kind::Shell, ShellAction::selectTab(tab)}}, page);
+    typename View::Action action;
+    action.shell = ShellAction::selectTab(tab);
+    emit qobject_cast<View*>(page)->chosen({action}, page);
 }
 
 struct Feature {
