@@ -1,6 +1,7 @@
 // VelmoraDemoPortal: the sample account on a loopback portal, for running the application without the
 // service.
 #include "DemoAccount.h"
+#include "DemoChat.h"
 #include "DemoLog.h"
 
 #include <QCommandLineParser>
@@ -39,13 +40,18 @@ int main(int argc, char** argv) {
     options.process(app);
 
     DemoAccount demo;
+    // The messenger on a server of its own, as the service runs it.
+    DemoChat chat(demo.portal, DemoAccount::accountName, print);
+    QJsonObject origins = demo.originFile();
+    origins.insert(u"chat"_s, chat.origin());
     if (options.isSet(originsOption) &&
-        !writeFile(options.value(originsOption), QJsonDocument(demo.originFile()).toJson())) {
+        !writeFile(options.value(originsOption), QJsonDocument(origins).toJson())) {
         std::fprintf(stderr, "VelmoraDemoPortal: cannot write %s\n",
                      qUtf8Printable(options.value(originsOption)));
         return 1;
     }
     print(u"origin "_s + demo.origin());
+    print(u"chat "_s + chat.origin());
     print(u"login "_s + demo.loginLink().toString());
 
     // Each request as it is answered, from the server's thread.

@@ -151,6 +151,7 @@ QPushButton[chatPlain="true"][destructive="true"] { color: %6; }
 QLabel[chatQuote="true"] { background: %7; border-radius: 10px; padding: 12px; }
 QPushButton[chatRow="true"] { border: none; border-radius: 10px; background: transparent; text-align: left; }
 QPushButton[chatRow="true"][selected="true"] { background: %8; }
+QPushButton[chatNotification="true"] { padding: 12px; }
 QFrame#messageBubble { background: %9; border-radius: 14px; }
 QFrame#messageBubble[own="true"] { background: %3; }
 QFrame#messageBubble[own="true"] QLabel { color: white; }
