@@ -77,6 +77,7 @@ struct CardInput {
     bool authenticated = false;
     bool busy = false;
     qint64 user = 0;
+    friend bool operator==(const CardInput&, const CardInput&) = default;
 };
 
 CardInput cardInputOf(const NativeChatStore& store);

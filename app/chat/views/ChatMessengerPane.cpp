@@ -31,6 +31,33 @@ QFrame* line(Qt::Orientation orientation, const QString& name) {
     return divider;
 }
 
+// A message's text: as wide as its longest line, wrapping only when the row has less room, so a short
+// message makes a small bubble and a long one a wide bubble rather than a tall narrow one.
+class BubbleText final : public QLabel {
+public:
+    BubbleText() {
+        setObjectName(QStringLiteral("messageText"));
+        FramePieces::makePlain(*this);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        PanelPieces::setSize(*this, PanelPieces::TextSize::Body);
+    }
+    QSize sizeHint() const override {
+        if (measured_ != text()) {
+            measured_ = text();
+            widest_ = 0;
+            for (const QString& line : measured_.split(u'\n'))
+                widest_ = std::max(widest_, fontMetrics().horizontalAdvance(line));
+        }
+        const QMargins margins = contentsMargins();
+        return {widest_ + margins.left() + margins.right() + 2 * margin() + 1, QLabel::sizeHint().height()};
+    }
+
+private:
+    mutable QString measured_;
+    mutable int widest_ = 0;
+};
+
 QPushButton* symbolButton(const QString& name, const QString& symbol, const QColor& colour,
                           const QString& accessible) {
     auto* button = new QPushButton;
@@ -162,7 +189,7 @@ QWidget* ChatMessengerPane::messageRow() {
     auto* bubble = new QFrame;
     bubble->setObjectName(u"messageBubble"_s);
     auto* entry = FramePieces::laidOut<QVBoxLayout>(*bubble, 0, 14);
-    entry->addWidget(modelText(u"messageText"_s, TextSize::Body, true));
+    entry->addWidget(new BubbleText);
     QPushButton* file = button(u"messageFile"_s, {});
     connect(file, &QPushButton::clicked, this, [this, file] {
         const qsizetype index = messages_->rowOf(file);
@@ -203,17 +230,26 @@ void ChatMessengerPane::present() {
     shown_ = ChatMessengerRoutes::pane(input);
     FramePieces::setEnabled(*restore_, shown_.restoreEnabled);
 
-    chatRows_.clear();
-    for (const ChatRow& row : store_.chats())
-        chatRows_.append(ChatMessengerRoutes::chat(row, input));
-    chats_->present(chatRows_);
-
+    // Rows depend on the lists, the busy flag, the own id and the open chat, never on the draft.
+    ChatMessengerRoutes::Input rowInput = input;
+    rowInput.messageDraft.clear();
+    const bool same = builtFrom_ == rowInput && builtChats_.isSharedWith(store_.chats()) &&
+                      builtMessages_.isSharedWith(store_.messages());
+    if (!same) {
+        builtFrom_ = rowInput;
+        builtChats_ = store_.chats();
+        builtMessages_ = store_.messages();
+        chatRows_.clear();
+        for (const ChatRow& row : std::as_const(builtChats_))
+            chatRows_.append(ChatMessengerRoutes::chat(row, input));
+        chats_->present(chatRows_);
+        messageRows_.clear();
+        for (const ChatRow& row : std::as_const(builtMessages_))
+            messageRows_.append(ChatMessengerRoutes::message(row, input));
+        messages_->present(messageRows_);
+    }
     FramePieces::setVisible(*hint_, !shown_.chatOpen);
     FramePieces::setVisible(*chatBox_, shown_.chatOpen);
-    messageRows_.clear();
-    for (const ChatRow& row : store_.messages())
-        messageRows_.append(ChatMessengerRoutes::message(row, input));
-    messages_->present(messageRows_);
     // Another chat opens at its top; the same chat keeps its place across reloads.
     if (std::exchange(shownChat_, input.selectedChat) != input.selectedChat)
         messages_->verticalScrollBar()->setValue(0);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <optional>
 
 class FittedTextEdit;
 class NativeChatStore;
@@ -42,6 +43,9 @@ private:
     QList<ChatMessengerRoutes::ChatEntry> chatRows_;
     QList<ChatMessengerRoutes::Message> messageRows_;
     qint64 shownChat_ = 0;
+    // What the rows were built from: a redraw for the composer alone leaves the lists as they stand.
+    QList<ChatRow> builtChats_, builtMessages_;
+    std::optional<ChatMessengerRoutes::Input> builtFrom_;
 
     QPushButton* restore_;
     RowListView* chats_;

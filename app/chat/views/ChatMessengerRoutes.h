@@ -16,6 +16,7 @@ struct Input {
     qint64 user = 0;
     qint64 selectedChat = 0;
     QString messageDraft;
+    friend bool operator==(const Input&, const Input&) = default;
 };
 
 Input inputOf(const NativeChatStore& store);

@@ -68,7 +68,10 @@ ChatTimeline::ChatTimeline(NativeChatStore& store, QWidget* parent)
     list_->setTrailing(trailing->parentWidget());
 
     connect(list_, &RowListView::rowShown, this, &ChatTimeline::rowShown);
-    connect(images_, &ChatImageLoaders::loaded, this, &ChatTimeline::present);
+    connect(images_, &ChatImageLoaders::loaded, this, [this] {
+        imagesArrived_ = true;
+        present();
+    });
     fitImages();
 }
 
@@ -232,18 +235,25 @@ void ChatTimeline::present() {
         list_->present(events_);
     } else {
         const ChatFeedRoutes::CardInput cards = ChatFeedRoutes::cardInputOf(store_);
-        QList<ChatPostCard::Shown> posts;
-        QSet<qint64> listed;
-        for (const ChatRow& row : store_.posts()) {
-            ChatPostCard::Shown post{ChatFeedRoutes::post(row, cards), {}};
-            for (const QString& media : post.card.images)
-                post.imageKeys.append(images_->image(row.id, media).cacheKey());
-            listed.insert(row.id);
-            posts.append(post);
+        if (builtFrom_ == cards && builtPosts_.isSharedWith(store_.posts()) && !imagesArrived_) {
+            list_->present(posts_);
+        } else {
+            builtFrom_ = cards;
+            builtPosts_ = store_.posts();
+            imagesArrived_ = false;
+            QList<ChatPostCard::Shown> posts;
+            QSet<qint64> listed;
+            for (const ChatRow& row : std::as_const(builtPosts_)) {
+                ChatPostCard::Shown post{ChatFeedRoutes::post(row, cards), {}};
+                for (const QString& media : post.card.images)
+                    post.imageKeys.append(images_->image(row.id, media).cacheKey());
+                listed.insert(row.id);
+                posts.append(post);
+            }
+            images_->keep(listed);
+            posts_ = posts;
+            list_->present(posts);
         }
-        images_->keep(listed);
-        posts_ = posts;
-        list_->present(posts);
     }
 
     FramePieces::setVisible(*empty_, shown_.empty);

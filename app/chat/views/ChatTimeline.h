@@ -45,6 +45,10 @@ private:
     RowListView* list_;
     std::optional<bool> listingEvents_;
     QList<ChatPostCard::Shown> posts_;
+    // What the cards were built from: a redraw for the composer alone leaves them as they stand.
+    QList<ChatRow> builtPosts_;
+    std::optional<ChatFeedRoutes::CardInput> builtFrom_;
+    bool imagesArrived_ = false;
     QList<ChatFeedRoutes::Notification> events_;
     ChatFeedRoutes::Timeline shown_;
     ChatFeedRoutes::Profile profile_;
