@@ -443,6 +443,79 @@ TEST_F(ChatView, UntrustedTextShowsLiterallyAndOpensNothing) {
     EXPECT_TRUE(seams.urls.opened.isEmpty());
 }
 
+// A screen made over the account builds its own store with the views' chat services and loads on showing.
+TEST_F(ChatView, AScreenOverTheAccountMakesAndLoadsItsOwnStore) {
+    chat.http.clearLog();
+    auto own = std::make_unique<NativeChatView>(services());
+    EXPECT_NE(&own->store(), chatStore.get());
+    EXPECT_EQ(own->store().tab(), u"feed"_s);
+    own->show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !own->store().busy() && !chatRequests(u"/api/social/feed"_s).isEmpty(); }, 5000));
+    EXPECT_TRUE(own->store().authenticated());
+    own.reset();
+    settle();
+}
+
+// A message typed and sent from the composer reaches the other side's device, and its answer shows in
+// the open chat after the next tick.
+TEST_F(ChatView, SentFromTheComposerAndAnsweredAfterTheNextTick) {
+    chatStore->tab.set(u"messages"_s);
+    makeView(false).show();
+    settle();
+    child<QPushButton>(u"chat%1"_s.arg(anna))->click();
+    ASSERT_TRUE(idle());
+    auto* field = child<FittedTextEdit>(u"chatMessageDraft"_s);
+    field->setFocus();
+    QTest::keyClicks(field, u"hello Anna"_s);
+    settle();
+    child<QPushButton>(u"chatSend"_s)->click();
+    ASSERT_TRUE(idle());
+    const QList<FakeChatServer::Message> stored = chat.messages(anna);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(annaPhone.read(stored.first()).value_or(QByteArray()).contains("hello Anna"), true);
+    EXPECT_EQ(chatStore->messageDraft(), u""_s);
+
+    annaPhone.say(anna, textPayload(u"hi back"_s));
+    settle();
+    EXPECT_EQ(view->messenger().messageList().count(), 1) << "nothing shows before the tick";
+    seams.scheduler.advance(5s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->messenger().messageList().count() == 2; }, 5000));
+    settle();
+    QWidget* answer = view->messenger().messageList().rowWidget(1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->findChild<QLabel*>(u"messageText"_s)->text(), u"hi back"_s);
+}
+
+// The profile's message button opens the direct chat; Return in the search field searches nothing.
+TEST_F(ChatView, ProfileMessageOpensTheChatAndReturnInSearchDoesNothing) {
+    chat.feed().addProfile(502, u"Анна"_s, u"anna"_s);
+    makeView(false).show();
+    QCoro::waitFor(chatStore->openProfile(502));
+    settle();
+    auto* message = child<QPushButton>(u"profileMessage"_s);
+    ASSERT_TRUE(message->isVisible());
+    message->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(chatStore->tab(), u"messages"_s);
+    EXPECT_EQ(chatStore->selectedChat(), anna);
+    EXPECT_TRUE(child<ChatMessengerPane>(u"chatMessenger"_s)->isVisible());
+
+    QCoro::waitFor(chatStore->navigate(u"search"_s));
+    settle();
+    chat.http.clearLog();
+    auto* search = child<QLineEdit>(u"chatSearch"_s);
+    search->setFocus();
+    QTest::keyClicks(search, u"cats"_s);
+    QTest::keyClick(search, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(chatStore->search(), u"cats"_s);
+    EXPECT_EQ(chatLog(), QStringList());
+    child<QPushButton>(u"chatFind"_s)->click();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(chatRequests(u"/api/social/feed"_s).size(), 1);
+}
+
 // Each screen at both sizes, with no text cut short and every control named.
 TEST_F(ChatView, Pictures) {
     const QString photo = mediaId(7), banner = mediaId(8);
