@@ -528,7 +528,7 @@ TEST_F(ChatView, Pictures) {
     withQuote.insert(u"is_likes"_s, true);
     QJsonObject own = post(22, chatUser, u"Моя первая публикация & <b>не разметка</b>"_s).value;
     own.insert(u"author"_s, QJsonObject{{"id", chatUser}, {"display_name", u"Я"_s}, {"nick", u"me"_s}});
-    const QList<ChatRow> feed{{21, withQuote}, {22, own}, post(23, 503, u"Кто идёт на концерт в субботу?"_s)};
+    const QList<ChatRow> feed{{22, own}, {21, withQuote}, post(23, 503, u"Кто идёт на концерт в субботу?"_s)};
     chatStore->posts.set(feed);
     annaPhone.say(anna, textPayload(u"Привет! Как дела?"_s));
     open(anna);
