@@ -1,6 +1,5 @@
 #include "DemoChat.h"
 
-#include "DemoLog.h"
 #include "FakeChatFeed.h"
 
 #include <QBuffer>
@@ -37,13 +36,11 @@ QJsonObject image(const QString& id) {
 
 } // namespace
 
-DemoChat::DemoChat(FakePortal& portal, const QString& ownName, std::function<void(const QString&)> log) {
+DemoChat::DemoChat(FakePortal& portal, const QString& ownName) {
     server.linkPortal(portal, ownUser);
     chat_ = server.addChat({ownUser, friendUser}, u"Борис Петров"_s);
     serveFeed(ownName);
-    server.http.observe([this, log](const FakeRequest& request, const FakeResponse& reply, bool routed) {
-        if (log)
-            log(DemoLog::line(request, reply, routed));
+    server.http.observe([this](const FakeRequest& request, const FakeResponse& reply, bool) {
         QMetaObject::invokeMethod(
             this,
             [this, method = QString::fromLatin1(request.method), path = request.path(),

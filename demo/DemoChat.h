@@ -18,8 +18,7 @@ public:
     static constexpr qint64 ownUser = 501;
     static constexpr qint64 friendUser = 502;
 
-    // `log` gets one line per request answered, from the server's thread.
-    DemoChat(FakePortal& portal, const QString& ownName, std::function<void(const QString&)> log);
+    DemoChat(FakePortal& portal, const QString& ownName);
 
     QString origin() const { return server.origin(); }
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
 
     DemoAccount demo;
     // The messenger on a server of its own, as the service runs it.
-    DemoChat chat(demo.portal, DemoAccount::accountName, print);
+    DemoChat chat(demo.portal, DemoAccount::accountName);
     QJsonObject origins = demo.originFile();
     origins.insert(u"chat"_s, chat.origin());
     if (options.isSet(originsOption) &&
@@ -51,7 +51,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     print(u"origin "_s + demo.origin());
-    print(u"chat "_s + chat.origin());
     print(u"login "_s + demo.loginLink().toString());
 
     // Each request as it is answered, from the server's thread.

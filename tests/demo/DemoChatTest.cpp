@@ -31,7 +31,7 @@ protected:
         return texts;
     }
 
-    DemoChat demo{portal, u"Анна Демо"_s, {}};
+    DemoChat demo{portal, u"Анна Демо"_s};
     MemorySecretStore secrets;
     QTemporaryDir vault;
     FakeFileChooser files;
