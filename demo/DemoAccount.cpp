@@ -84,15 +84,8 @@ void DemoAccount::serveServers() {
     }
 }
 
-void DemoAccount::serveAccount() {
-    portal.answerConfig(QJsonObject{{"ok", true},
-                                    {"latest_version", "1.2.2"},
-                                    {"notice", "Демо-портал на этом компьютере"},
-                                    {"show_ai", true},
-                                    {"show_kino", true}});
-    // One overview for the window and the cabinet, which also lists the payments; the router's end comes
-    // in milliseconds, as the portal may send it.
-    QJsonObject overview = FakePortal::overview(
+QJsonObject DemoAccount::overview() {
+    QJsonObject reply = FakePortal::overview(
         {FakePortal::subscription(
              ownSubscription, u"anna@demo.invalid"_s, true, true,
              {{"title", "Моя подписка"}, {"expires_at", 1'900'000'000}, {"countries_count", 4}}),
@@ -102,8 +95,17 @@ void DemoAccount::serveAccount() {
              routerSubscription, u"Роутер"_s, true, true,
              {{"title", "Роутер на даче"}, {"is_router", true}, {"expires_at", qint64(1'812'000'000'000)}})},
         accountName, true);
-    overview.insert(u"payments"_s, DemoCabinet::payments());
-    cabinet.answer(FakePortal::overviewPath, overview);
+    reply.insert(u"payments"_s, DemoCabinet::payments());
+    return reply;
+}
+
+void DemoAccount::serveAccount() {
+    portal.answerConfig(QJsonObject{{"ok", true},
+                                    {"latest_version", "1.2.2"},
+                                    {"notice", "Демо-портал на этом компьютере"},
+                                    {"show_ai", true},
+                                    {"show_kino", true}});
+    cabinet.answer(FakePortal::overviewPath, overview());
     portal.answerPromoCheck(
         promoCode, FakeResponse::json(
                        {{"days", 30}, {"targets", QJsonArray{QJsonObject{{"email", "anna@demo.invalid"}}}}}));

@@ -31,6 +31,9 @@ public:
     QUrl loginLink() const { return loginLink_; }
     // The origin file that points the application at this portal: every address on loopback.
     QJsonObject originFile() const;
+    // One overview for the window and the cabinet, which also lists the payments; the router's end comes
+    // in milliseconds, as the portal may send it.
+    static QJsonObject overview();
 
     FakePortal portal;
     FakeDeviceRegistry registry;

@@ -66,6 +66,11 @@ QString NativeAccountStore::t(const QJsonObject& object, const QString& key) {
     return value.isString() ? value.toString() : QString();
 }
 
+bool NativeAccountStore::isTrue(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    return value.isBool() && value.toBool();
+}
+
 QList<NativeAccountStore::Item> NativeAccountStore::rows(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     if (!value.isArray())

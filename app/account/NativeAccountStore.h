@@ -94,6 +94,8 @@ public:
     static qint64 n(const QJsonObject& object, const QString& key);
     // The text under `key`; empty for anything else.
     static QString t(const QJsonObject& object, const QString& key);
+    // Whether `key` holds the boolean true; a text "true", a number or null does not count.
+    static bool isTrue(const QJsonObject& object, const QString& key);
     // The array of objects under `key` as items, id from "id"; empty unless every element is an object.
     static QList<Item> rows(const QJsonObject& object, const QString& key);
     // An end time for the user: "До " and its local date, the portal's milliseconds read as such; "no end"

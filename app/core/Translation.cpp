@@ -52,7 +52,10 @@ Translator::Table Translator::load(const QString& path) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             return {};
-        table.map.insert(it.key(), it.value().toString());
+        if (it.key().startsWith(u'='))
+            table.whole.insert(it.key().mid(1), it.value().toString());
+        else
+            table.map.insert(it.key(), it.value().toString());
     }
 
     // Longest keys first, so the alternation picks the longest key that fits at each position.
@@ -95,6 +98,8 @@ QString Translator::translate(const QString& text) {
         return *cached;
     if (!table_)
         table_ = load(tablePath_);
+    if (const auto whole = table_->whole.constFind(text); whole != table_->whole.cend())
+        return *whole;
     if (!table_->rx)
         return text;
 

@@ -8,7 +8,9 @@
 #include <optional>
 
 // The interface is written in Russian. Users whose first preferred language is not one of the region's
-// twelve get English, translated fragment by fragment from the table "i18n-en.json".
+// twelve get English, translated fragment by fragment from the table "i18n-en.json". A key written with a
+// leading "=" translates only a text that is that key whole: a word such as a country's name, which a
+// portal's name inside a composed text may also be.
 namespace I18n {
 
 // True when the first preferred language begins with none of the twelve codes; an empty list means Russian.
@@ -31,6 +33,7 @@ public:
 private:
     struct Table {
         QHash<QString, QString> map;
+        QHash<QString, QString> whole; // keys that translate only a whole text
         std::optional<QRegularExpression> rx;
     };
     static Table load(const QString& path);

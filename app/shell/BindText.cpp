@@ -9,12 +9,16 @@ void bindText(QLineEdit& edit, Published<QString>& field) {
                      [&field](const QString& text) { field.set(text); });
 }
 
+void showText(QLineEdit& edit, const QString& text) {
+    if (edit.text() != text)
+        edit.setText(text);
+}
+
 void bindText(FittedTextEdit& edit, Published<QString>& field) {
     QObject::connect(&edit, &FittedTextEdit::edited, &edit,
                      [&field](const QString& text) { field.set(text); });
 }
 
-void showText(QLineEdit& edit, const QString& text) {
-    if (edit.text() != text)
-        edit.setText(text);
+void showText(FittedTextEdit& edit, const QString& text) {
+    edit.setText(text);
 }

@@ -15,3 +15,4 @@ void bindText(FittedTextEdit& edit, Published<QString>& field);
 // Shows the field's text as the model holds it; an unchanged text is left alone, so the cursor stays
 // where the user typed.
 void showText(QLineEdit& edit, const QString& text);
+void showText(FittedTextEdit& edit, const QString& text);

@@ -81,8 +81,10 @@ QLabel#vpnDot[on="true"] { background: %1; }
 QPushButton#openCloud { background: %6; color: white; border: none; border-radius: 8px; padding: 6px 12px;
                         font-weight: 600; }
 QFrame#servicePageFrame { background: white; border: 1px solid %7; border-radius: %8px; }
+QWidget#accountView { background: %9; }
+QWidget#loginBanner { background: %10; }
 )"_s.arg(css(running), css(goldInk), css(goldLight), css(goldDark), css(stopped), css(tint), css(outline),
-         QString::number(cardRadius));
+         QString::number(cardRadius), css(surface), rgba(orange, 0.10));
 }
 
 // The VPN card: its boxes and server list, and its parts coloured by the tone the card shows.
@@ -166,6 +168,8 @@ QString styleSheet() {
     return uR"(
 QWidget#sidebar { background: %1; }
 QFrame[card="true"] { background: %2; border-radius: %3px; }
+QFrame[hubCard="page"] { background: %2; border-radius: 16px; }
+QFrame[hubCard="message"] { background: %2; border-radius: 14px; }
 QLabel#notice { background: %4; border-radius: %5px; padding: 10px 14px; }
 QLabel[secondary="true"] { color: %6; }
 QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight: 500;

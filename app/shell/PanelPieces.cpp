@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace PanelPieces {
 
@@ -127,6 +128,21 @@ QProgressBar* spinner(const QString& name) {
     bar->setTextVisible(false);
     bar->setFixedSize(48, 8);
     return bar;
+}
+
+QFrame* card(const QString& name, int spacing, CardShape shape) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    const bool message = shape == CardShape::Message;
+    frame->setProperty("hubCard", message ? "message" : "page");
+    auto* stack = new QVBoxLayout(frame);
+    const int margin = message ? 16 : 18;
+    stack->setContentsMargins(margin, margin, margin, margin);
+    stack->setSpacing(spacing);
+    // Aligned at the top only: the stack keeps the card's full width, so a wrapped text is measured at the
+    // width it is given. A control that keeps its own width is added with Qt::AlignLeading.
+    stack->setAlignment(Qt::AlignTop);
+    return frame;
 }
 
 QWidget* divider(const QString& name) {

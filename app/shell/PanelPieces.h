@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -41,6 +42,14 @@ QPushButton* button(const QString& name, const QString& text, bool prominent = f
 
 // A small indeterminate progress indicator.
 QProgressBar* spinner(const QString& name);
+
+// The white rounded blocks of the hub's pages, their content stacked at the leading edge: a page's card
+// (an 18-point margin, corners of 16) or a message's (16 and 14).
+enum class CardShape { Page, Message };
+
+// A card of `shape` whose vertical layout has `spacing` between its rows. Rows span the card's width; add
+// a control that keeps its own width (a button) with Qt::AlignLeading.
+QFrame* card(const QString& name, int spacing, CardShape shape = CardShape::Page);
 
 // A horizontal line between sections.
 QWidget* divider(const QString& name);

@@ -120,9 +120,12 @@ TEST(FolderWatcher, ReportsChangesAtAnyDepthButNotThroughLinks) {
 TEST(FolderWatcher, ABurstIsAtMostTwoReportsPerLatency) {
     Watched w;
     w.start();
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         Watched::write(w.at(u"burst.txt"_s), QByteArray::number(i), QIODevice::Append);
     EXPECT_TRUE(w.reportsReach(1));
+    // The burst goes on after the first report (a busy machine may read a whole first half at once).
+    for (int i = 100; i < 200; ++i)
+        Watched::write(w.at(u"burst.txt"_s), QByteArray::number(i), QIODevice::Append);
     EXPECT_EQ(w.settledReports(), 1) << "the rest wait for the latency";
     w.scheduler.advance(2999ms);
     EXPECT_EQ(w.reports, 1);

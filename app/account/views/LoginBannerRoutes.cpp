@@ -9,16 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace LoginBannerRoutes {
 
-namespace {
-
-// Only the boolean true counts: a text "true", a number or null does not.
-bool isTrue(const QJsonObject& value, const QString& key) {
-    const QJsonValue flag = value.value(key);
-    return flag.isBool() && flag.toBool();
-}
-
-} // namespace
-
 Input inputOf(const NativeAccountStore& store) {
     return {store.loginEvents(), store.busy()};
 }
@@ -26,7 +16,8 @@ Input inputOf(const NativeAccountStore& store) {
 Banner banner(const Input& input) {
     Banner shown;
     const auto event = std::ranges::find_if(input.events, [](const NativeAccountStore::LoginSession& e) {
-        return !isTrue(e.value, u"current"_s) && !isTrue(e.value, u"seen"_s);
+        return !NativeAccountStore::isTrue(e.value, u"current"_s) &&
+               !NativeAccountStore::isTrue(e.value, u"seen"_s);
     });
     if (event == input.events.end())
         return shown;

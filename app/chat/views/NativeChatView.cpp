@@ -26,9 +26,23 @@ NativeChatView::NativeChatView(NativeChatStore& store, const HubViewServices& se
                                QWidget* parent)
     : FeatureView(
           store, services, [this](const ChatAction& action, QWidget*) { perform(action); }, parent)
-    , alive_(&store)
     , autoLoad_(autoLoad)
     , deletion_(*this, services.dialogs) {
+    build();
+}
+
+NativeChatView::NativeChatView(const HubViewServices& services, QWidget* parent)
+    : FeatureView(
+          services, [this](const ChatAction& action, QWidget*) { perform(action); }, parent)
+    , autoLoad_(true)
+    , deletion_(*this, services.dialogs) {
+    adopt(std::make_unique<NativeChatStore>(services.model, *services.chat));
+    build();
+}
+
+void NativeChatView::build() {
+    NativeChatStore& store = this->store();
+    alive_ = &store;
     setObjectName(u"chatView"_s);
     setAttribute(Qt::WA_StyledBackground);
     connect(this, &NativeChatView::chosen, this, &NativeChatView::dispatch);
@@ -85,15 +99,6 @@ NativeChatView::NativeChatView(NativeChatStore& store, const HubViewServices& se
             alive_->setVisible(false);
     });
     present();
-}
-
-NativeChatView::NativeChatView(const HubViewServices& services, QWidget* parent)
-    : NativeChatView(std::make_unique<NativeChatStore>(services.model, *services.chat), services, parent) {}
-
-NativeChatView::NativeChatView(std::unique_ptr<NativeChatStore> own, const HubViewServices& services,
-                               QWidget* parent)
-    : NativeChatView(*own, services, true, parent) {
-    own_ = std::move(own);
 }
 
 NativeChatView::~NativeChatView() {

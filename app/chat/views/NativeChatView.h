@@ -41,14 +41,14 @@ signals:
     void chosen(const QList<ChatAction>& actions, QWidget* origin);
 
 private:
-    NativeChatView(std::unique_ptr<NativeChatStore> own, const HubViewServices& services, QWidget* parent);
+    // Builds the screen over the store the view draws.
+    void build();
     void perform(const ChatAction& action);
     // Runs a store operation to its end; the view may go meanwhile.
     void run(QCoro::Task<> task);
     void appeared();
     void askDeletion();
 
-    std::unique_ptr<NativeChatStore> own_;
     // The window may replace the cache's store a moment before it removes this view.
     QPointer<NativeChatStore> alive_;
     const bool autoLoad_;

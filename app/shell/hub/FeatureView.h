@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 // The base of a hub feature's view over its store. The view hands its controls' actions on through its
 // own signal `chosen(QList<Action>, QWidget* origin)`, connected to `dispatch`, the view's one
@@ -19,14 +20,27 @@ public:
     using Action = ActionType;
     using Call = std::function<void(const Action& action, QWidget* origin)>;
 
-    Store& store() const { return store_; }
+    // The store the view draws; a view that makes its own has none until it made it.
+    Store& store() const { return *store_; }
+    bool hasStore() const { return store_ != nullptr; }
 
 protected:
     FeatureView(Store& store, HubViewServices services, Call call, QWidget* parent)
         : QWidget(parent)
-        , store_(store)
+        , store_(&store)
         , services_(std::move(services))
         , call_(std::move(call)) {}
+    // A view that makes its own store later, through `adopt`.
+    FeatureView(HubViewServices services, Call call, QWidget* parent)
+        : QWidget(parent)
+        , services_(std::move(services))
+        , call_(std::move(call)) {}
+
+    // The view's own store, which lives as long as the view.
+    void adopt(std::unique_ptr<Store> store) {
+        own_ = std::move(store);
+        store_ = own_.get();
+    }
 
     const HubViewServices& services() const { return services_; }
 
@@ -40,7 +54,8 @@ protected:
     }
 
 private:
-    Store& store_;
+    std::unique_ptr<Store> own_;
+    Store* store_ = nullptr;
     // A copy: the view may outlive whoever made it, up to the window's end.
     HubViewServices services_;
     Call call_;

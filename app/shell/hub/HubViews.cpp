@@ -5,6 +5,7 @@
 #include "NativeChatView.h"
 #include "NativeCloudView.h"
 #include "NativeFeatureCache.h"
+#include "NativeLoginBanner.h"
 
 HubViews::HubViews(HubViewServices services)
     : services_(std::move(services)) {}
@@ -17,6 +18,11 @@ QWidget* HubViews::makeTab(FrameRoutes::Detail tab, NativeFeatureCache& cache, q
                           : tab == Detail::Cloud ? make<NativeCloudView>(cache.cloud())
                                                  : nullptr;
     return view ? view : FeatureViews::makeTab(tab, cache, generation);
+}
+
+QWidget* HubViews::makeBanner(NativeFeatureCache& cache, qint64 generation) {
+    QWidget* const banner = make<NativeLoginBanner>(cache.account());
+    return banner ? banner : FeatureViews::makeBanner(cache, generation);
 }
 
 template <typename View, typename Feature>

@@ -10,6 +10,7 @@ public:
     explicit HubViews(HubViewServices services);
 
     QWidget* makeTab(FrameRoutes::Detail tab, NativeFeatureCache& cache, qint64 generation) override;
+    QWidget* makeBanner(NativeFeatureCache& cache, qint64 generation) override;
 
 private:
     // The view over `feature` when it is the view's own store, else none.

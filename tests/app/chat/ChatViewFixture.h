@@ -1,17 +1,12 @@
 #pragma once
 
 #include "ChatRoomFixture.h"
-#include "CloudSummary.h"
-#include "CloudSync.h"
 #include "FakeLiveSocket.h"
-#include "HubViewServices.h"
+#include "HubViewHarness.h"
 #include "Look.h"
 #include "NativeChatView.h"
-#include "ShellDispatcher.h"
-#include "SoftwareUpdater.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 // The chat screen over the signed-in store of the chat room, with live connections the test reads, dialogs
 // and virtual time from the model's seams.
@@ -31,19 +26,11 @@ protected:
         ChatRoomFixture::TearDown();
     }
 
+    // The views' services, with the chat services of this store's vault and live connections.
     HubViewServices services() {
-        return HubViewServices{model,
-                               seams.dialogs,
-                               seams.scheduler,
-                               seams.pasteboard,
-                               seams.urls,
-                               files,
-                               cloud,
-                               sync,
-                               dispatcher,
-                               cloudStore,
-                               chatServices(secrets, vaultDir.path()),
-                               AIServices{seams.urls, files, seams.dialogs}};
+        HubViewServices given = hub.services;
+        given.chat.emplace(chatServices(secrets, vaultDir.path()));
+        return given;
     }
     NativeChatView& makeView(bool autoLoad = true) {
         view = std::make_unique<NativeChatView>(*chatStore, services(), autoLoad);
@@ -65,20 +52,7 @@ protected:
         return view->findChild<T*>(name);
     }
 
-    class NoUpdater final : public SoftwareUpdater {
-    public:
-        void start() override {}
-        void checkForUpdates() override {}
-    };
-
     QList<std::shared_ptr<FakeLiveSocket>> made;
-    QTemporaryDir previews;
-    CloudSummary cloud{CloudSummaryServices{cookies, transport, clock}};
-    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, seams.scheduler, seams.urls}};
-    NoUpdater updater;
-    ShellDispatcher dispatcher{
-        ShellDispatcher::Targets{model, sync, cloud, updater, seams.urls, files, [] {}, [] {}}};
-    CloudStoreServices cloudStore{noTunnel.tunnel,  cookies,       clock, seams.urls,
-                                  seams.pasteboard, seams.dialogs, files, previews.path()};
+    HubViewHarness hub{*this};
     std::unique_ptr<NativeChatView> view;
 };

@@ -74,6 +74,21 @@ TEST_F(TranslatorTest, KeysMatchLongestFirstAndNeverInsideWords) {
     expectEachText([&tr](const QString& text) { return tr.translate(text); }, cases);
 }
 
+// A name that a portal may also send stands in the table for itself alone, never inside a composed text.
+TEST_F(TranslatorTest, WholeTextKeysTranslateOnlyThemselves) {
+    I18n::Translator tr(true, writeTable(QJsonObject{
+                                  {u"=Германия"_s, u"Germany"_s},
+                                  {u"Подключено: "_s, u"Connected: "_s},
+                              }));
+    const TextCase cases[] = {
+        {u"Германия"_s, u"Germany"_s},
+        {u"Подключено: Германия"_s, u"Connected: Германия"_s},
+        {u"Германия "_s, u"Германия "_s},
+        {u"=Германия"_s, u"=Германия"_s},
+    };
+    expectEachText([&tr](const QString& text) { return tr.translate(text); }, cases);
+}
+
 TEST_F(TranslatorTest, RussianModeAndBrokenTablesLeaveTextsAlone) {
     const QString good = writeTable(QJsonObject{{u"Да"_s, u"Yes"_s}});
     EXPECT_EQ(I18n::Translator(false, good).translate(u"Да"_s), u"Да");

@@ -4,25 +4,18 @@
 #include "HubViews.h"
 
 #include "../Settle.h"
-#include "CloudSummary.h"
-#include "CloudSync.h"
-#include "FakeFileChooser.h"
-#include "FakeLiveSocket.h"
+#include "HubContent.h"
 #include "HubStoreFactory.h"
-#include "MemorySecretStore.h"
-#include "ModelHarness.h"
+#include "HubViewHarness.h"
 #include "NativeAIHubView.h"
 #include "NativeAccountView.h"
 #include "NativeChatView.h"
 #include "NativeCloudView.h"
 #include "NativeFeatureCache.h"
-#include "ShellDispatcher.h"
-#include "SoftwareUpdater.h"
 #include "VelmoraContent.h"
 
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -30,12 +23,6 @@ using namespace Qt::StringLiterals;
 using FrameRoutes::Detail;
 
 namespace {
-
-class NoUpdater final : public SoftwareUpdater {
-public:
-    void start() override {}
-    void checkForUpdates() override {}
-};
 
 // The store a page shows when it is a `View`, else none.
 template <typename View>
@@ -47,7 +34,8 @@ QObject* storeOf(QWidget* page) {
 // A control of the `View` page chooses tab `tab`, which belongs to the shell.
 template <typename View>
 void chooseTab(QWidget* page, qint64 tab) {
-    typename View::Action action;
+    using Action = typename View::Action;
+    Action action; // of the shell's kind
     action.shell = ShellAction::selectTab(tab);
     emit qobject_cast<View*>(page)->chosen({action}, page);
 }
@@ -82,26 +70,9 @@ protected:
         return std::unique_ptr<QWidget>(views.makeTab(detail, from, from.ownerGeneration()));
     }
 
-    FakeFileChooser files;
-    QTemporaryDir previews;
-    QTemporaryDir vault;
-    MemorySecretStore secrets;
-    CloudSummary cloud{CloudSummaryServices{cookies, transport, clock}};
-    CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, seams.scheduler, seams.urls}};
-    NoUpdater updater;
-    ShellDispatcher dispatcher{
-        ShellDispatcher::Targets{model, sync, cloud, updater, seams.urls, files, [] {}, [] {}}};
-    CloudStoreServices cloudStore{noTunnel.tunnel,  cookies,       clock, seams.urls,
-                                  seams.pasteboard, seams.dialogs, files, previews.path()};
-    ChatServices chat{noTunnel.tunnel, seams.siteRoute,
-                      secrets,         clock,
-                      seams.scheduler, files,
-                      seams.dialogs,   seams.notices,
-                      vault.path(),    [] { return std::make_shared<FakeLiveSocket>(); }};
-    HubViews views{HubViewServices{model, seams.dialogs, seams.scheduler, seams.pasteboard, seams.urls, files,
-                                   cloud, sync, dispatcher, cloudStore, chat,
-                                   AIServices{seams.urls, files, seams.dialogs}}};
-    HubStoreFactory realStores{cloudStore, chat};
+    HubViewHarness hub{*this};
+    HubViews views{hub.services};
+    HubStoreFactory realStores{hub.cloudStore, hub.chat};
     FakeClock cacheClock;
     FakeScheduler cacheTimers{cacheClock};
     NativeFeatureCache cache{{realStores, seams.notificationCenter, cacheTimers}};
@@ -146,10 +117,8 @@ TEST_F(HubViewsTest, ANewGenerationGetsNewViewsOverItsNewStores) {
 // The window's chat tab (shown signed out too) holds the chat view over the cache's store, and after
 // another account's sign-in the view of that account's store in place of the last one.
 TEST_F(HubViewsTest, TheWindowShowsTheViewOfTheCurrentGenerationsStore) {
-    VelmoraContent content(
-        FrameServices{
-            model, cloud, sync, updater, seams.scheduler, seams.notices, views, [] {}, dispatcher, {}},
-        FeatureCacheServices{realStores, seams.notificationCenter, cacheTimers});
+    HubContent frame(*this, hub);
+    VelmoraContent& content = *frame.content;
     const auto shown = [&content] {
         return content.findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget();
     };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMimeType>
+#include <QString>
+#include <QWidget>
+
+// A look at one local file without handing it to another program: an image fitted to the view, a PDF's
+// pages at the view's width, the text of anything that is text (markup and scripts included) as it
+// stands, never rendered, or else a placeholder naming the file. The file is only read; an image on a
+// worker, the rest at once (a PDF's pages are drawn as they come into view, a text is bounded).
+class QuickLookView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Image, Pdf, Text, Placeholder };
+
+    // Only so much of a text is read and shown.
+    static constexpr qint64 textLimit = 1024 * 1024;
+    // Images are decoded once, their longer side at most this.
+    static constexpr int imageEdge = 2560;
+
+    // The file's type by its content, or by its name when the content tells nothing.
+    static QMimeType typeOf(const QString& file);
+    // How a type is shown, should its file load.
+    static Kind kindFor(const QMimeType& type);
+
+    explicit QuickLookView(const QString& file, QWidget* parent = nullptr);
+
+    // What it shows: the placeholder also for a file that failed to load.
+    Kind kind() const { return kind_; }
+    // An image is still being decoded: the view stands empty until loaded().
+    bool loading() const { return loading_; }
+
+signals:
+    void loaded();
+
+private:
+    bool showImage(const QString& file, const QMimeType& type);
+    bool showPdf(const QString& file);
+    bool showText(const QString& file);
+    void showPlaceholder(const QString& file, const QMimeType& type);
+
+    Kind kind_ = Kind::Placeholder;
+    bool loading_ = false;
+};
