@@ -1,5 +1,6 @@
 #include "DemoAccount.h"
 
+#include "DemoAI.h"
 #include "DemoCabinet.h"
 #include "DemoPages.h"
 #include "VPNConfig.h"
@@ -34,6 +35,7 @@ DemoAccount::DemoAccount()
     serveAccount();
     serveCloud();
     DemoCabinet::serve(cabinet, portal.server, QDateTime::currentSecsSinceEpoch());
+    DemoAI::serve(ai);
     DemoPages::serve(portal);
 }
 

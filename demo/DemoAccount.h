@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeAI.h"
 #include "FakeCabinet.h"
 #include "FakeCloud.h"
 #include "FakeDeviceRegistry.h"
@@ -13,8 +14,8 @@
 
 // The sample account on the loopback portal: the portal's own test routes filled with one account, its
 // subscriptions and servers, devices, remote settings, a promo code, the invitation, its cabinet
-// (DemoCabinet), cloud items, and a sample of each web page the application opens (DemoPages).
-// The demo program serves it; the end-to-end test starts the application against it.
+// (DemoCabinet), its AI chat (DemoAI), cloud items, and a sample of each web page the application opens
+// (DemoPages). The demo program serves it; the end-to-end test starts the application against it.
 class DemoAccount {
 public:
     static inline const QString accountName = QStringLiteral("Анна Демо");
@@ -40,6 +41,7 @@ public:
     FakeSubscriptionServer subscriptions{registry};
     FakeCloud cloud{portal.server};
     FakeCabinet cabinet{portal};
+    FakeAI ai{portal};
 
 private:
     void serveServers();

@@ -163,6 +163,19 @@ QScrollArea#chatTimelineList, RowListView#chatTimelineList, RowListView#chatList
          css(faded(accent, 0.06)), css(faded(accent, 0.12)), css(faded(accent, 0.08)));
 }
 
+// The AI chat: the chosen chat's row tinted, the user's bubbles filled with the accent, answers faintly.
+QString aiChatStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QPushButton[aiChatRow="true"] { border: 1px solid transparent; border-radius: 10px; background: transparent;
+                                text-align: left; padding: 0; }
+QPushButton[aiChatRow="true"][chosen="true"] { background: %1; }
+QPushButton[aiChatRow="true"]:focus { border-color: %2; }
+QLabel[aiBubble="mine"] { color: white; background: %2; border-radius: 16px; }
+QLabel[aiBubble="answer"] { color: %3; background: %4; border-radius: 16px; }
+)"_s.arg(css(faded(accent, 0.12)), css(accent), css(ink), css(faded(ink, 0.05)));
+}
+
 QString styleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -181,7 +194,7 @@ QPushButton[paired="true"]:!flat { padding: 4px 8px; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(faded(tint, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
            panelStyleSheet() + frameStyleSheet() + cardStyleSheet() + sectionPickerStyleSheet() +
-           chatStyleSheet();
+           chatStyleSheet() + aiChatStyleSheet();
 }
 
 } // namespace

@@ -388,6 +388,14 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
         EXPECT_TRUE(answered) << path.toStdString();
     }
 
+    // The AI tab's chat asked for its requests left and its chats, and got them.
+    for (const QString& path : {FakeAI::mePath, FakeAI::chatsPath}) {
+        const bool answered = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return QUrl(line.section(u' ', 2, 2)).path() == path && line.section(u' ', 3, 3) == u"200";
+        });
+        EXPECT_TRUE(answered) << path.toStdString();
+    }
+
     // Each page the window opened got its sample, titled as the page.
     EXPECT_TRUE(walk.failed.isEmpty()) << walk.failed.join(u", ").toStdString();
     EXPECT_EQ(walk.filmsTitle.toStdString(), "VelmoraКино");

@@ -2,8 +2,45 @@
 
 #include "FeatureAction.h"
 
+#include <QString>
+
 // What a control of the AI hub does, as a value; the hub's dispatcher performs it.
 enum class AICall {
     Shell,
+    ChooseSection, // `text`: the section's key, which also becomes the extras store's for its two sections
+    Refresh,       // the chat list and the requests left of the chosen model
+    ChooseModel,   // `text`: the model's key becomes the chat's model
+    ChangeModel,   // the chat's model changed: close the open chat, then load the model's list
+    NewChat,
+    OpenChat,      // `number`: the chat's id
+    AskDeleteChat, // `number`: the id of the chat that waits for the user's confirmation
+    DeleteChat,    // deletes the chat that waits; it stops waiting at once
+    CancelDelete,
+    ReloadHistory, // the open chat's messages again, then the chat list
+    Send,
 };
-using AIAction = FeatureAction<AICall>;
+
+struct AIAction : FeatureAction<AICall> {
+    QString text;    // the argument, as the kind says
+    qint64 number{}; // the argument, as the kind says
+
+    static AIAction of(AICall kind, QString text = {}) {
+        AIAction action;
+        action.kind = kind;
+        action.text = std::move(text);
+        return action;
+    }
+    static AIAction of(AICall kind, qint64 number) {
+        AIAction action;
+        action.kind = kind;
+        action.number = number;
+        return action;
+    }
+    static AIAction ofShell(ShellAction shellAction) {
+        AIAction action;
+        action.shell = std::move(shellAction);
+        return action;
+    }
+
+    friend bool operator==(const AIAction&, const AIAction&) = default;
+};

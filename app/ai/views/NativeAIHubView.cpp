@@ -1,7 +1,77 @@
 #include "NativeAIHubView.h"
 
+#include "AIDispatcher.h"
+#include "FramePieces.h"
+#include "NativeAIView.h"
+#include "SectionPicker.h"
+#include "VelmoraModel.h"
+#include "ViewRedraw.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
 NativeAIHubView::NativeAIHubView(NativeAIHubState& store, const HubViewServices& services, QWidget* parent)
-    : FeatureView(store, services, {}, parent) {
-    setObjectName(QStringLiteral("aiHubView"));
+    : FeatureView(store, services, callOf(*this), parent) {
+    build();
+}
+
+NativeAIHubView::NativeAIHubView(const HubViewServices& services, QWidget* parent)
+    : FeatureView(services, callOf(*this), parent) {
+    adopt(std::make_unique<NativeAIHubState>(services.model, services.ai));
+    build();
+}
+
+NativeAIHubView::Call NativeAIHubView::callOf(NativeAIHubView& view) {
+    return [&view](const AIAction& action, QWidget*) {
+        AIDispatcher::perform({view.store().chat(), &view.store()}, action);
+    };
+}
+
+void NativeAIHubView::build() {
+    setObjectName(u"aiHubView"_s);
     connect(this, &NativeAIHubView::chosen, this, &NativeAIHubView::dispatch);
+    shown_ = AIHubRoutes::hub(AIHubRoutes::inputOf(store()));
+
+    body_ = FramePieces::laidOut<QVBoxLayout>(*this, 0);
+    QList<SectionPicker::Section> sections;
+    for (const AIHubRoutes::Segment& segment : std::as_const(shown_.segments))
+        sections.append({segment.key, segment.title});
+    picker_ = new SectionPicker(u"aiSection"_s, shown_.pickerName, sections);
+    connect(picker_, &SectionPicker::chosen, this, [this](const QString& key) {
+        for (const AIHubRoutes::Segment& segment : std::as_const(shown_.segments))
+            if (segment.key == key)
+                emit chosen({segment.choose}, picker_);
+        present(); // a refused choice shows the hub's section again
+    });
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(16, 16, 16, 16);
+    top->addWidget(picker_, 0, Qt::AlignHCenter);
+    body_->addLayout(top);
+
+    new ViewRedraw(*this, [this] { present(); }, {&store()});
+    present();
+}
+
+QWidget* NativeAIHubView::makeSection(const QString& key) {
+    NativeAIHubState& hub = store();
+    if (key == u"chat")
+        return new NativeAIView(hub.chat(), services());
+    // The image, video, memory and purchase sections stand empty, as the tab did, until their views come.
+    auto* neutral = new QWidget;
+    neutral->setObjectName(u"aiSection_"_s + key);
+    return neutral;
+}
+
+void NativeAIHubView::present() {
+    shown_ = AIHubRoutes::hub(AIHubRoutes::inputOf(store()));
+    picker_->setKey(shown_.chosen);
+    FramePieces::setEnabled(*picker_, shown_.pickerEnabled);
+    if (!section_ || shown_.view != sectionKey_) {
+        // The last section's view goes before the next one comes, so it disappears first.
+        delete section_;
+        sectionKey_ = shown_.view;
+        section_ = makeSection(sectionKey_);
+        body_->addWidget(section_, 1);
+    }
 }

@@ -24,6 +24,13 @@ public:
     Store& store() const { return *store_; }
     bool hasStore() const { return store_ != nullptr; }
 
+    // The widgets may read the view's own store until they go, and QWidget deletes them only after the
+    // members: they go first.
+    ~FeatureView() override {
+        if (own_)
+            qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    }
+
 protected:
     FeatureView(Store& store, HubViewServices services, Call call, QWidget* parent)
         : QWidget(parent)
