@@ -1,6 +1,7 @@
 // VelmoraDemoPortal: the sample account on a loopback portal, for running the application without the
 // service.
 #include "DemoAccount.h"
+#include "DemoChat.h"
 #include "DemoLog.h"
 
 #include <QCommandLineParser>
@@ -39,8 +40,12 @@ int main(int argc, char** argv) {
     options.process(app);
 
     DemoAccount demo;
+    // The messenger on a server of its own, as the service runs it.
+    DemoChat chat(demo.portal, DemoAccount::accountName);
+    QJsonObject origins = demo.originFile();
+    origins.insert(u"chat"_s, chat.origin());
     if (options.isSet(originsOption) &&
-        !writeFile(options.value(originsOption), QJsonDocument(demo.originFile()).toJson())) {
+        !writeFile(options.value(originsOption), QJsonDocument(origins).toJson())) {
         std::fprintf(stderr, "VelmoraDemoPortal: cannot write %s\n",
                      qUtf8Printable(options.value(originsOption)));
         return 1;

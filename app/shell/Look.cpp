@@ -138,6 +138,32 @@ SectionPicker > QPushButton:disabled { color: %5; }
          css(srgb(0.12, 0.13, 0.23, 0.35)));
 }
 
+// The chat screen: its own surface, the tab bar, the white cards and the message bubbles in the accent.
+QString chatStyleSheet() {
+    using namespace VelmoraTheme;
+    return uR"(
+QWidget#chatView { background: %1; }
+QPushButton[chatTab="true"] { background: white; color: %2; border: none; border-radius: 10px; padding: 8px 12px; }
+QPushButton[chatTab="true"][selected="true"] { background: %3; color: white; }
+QPushButton[chatTab="true"]:disabled { color: %4; }
+QPushButton[chatTab="true"][selected="true"]:disabled { background: %5; color: white; }
+QFrame[chatCard="true"], QWidget#chatMessenger { background: white; border-radius: 16px; }
+QPushButton[chatPlain="true"] { border: none; background: transparent; text-align: left; padding: 0; color: %2; }
+QPushButton[chatPlain="true"]:disabled { color: %4; }
+QPushButton[chatPlain="true"][destructive="true"] { color: %6; }
+QLabel[chatQuote="true"] { background: %7; border-radius: 10px; padding: 12px; }
+QPushButton[chatRow="true"] { border: none; border-radius: 10px; background: transparent; text-align: left; }
+QPushButton[chatRow="true"][selected="true"] { background: %8; }
+QPushButton[chatNotification="true"] { padding: 12px; }
+QFrame#messageBubble { background: %9; border-radius: 14px; }
+QFrame#messageBubble[own="true"] { background: %3; }
+QFrame#messageBubble[own="true"] QLabel { color: white; }
+QScrollArea#chatTimelineList, RowListView#chatTimelineList, RowListView#chatList, RowListView#messageList {
+    background: transparent; border: none; }
+)"_s.arg(css(chatSurface), css(ink), css(accent), css(disabledText), css(faded(accent, 0.45)), css(red),
+         css(faded(accent, 0.06)), css(faded(accent, 0.12)), css(faded(accent, 0.08)));
+}
+
 // The AI chat: the chosen chat's row tinted, the user's bubbles filled with the accent, answers faintly.
 QString aiChatStyleSheet() {
     using namespace VelmoraTheme;
@@ -180,7 +206,7 @@ QPushButton[paired="true"]:!flat { padding: 4px 8px; }
 )"_s.arg(css(sidebar), css(card), QString::number(cardRadius), css(faded(tint, 0.08)),
            QString::number(noticeRadius), css(secondaryText), css(surface)) +
            panelStyleSheet() + frameStyleSheet() + cardStyleSheet() + sectionPickerStyleSheet() +
-           aiChatStyleSheet() + cloudStyleSheet();
+           chatStyleSheet() + aiChatStyleSheet() + cloudStyleSheet();
 }
 
 } // namespace

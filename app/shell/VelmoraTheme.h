@@ -17,6 +17,8 @@ inline const QColor& accent = tint;
 // Pane backgrounds; the hub views' background too. Their own figure, 0.965, 0.96, 0.99, rounds to
 // 246, 245, 252 in 8-bit channels against this 246, 247, 251: a step too small to keep two colours for.
 inline const QColor surface = srgb(0.965, 0.967, 0.986);
+// The chat screen's own background.
+inline const QColor chatSurface = srgb(0.965, 0.96, 0.99);
 inline const QColor sidebar = srgb(0.94, 0.94, 0.97);
 inline const QColor card = Qt::white;
 inline const QColor secondaryText = srgb(0.12, 0.13, 0.23, 0.6);

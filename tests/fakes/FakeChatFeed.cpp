@@ -79,7 +79,7 @@ void FakeChatFeed::addProfile(qint64 user, const QString& name, const QString& n
 qint64 FakeChatFeed::addPost(qint64 author, const QString& body, qint64 parent) {
     QMutexLocker lock(&mutex_);
     const qint64 id = nextPost_++;
-    posts_.insert(id, Post{id, author, body, parent, {}, {}, {}});
+    posts_.insert(id, Post{id, author, body, parent, {}, {}, {}, {}});
     return id;
 }
 
@@ -91,6 +91,12 @@ void FakeChatFeed::like(qint64 post, qint64 user) {
 void FakeChatFeed::setFollowing(qint64 follower, qint64 followed) {
     QMutexLocker lock(&mutex_);
     follows_.insert({follower, followed});
+}
+
+void FakeChatFeed::setMedia(qint64 post, const QJsonArray& media) {
+    QMutexLocker lock(&mutex_);
+    if (posts_.contains(post))
+        posts_[post].media = media;
 }
 
 void FakeChatFeed::addNotification(qint64 user, const QJsonObject& item) {
@@ -142,7 +148,7 @@ QJsonObject FakeChatFeed::postJson(const Post& post, qint64 viewer) const {
                                    {"display_name", author.value("display_name")},
                                    {"nick", author.value("nick")}}},
             {"body", post.body},
-            {"media", QJsonArray()},
+            {"media", post.media},
             {"replies", replies},
             {"likes", post.likes.size()},
             {"reposts", post.reposts.size()},
@@ -275,7 +281,7 @@ FakeResponse FakeChatFeed::publish(const FakeRequest& request, qint64 user) {
         if (post.author == user && post.nonce == nonce)
             return FakeResponse::json({{"id", post.id}});
     const qint64 id = nextPost_++;
-    posts_.insert(id, Post{id, user, text, parent, nonce, {}, {}});
+    posts_.insert(id, Post{id, user, text, parent, nonce, {}, {}, {}});
     return FakeResponse::json({{"id", id}});
 }
 

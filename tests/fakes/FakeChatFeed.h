@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -30,6 +31,7 @@ public:
         QString nonce;
         QSet<qint64> likes;
         QSet<qint64> reposts;
+        QJsonArray media; // as served: objects with "id" and "mime"
     };
 
     explicit FakeChatFeed(FakeChatServer& server);
@@ -38,6 +40,8 @@ public:
     // A post (a reply when `parent` is given); returns its id. Newer posts come first in the feed.
     qint64 addPost(qint64 author, const QString& body, qint64 parent = 0);
     void like(qint64 post, qint64 user);
+    // The media a post lists (images through the server's "/api/social/media/").
+    void setMedia(qint64 post, const QJsonArray& media);
     void setFollowing(qint64 follower, qint64 followed);
     // A notification shown to `user`, as it is served.
     void addNotification(qint64 user, const QJsonObject& item);

@@ -1,0 +1,71 @@
+#include "ChatImageLoaders.h"
+
+#include "Images.h"
+#include "NativeChatStore.h"
+
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+ChatImageLoaders::ChatImageLoaders(NativeChatStore& store, QObject* parent)
+    : QObject(parent)
+    , store_(store) {}
+
+QString ChatImageLoaders::keyOf(qint64 post, const QString& media) {
+    return QString::number(post) + u'/' + media;
+}
+
+void ChatImageLoaders::want(qint64 post, const QStringList& media) {
+    for (const QString& id : media) {
+        const QString key = keyOf(post, id);
+        if (loaders_.contains(key))
+            continue;
+        const quint64 serial = ++serial_;
+        loaders_.insert(key, Loader{serial, {}});
+        postOf_.insert(key, post);
+        QCoro::connect(fetch(post, id, serial), this, [] {});
+    }
+}
+
+void ChatImageLoaders::keep(const QSet<qint64>& posts) {
+    for (auto it = postOf_.begin(); it != postOf_.end();) {
+        if (posts.contains(it.value())) {
+            ++it;
+            continue;
+        }
+        loaders_.remove(it.key());
+        it = postOf_.erase(it);
+    }
+}
+
+QImage ChatImageLoaders::image(qint64 post, const QString& media) const {
+    return loaders_.value(keyOf(post, media)).image;
+}
+
+void ChatImageLoaders::setBounds(QSize pixels, qreal ratio) {
+    bounds_ = pixels;
+    ratio_ = ratio;
+}
+
+QCoro::Task<> ChatImageLoaders::fetch(qint64 post, QString media, quint64 serial) {
+    QPointer<ChatImageLoaders> self(this);
+    QByteArray bytes;
+    try {
+        QCoro::Task<QByteArray> download = store_.media(media);
+        bytes = co_await std::move(download);
+    } catch (...) {
+        co_return; // not reported: the placeholder stays
+    }
+    if (!self)
+        co_return;
+    const auto found = loaders_.find(keyOf(post, media));
+    if (found == loaders_.end() || found->serial != serial)
+        co_return; // the post left the list meanwhile
+    std::optional<QImage> decoded = Images::decodeBytes(bytes, std::max(bounds_.width(), bounds_.height()));
+    if (!decoded || decoded->isNull())
+        co_return;
+    if (bounds_.height() > 0 && decoded->height() > bounds_.height())
+        *decoded = decoded->scaledToHeight(bounds_.height(), Qt::SmoothTransformation);
+    decoded->setDevicePixelRatio(ratio_);
+    found->image = std::move(*decoded);
+    emit loaded();
+}
