@@ -30,9 +30,11 @@ if grep -v " root/root " <<<"$listing"; then
   exit 1
 fi
 
-# The engine, which Debian's archive lacks, is recommended, so that apt installs it where a repository has it.
+# The engine, which Debian's archive lacks, is recommended, so that apt installs it where a repository has it,
+# and so are the player's decoders and the font of the full-width signs.
 recommends="$(dpkg-deb -f "$package" Recommends)"
-[ "$recommends" = "sing-box" ] || { echo "Recommends: '$recommends', not sing-box"; exit 1; }
+expected="sing-box, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-droid-fallback"
+[ "$recommends" = "$expected" ] || { echo "Recommends: '$recommends', not '$expected'"; exit 1; }
 
 # The changelog's latest entry is this package's version.
 version="$(dpkg-deb -f "$package" Version)"
