@@ -8,10 +8,6 @@ namespace AccountDialogRoutes {
 
 using Role = DialogRequest::Role;
 
-AccountAction Dialog::answer(const DialogAnswer& answer) const {
-    return answer.button >= 0 && answer.button < buttons.size() ? buttons.at(answer.button) : dismissed;
-}
-
 std::optional<Dialog> ending(const std::optional<NativeAccountStore::LoginSession>& session) {
     if (!session)
         return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AccountAction.h"
-#include "Dialogs.h"
 #include "NativeAccountStore.h"
+#include "ViewDialog.h"
 
 #include <QList>
 #include <optional>
@@ -11,14 +11,7 @@
 // prepared order. None while the store holds nothing to confirm.
 namespace AccountDialogRoutes {
 
-struct Dialog {
-    DialogRequest request;
-    QList<AccountAction> buttons; // what each button of the request does, in its order
-    AccountAction dismissed;      // Escape or closing
-
-    // What the answer does.
-    AccountAction answer(const DialogAnswer& answer) const;
-};
+using Dialog = ActionDialog<AccountAction>;
 
 std::optional<Dialog> ending(const std::optional<NativeAccountStore::LoginSession>& session);
 std::optional<Dialog> payment(const std::optional<NativeAccountStore::Purchase>& purchase);

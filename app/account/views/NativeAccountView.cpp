@@ -181,22 +181,10 @@ AccountPage& NativeAccountView::page(Page which) {
 }
 
 void NativeAccountView::confirm() {
+    const auto handOn = [this](const AccountAction& action) { emit chosen({action}, this); };
     if (store().ending())
-        ask(ending_, [this] { return AccountDialogRoutes::ending(store().ending()); });
+        ending_.ask<AccountAction>([this] { return AccountDialogRoutes::ending(store().ending()); }, handOn);
     if (store().purchase())
-        ask(payment_, [this] { return AccountDialogRoutes::payment(store().purchase()); });
-}
-
-void NativeAccountView::ask(ViewDialog& dialog,
-                            std::function<std::optional<AccountDialogRoutes::Dialog>()> route) {
-    if (dialog.isAsking())
-        return;
-    // The dialog as it opened, so its answer acts on what the user saw.
-    auto asked = std::make_shared<std::optional<AccountDialogRoutes::Dialog>>();
-    dialog.open(
-        [route = std::move(route), asked]() -> std::optional<DialogRequest> {
-            *asked = route();
-            return *asked ? std::optional((*asked)->request) : std::nullopt;
-        },
-        [this, asked](const DialogAnswer& answer) { emit chosen({(*asked)->answer(answer)}, this); });
+        payment_.ask<AccountAction>([this] { return AccountDialogRoutes::payment(store().purchase()); },
+                                    handOn);
 }

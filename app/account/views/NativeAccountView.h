@@ -44,7 +44,6 @@ private:
     AccountPage& page(AccountFrameRoutes::Page page);
     // Asks the confirmations the store holds.
     void confirm();
-    void ask(ViewDialog& dialog, std::function<std::optional<AccountDialogRoutes::Dialog>()> route);
 
     const bool autoLoad_;
     AccountFrameRoutes::Frame shown_;

@@ -100,10 +100,6 @@ Extras extras(const Input& input) {
     return shown;
 }
 
-AIAction Dialog::answer(const DialogAnswer& answer) const {
-    return answer.button >= 0 && answer.button < buttons.size() ? buttons.at(answer.button) : dismissed;
-}
-
 std::optional<Dialog> deletion(const std::optional<NativeAIExtrasStore::Memory>& memory) {
     if (!memory)
         return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AIAction.h"
-#include "Dialogs.h"
 #include "NativeAIExtrasStore.h"
+#include "ViewDialog.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -102,14 +102,7 @@ struct Extras {
 Extras extras(const Input& input);
 
 // A confirmation as a plain value; none while the store holds nothing to confirm.
-struct Dialog {
-    DialogRequest request;
-    QList<AIAction> buttons; // what each button of the request does, in its order
-    AIAction dismissed;      // Escape or closing
-
-    // What the answer does.
-    AIAction answer(const DialogAnswer& answer) const;
-};
+using Dialog = ActionDialog<AIAction>;
 
 std::optional<Dialog> deletion(const std::optional<NativeAIExtrasStore::Memory>& memory);
 std::optional<Dialog> payment(const std::optional<NativeAIExtrasStore::Quote>& quote);

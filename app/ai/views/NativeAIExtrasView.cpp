@@ -265,22 +265,9 @@ void NativeAIExtrasView::present() {
 
 void NativeAIExtrasView::confirm() {
     // Never from inside a redraw: the dialog opens on a later turn.
+    const auto handOn = [this](const AIAction& action) { emit chosen({action}, this); };
     if (store().deleting())
-        ask(deletion_, [this] { return AIExtrasRoutes::deletion(store().deleting()); });
+        deletion_.ask<AIAction>([this] { return AIExtrasRoutes::deletion(store().deleting()); }, handOn);
     if (store().selected())
-        ask(payment_, [this] { return AIExtrasRoutes::payment(store().selected()); });
-}
-
-void NativeAIExtrasView::ask(ViewDialog& dialog,
-                             std::function<std::optional<AIExtrasRoutes::Dialog>()> route) {
-    if (dialog.isAsking())
-        return;
-    // The dialog as it opened, so its answer acts on what the user saw.
-    auto asked = std::make_shared<std::optional<AIExtrasRoutes::Dialog>>();
-    dialog.open(
-        [route = std::move(route), asked]() -> std::optional<DialogRequest> {
-            *asked = route();
-            return *asked ? std::optional((*asked)->request) : std::nullopt;
-        },
-        [this, asked](const DialogAnswer& answer) { emit chosen({(*asked)->answer(answer)}, this); });
+        payment_.ask<AIAction>([this] { return AIExtrasRoutes::payment(store().selected()); }, handOn);
 }

@@ -47,7 +47,6 @@ private:
     void showPurchases();
     // Asks the confirmations the store holds.
     void confirm();
-    void ask(ViewDialog& dialog, std::function<std::optional<AIExtrasRoutes::Dialog>()> route);
 
     AIExtrasRoutes::Extras shown_;
     QString seenModel_; // the model when the view appeared or last saw it change
