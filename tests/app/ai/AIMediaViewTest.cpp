@@ -4,6 +4,7 @@
 // out, and pictures.
 #include "AIMediaRoutes.h"
 #include "AIMediaStoreFixture.h"
+#include "DemoAI.h"
 #include "DesktopDialogs.h"
 #include "FittedTextEdit.h"
 #include "HubViewHarness.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -340,6 +342,30 @@ TEST_F(AIMediaViewTest, EveryWayOutOfThePreviewDeletesItsFileButMinimising) {
     media->clearPreview();
 }
 
+// The demo's sections: painted pictures with their thumbnails, and a finished video among the videos.
+TEST_F(AIMediaViewTest, TheDemoShowsGeneratedPicturesAndAVideoPicture) {
+    DemoAI::serve(ai);
+    show(u"images"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return media->thumbnails().size() >= 2; }, 5000));
+    settle();
+    QStringList done;
+    for (const AIMediaRoutes::Card& card : AIMediaRoutes::media(AIMediaRoutes::inputOf(*media)).cards)
+        if (card.done)
+            done << QString::number(card.id);
+    EXPECT_GE(done.size(), 2);
+    for (const auto& [id, image] : media->thumbnails())
+        EXPECT_FALSE(image.isNull()) << id;
+    ASSERT_FALSE(ScreenshotCheck::save(window, u"ai-media-demo-images"_s).isEmpty());
+    delete view;
+
+    show(u"videos"_s);
+    const QList<NativeAIMediaStore::Item> videos = media->recent();
+    EXPECT_TRUE(std::ranges::any_of(videos, [](const NativeAIMediaStore::Item& item) {
+        return item.value.value("status").toString() == u"done";
+    }));
+    EXPECT_EQ(ai.violations(), QStringList());
+}
+
 // The sections at the sizes the hub leaves them in a 1080 × 700 and a 900 × 600 window, the pay dialog and
 // the previews.
 TEST_F(AIMediaViewTest, Pictures) {
@@ -348,6 +374,8 @@ TEST_F(AIMediaViewTest, Pictures) {
                                               result(302, u"processing"_s),
                                               result(303, u"failed"_s, u"Запрос отклонён модерацией"_s)});
     ai.answer(FakeAI::mediaPath(u"images"_s), imagesSection);
+    for (const qint64 unfinished : {302, 303}) // no file: the placeholder shows
+        ai.answer(FakeAI::resultPath(u"images"_s, unfinished), QJsonObject{{"ok", false}}, 404);
     for (const QSize size : {QSize(860, 636), QSize(680, 536)}) {
         SCOPED_TRACE(size.width());
         for (const QString& kind : {u"images"_s, u"videos"_s}) {
@@ -363,6 +391,13 @@ TEST_F(AIMediaViewTest, Pictures) {
             EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
             EXPECT_EQ(ScreenshotCheck::unnamedControls(window), QStringList());
             EXPECT_EQ(labelsNotPlain(*view), QStringList());
+            if (kind == u"images") { // the unfinished results below the pictures
+                auto* grid = child<RowListView>(u"aiMediaGrid"_s);
+                grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+                QTest::qWait(20);
+                ASSERT_FALSE(ScreenshotCheck::save(window, name + u"-end"_s, size).isEmpty());
+                EXPECT_EQ(ScreenshotCheck::tightTexts(window), QStringList());
+            }
             delete view;
             media->photo.set(std::nullopt);
         }
