@@ -167,9 +167,7 @@ QWidget* NativeAIMediaView::card() {
     QFrame* frame = PanelPieces::card({}, 10, CardShape::Message);
     auto* stack = static_cast<QVBoxLayout*>(frame->layout());
     stack->addWidget(new MediaThumbnail);
-    QLabel* prompt = modelText(u"aiMediaCardPrompt"_s, TextSize::Body, true);
-    prompt->setMaximumHeight(prompt->fontMetrics().lineSpacing() * 3); // at most three lines
-    stack->addWidget(prompt);
+    stack->addWidget(modelText(u"aiMediaCardPrompt"_s, TextSize::Body, true));
 
     auto* buttons = new QWidget;
     buttons->setObjectName(u"aiMediaCardButtons"_s);

@@ -373,6 +373,15 @@ TEST_F(AIMediaViewTest, Pictures) {
     imagesSection.insert("recent", QJsonArray{result(301, u"done"_s), result(305, u"done"_s),
                                               result(302, u"processing"_s),
                                               result(303, u"failed"_s, u"Запрос отклонён модерацией"_s)});
+    // A prompt longer than a card's three lines.
+    QJsonArray recent = imagesSection.value("recent").toArray();
+    QJsonObject failed = recent.at(3).toObject();
+    failed.insert("prompt",
+                  u"Старый маяк на скалистом берегу северного моря в шторм, волны разбиваются о камни, "
+                  "над водой кружат чайки, вдалеке проходит рыболовное судно с зажжёнными огнями, "
+                  "небо затянуто тяжёлыми тучами, сквозь которые пробивается луч заката"_s);
+    recent[3] = failed;
+    imagesSection.insert("recent", recent);
     ai.answer(FakeAI::mediaPath(u"images"_s), imagesSection);
     for (const qint64 unfinished : {302, 303}) // no file: the placeholder shows
         ai.answer(FakeAI::resultPath(u"images"_s, unfinished), QJsonObject{{"ok", false}}, 404);
