@@ -1,5 +1,11 @@
 #include "DemoAI.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,9 +46,79 @@ QJsonArray tripConversation() {
     return rows;
 }
 
+// A generated picture, painted at start: a sky of two colours, a sun and a line of hills.
+QByteArray scene(QColor top, QColor bottom, QColor hills, QPointF sun) {
+    QImage image(768, 512, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, image.height());
+    sky.setColorAt(0, top);
+    sky.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 236, 170));
+    painter.drawEllipse(sun, 56, 56);
+    painter.setBrush(hills);
+    QPainterPath ridge(QPointF(0, 380));
+    ridge.cubicTo(200, 300, 380, 440, 560, 340);
+    ridge.cubicTo(660, 290, 720, 330, 768, 320);
+    ridge.lineTo(768, 512);
+    ridge.lineTo(0, 512);
+    painter.drawPath(ridge);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QJsonObject result(qint64 id, const QString& status, const QString& prompt) {
+    return {{"id", id}, {"status", status}, {"prompt", prompt}};
+}
+
+// Finished pictures with their files, one still being made; a finished video and one being made.
+void serveMedia(FakeAI& ai) {
+    const struct {
+        qint64 id;
+        QString prompt;
+        QColor top, bottom, hills;
+        QPointF sun;
+    } pictures[] = {
+        {401,
+         u"Закат над холмами в тёплых тонах"_s,
+         {255, 140, 90},
+         {255, 210, 150},
+         {90, 60, 90},
+         {540, 300}},
+        {402, u"Утро в горах, лёгкий туман"_s, {130, 180, 235}, {225, 235, 245}, {70, 110, 120}, {200, 150}},
+        {403, u"Ночное небо над полем, луна"_s, {20, 30, 70}, {70, 80, 140}, {25, 45, 50}, {620, 110}},
+        {404, u"Летний полдень, зелёные холмы"_s, {90, 170, 240}, {190, 225, 250}, {80, 160, 80}, {380, 90}},
+    };
+    QJsonArray images{result(405, u"processing"_s, u"Маяк на скалистом берегу"_s)};
+    // A result still being made has no file yet.
+    ai.answer(FakeAI::resultPath(u"images"_s, 405), QJsonObject{{"ok", false}}, 404);
+    for (const auto& picture : pictures) {
+        images.append(result(picture.id, u"done"_s, picture.prompt));
+        ai.answer(FakeAI::resultPath(u"images"_s, picture.id),
+                  FakeAI::file(scene(picture.top, picture.bottom, picture.hills, picture.sun)));
+    }
+    QJsonObject imageSection = FakeAI::section(u"images"_s);
+    imageSection.insert(u"recent"_s, images);
+    imageSection.insert(u"balance"_s, 24);
+    ai.answer(FakeAI::mediaPath(u"images"_s), imageSection);
+
+    QJsonObject videoSection = FakeAI::section(u"videos"_s);
+    videoSection.insert(u"recent"_s, QJsonArray{result(501, u"done"_s, u"Волны набегают на песок, закат"_s),
+                                                result(502, u"processing"_s, u"Город ночью с высоты"_s)});
+    videoSection.insert(u"balance"_s, 30);
+    ai.answer(FakeAI::mediaPath(u"videos"_s), videoSection);
+}
+
 } // namespace
 
 void DemoAI::serve(FakeAI& ai) {
+    serveMedia(ai);
     ai.answer(FakeAI::mePath,
               ok({{"models", QJsonObject{{"qwen_35_flash", QJsonObject{{"requests_balance", 48}}},
                                          {"gpt_56_luna", QJsonObject{{"requests_balance", 12}}},

@@ -31,6 +31,19 @@ enum class AICall {
     PayOffer,           // `text`: the quote's id; paid only while the store still holds that quote
     CancelPayment,      // the quote waiting goes
     CheckPayment,
+    // Image and video generation: performed by AIMediaCalls on the section's media store.
+    LoadMedia,
+    ChooseFormat,  // `text`: the image format's value
+    ChooseSeconds, // `number`: the video's length
+    ChoosePhoto,
+    RemovePhoto,
+    Generate,
+    AskBuyPack, // `number`: the pack's place in the store's packs; it waits for the user's confirmation
+    BuyPack,    // `number` images or seconds for `text` roubles: the pack the confirmation showed
+    CancelPack, // the pack stops waiting
+    Thumbnail,  // `number`: the result's id
+    OpenResult, // `number`: the result's id
+    SaveResult, // `number`: the result's id
 };
 
 struct AIAction : FeatureAction<AICall> {

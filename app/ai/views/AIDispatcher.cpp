@@ -1,6 +1,7 @@
 #include "AIDispatcher.h"
 
 #include "AIExtrasCalls.h"
+#include "AIMediaCalls.h"
 #include "NativeAIHubState.h"
 
 #include <QPointer>
@@ -90,6 +91,23 @@ void AIDispatcher::perform(const Stores& stores, const AIAction& action) {
     case AICall::CheckPayment:
         if (stores.hub)
             AIExtrasCalls::perform(stores.hub->extras(), action);
+        return;
+    case AICall::LoadMedia:
+    case AICall::ChooseFormat:
+    case AICall::ChooseSeconds:
+    case AICall::ChoosePhoto:
+    case AICall::RemovePhoto:
+    case AICall::Generate:
+    case AICall::AskBuyPack:
+    case AICall::BuyPack:
+    case AICall::CancelPack:
+    case AICall::Thumbnail:
+    case AICall::OpenResult:
+    case AICall::SaveResult:
+        // The store of the media section shown.
+        if (stores.hub)
+            AIMediaCalls::perform(
+                stores.hub->section() == u"videos" ? stores.hub->videos() : stores.hub->images(), action);
         return;
     }
 }

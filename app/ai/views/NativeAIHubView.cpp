@@ -3,6 +3,7 @@
 #include "AIDispatcher.h"
 #include "FramePieces.h"
 #include "NativeAIExtrasView.h"
+#include "NativeAIMediaView.h"
 #include "NativeAIView.h"
 #include "SectionPicker.h"
 #include "VelmoraModel.h"
@@ -60,10 +61,11 @@ QWidget* NativeAIHubView::makeSection(const QString& key) {
         return new NativeAIView(hub.chat(), services());
     if (key == u"memory" || key == u"purchase")
         return new NativeAIExtrasView(hub.extras(), services());
-    // The image and video sections stand empty, as the tab did, until their view comes.
-    auto* neutral = new QWidget;
-    neutral->setObjectName(u"aiSection_"_s + key);
-    return neutral;
+    if (key == u"images")
+        return new NativeAIMediaView(hub.images(), services());
+    if (key == u"videos")
+        return new NativeAIMediaView(hub.videos(), services());
+    return new NativeAIView(hub.chat(), services());
 }
 
 void NativeAIHubView::present() {

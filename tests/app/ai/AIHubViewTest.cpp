@@ -2,6 +2,7 @@
 // made on each switch, and that a hub nobody looked at sent nothing.
 #include "AIViewFixture.h"
 #include "NativeAIHubView.h"
+#include "NativeAIMediaStore.h"
 #include "NativeAIView.h"
 #include "ScreenshotCheck.h"
 #include "SectionPicker.h"
@@ -103,6 +104,14 @@ TEST_F(AIHubViewTest, EverySwitchMakesTheSectionsViewAfresh) {
         EXPECT_TRUE(last.isNull());
         ASSERT_TRUE(view.sectionView());
         EXPECT_TRUE(view.sectionView()->isVisible());
+        if (const QString media = QString::fromLatin1(key); media == u"images" || media == u"videos") {
+            EXPECT_EQ(view.sectionView()->objectName(),
+                      media == u"images" ? u"aiImagesView"_s : u"aiVideosView"_s);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sent(FakeAI::mediaPath(media)) == 1; }, 5000))
+                << "the section loaded as it appeared";
+            NativeAIMediaStore& store = media == u"images" ? hub.images() : hub.videos();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !store.busy(); }, 5000));
+        }
         last = view.sectionView();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent(FakeAI::mePath) == 2; }, 5000))

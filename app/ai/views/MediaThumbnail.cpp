@@ -1,0 +1,54 @@
+#include "MediaThumbnail.h"
+
+#include "PanelPieces.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::StringLiterals;
+
+MediaThumbnail::MediaThumbnail(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"aiMediaThumbnail"_s);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFont(PanelPieces::font(*this, PanelPieces::TextSize::Body));
+}
+
+void MediaThumbnail::present(const QImage& image, const QString& placeholder) {
+    if (image.cacheKey() == image_.cacheKey() && placeholder == placeholder_)
+        return;
+    image_ = image;
+    placeholder_ = placeholder;
+    setAccessibleName(placeholder);
+    update();
+}
+
+QSize MediaThumbnail::sizeHint() const {
+    return {tall, tall};
+}
+
+QSize MediaThumbnail::minimumSizeHint() const {
+    return {0, tall};
+}
+
+void MediaThumbnail::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.setClipPath(clip);
+    if (!image_.isNull()) {
+        // Filled: scaled to cover the frame, the overflow cut evenly on both sides.
+        const QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
+                                 scaled.width(), scaled.height()),
+                          image_);
+        return;
+    }
+    QColor faint = palette().color(QPalette::WindowText);
+    faint.setAlphaF(0.04f);
+    painter.fillRect(rect(), faint);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(rect(), Qt::AlignCenter, placeholder_);
+}
