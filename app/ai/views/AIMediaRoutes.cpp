@@ -116,10 +116,6 @@ Media media(const Input& input) {
     return shown;
 }
 
-AIAction Dialog::answer(const DialogAnswer& answer) const {
-    return answer.button >= 0 && answer.button < buttons.size() ? buttons.at(answer.button) : dismissed;
-}
-
 std::optional<Dialog> purchase(const std::optional<NativeAIMediaStore::Pack>& pack) {
     if (!pack)
         return std::nullopt;

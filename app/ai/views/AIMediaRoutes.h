@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AIAction.h"
-#include "Dialogs.h"
 #include "NativeAIMediaStore.h"
+#include "ViewDialog.h"
 
 #include <QImage>
 #include <QList>
@@ -102,13 +102,7 @@ struct Media {
 Media media(const Input& input);
 
 // The pack confirmation; none while no pack waits.
-struct Dialog {
-    DialogRequest request;
-    QList<AIAction> buttons; // what each button of the request does, in its order
-    AIAction dismissed;      // Escape or closing
-
-    AIAction answer(const DialogAnswer& answer) const;
-};
+using Dialog = ActionDialog<AIAction>;
 
 std::optional<Dialog> purchase(const std::optional<NativeAIMediaStore::Pack>& pack);
 

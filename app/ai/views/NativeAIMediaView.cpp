@@ -273,14 +273,8 @@ void NativeAIMediaView::present() {
 }
 
 void NativeAIMediaView::confirm() {
-    if (!store().selectedPack() || purchase_.isAsking())
-        return;
-    // The dialog as it opened, so its answer buys the pack the user saw.
-    auto asked = std::make_shared<std::optional<AIMediaRoutes::Dialog>>();
-    purchase_.open(
-        [this, asked]() -> std::optional<DialogRequest> {
-            *asked = AIMediaRoutes::purchase(store().selectedPack());
-            return *asked ? std::optional((*asked)->request) : std::nullopt;
-        },
-        [this, asked](const DialogAnswer& answer) { emit chosen({(*asked)->answer(answer)}, this); });
+    // The answer buys the pack the dialog showed.
+    if (store().selectedPack())
+        purchase_.ask<AIAction>([this] { return AIMediaRoutes::purchase(store().selectedPack()); },
+                                [this](const AIAction& action) { emit chosen({action}, this); });
 }
