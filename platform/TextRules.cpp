@@ -6,8 +6,8 @@ namespace TextRules {
 
 namespace {
 
-template <typename Predicate>
-QString trimmedBy(const QString& text, Predicate strip) {
+template <typename Text, typename Predicate>
+Text trimmedBy(const Text& text, Predicate strip) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && strip(text[begin]))
@@ -20,6 +20,10 @@ QString trimmedBy(const QString& text, Predicate strip) {
 } // namespace
 
 QString trimmed(const QString& text) {
+    return trimmedBy(text, isWhiteSpaceOrNewline);
+}
+
+QStringView trimmed(QStringView text) {
     return trimmedBy(text, isWhiteSpaceOrNewline);
 }
 

@@ -28,6 +28,7 @@ inline bool isControl(QChar c) {
 
 // The text without white space and line breaks at either end.
 QString trimmed(const QString& text);
+QStringView trimmed(QStringView text);
 
 // The text without white space at either end; line breaks stay.
 QString trimmedBlanks(const QString& text);

@@ -1,6 +1,7 @@
 #include "LinkUrl.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +48,33 @@ bool isValidScheme(QStringView scheme) {
     return true;
 }
 
+// Components are short: a plain loop beats the general search.
+bool hasEscape(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c == u'%'; });
+}
+
+qsizetype find(QStringView text, char16_t c) {
+    const auto it = std::find(text.begin(), text.end(), QChar(c));
+    return it == text.end() ? -1 : it - text.begin();
+}
+
+qsizetype findLast(QStringView text, char16_t c) {
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
+int hexValue(char16_t c) {
+    if (isAsciiDigit(c))
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 std::optional<int> parsePort(QStringView digits, bool& ok) {
     ok = true;
     if (digits.isEmpty())
@@ -57,47 +85,71 @@ std::optional<int> parsePort(QStringView digits, bool& ok) {
     }
     if (digits.size() > 9) // beyond any port; keep it out of range without overflowing
         return 1'000'000'000;
-    return digits.toInt();
+    int value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+std::optional<LinkPart> decodedPart(QStringView text) {
+    if (!hasEscape(text))
+        return LinkPart(text);
+    std::optional<QString> decoded = percentDecoded(text);
+    if (!decoded)
+        return std::nullopt;
+    return LinkPart(std::move(*decoded));
 }
 
 } // namespace
 
+qsizetype schemeSeparator(QStringView text) {
+    // Looking for the colon alone is far quicker than a search for the three characters.
+    for (qsizetype colon = text.indexOf(u':'); colon >= 0; colon = text.indexOf(u':', colon + 1))
+        if (text.mid(colon + 1, 2) == u"//")
+            return colon;
+    return -1;
+}
+
 std::optional<QString> percentDecoded(QStringView text) {
-    if (!text.contains(u'%'))
+    if (!hasEscape(text))
         return text.toString();
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QVarLengthArray<char, 256> bytes;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'%') {
-            // Runs of literal characters go through UTF-8 so they join the decoded bytes.
+        const char16_t c = text[i].unicode();
+        if (c == u'%') {
+            const int high = i + 2 < text.size() ? hexValue(text[i + 1].unicode()) : -1;
+            const int low = high >= 0 ? hexValue(text[i + 2].unicode()) : -1;
+            if (low < 0)
+                return std::nullopt;
+            bytes.append(char(high << 4 | low));
+            i += 2;
+        } else if (c < 0x80) {
+            bytes.append(char(c));
+        } else {
+            // Other characters go through UTF-8 up to the next escape, so they join the decoded bytes.
             qsizetype end = i;
             while (end < text.size() && text[end] != u'%')
                 ++end;
-            bytes += text.mid(i, end - i).toUtf8();
+            const QByteArray utf8 = text.mid(i, end - i).toUtf8();
+            bytes.append(utf8.constData(), utf8.size());
             i = end - 1;
-            continue;
         }
-        if (i + 2 >= text.size() || !isHexDigit(text[i + 1].unicode()) || !isHexDigit(text[i + 2].unicode()))
-            return std::nullopt;
-        bytes.append(char(QStringView(text.mid(i + 1, 2)).toUShort(nullptr, 16)));
-        i += 2;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(bytes);
+    QString decoded = decoder(QByteArrayView(bytes.constData(), bytes.size()));
     if (decoder.hasError())
         return std::nullopt;
     return decoded;
 }
 
-std::optional<LinkUrl> LinkUrl::parse(const QString& link) {
-    const qsizetype schemeEnd = link.indexOf(u"://");
-    if (schemeEnd <= 0 || !isValidScheme(QStringView(link).left(schemeEnd)))
+std::optional<LinkParts> LinkParts::parse(QStringView link) {
+    const qsizetype schemeEnd = schemeSeparator(link);
+    if (schemeEnd <= 0 || !isValidScheme(link.left(schemeEnd)))
         return std::nullopt;
 
-    LinkUrl url;
+    LinkParts url;
     url.scheme = link.left(schemeEnd);
-    QStringView rest = QStringView(link).mid(schemeEnd + 3);
+    const QStringView rest = link.mid(schemeEnd + 3);
 
     qsizetype authorityEnd = rest.size();
     for (qsizetype i = 0; i < rest.size(); ++i) {
@@ -110,65 +162,61 @@ std::optional<LinkUrl> LinkUrl::parse(const QString& link) {
     const QStringView authority = rest.left(authorityEnd);
     QStringView tail = rest.mid(authorityEnd);
 
-    if (const qsizetype hash = tail.indexOf(u'#'); hash >= 0) {
-        const auto fragment = percentDecoded(tail.mid(hash + 1));
-        if (!fragment)
+    if (const qsizetype hash = find(tail, u'#'); hash >= 0) {
+        url.fragment = decodedPart(tail.mid(hash + 1));
+        if (!url.fragment)
             return std::nullopt;
-        url.fragment = *fragment;
         tail = tail.left(hash);
     }
-    if (const qsizetype question = tail.indexOf(u'?'); question >= 0) {
+    if (const qsizetype question = find(tail, u'?'); question >= 0) {
         const QStringView query = tail.mid(question + 1);
         tail = tail.left(question);
         for (QStringView item : query.tokenize(u'&')) {
-            QueryItem parsed;
-            const qsizetype equals = item.indexOf(u'=');
-            const auto name = percentDecoded(equals >= 0 ? item.left(equals) : item);
+            const qsizetype equals = find(item, u'=');
+            std::optional<LinkPart> name = decodedPart(equals >= 0 ? item.left(equals) : item);
             if (!name)
                 return std::nullopt;
-            parsed.name = *name;
+            std::optional<LinkPart> value;
             if (equals >= 0) {
-                const auto value = percentDecoded(item.mid(equals + 1));
+                value = decodedPart(item.mid(equals + 1));
                 if (!value)
                     return std::nullopt;
-                parsed.value = *value;
             }
-            url.queryItems.append(std::move(parsed));
+            url.queryItems.append(QueryItem{std::move(*name), std::move(value)});
         }
     }
-    if (!percentDecoded(tail)) // the path is not used, but a malformed escape there still breaks the link
+    // The path is not used, but a malformed escape there still breaks the link.
+    if (hasEscape(tail) && !percentDecoded(tail))
         return std::nullopt;
 
     QStringView hostPort = authority;
-    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) {
+    if (const qsizetype at = findLast(authority, u'@'); at >= 0) {
         const QStringView userInfo = authority.left(at);
         hostPort = authority.mid(at + 1);
         for (QChar c : userInfo)
             if (!isAuthorityChar(c.unicode(), true))
                 return std::nullopt;
-        const qsizetype colon = userInfo.indexOf(u':');
-        const auto user = percentDecoded(colon >= 0 ? userInfo.left(colon) : userInfo);
-        if (!user)
+        const qsizetype colon = find(userInfo, u':');
+        url.user = decodedPart(colon >= 0 ? userInfo.left(colon) : userInfo);
+        if (!url.user)
             return std::nullopt;
-        url.user = *user;
         if (colon >= 0) {
-            const auto password = percentDecoded(userInfo.mid(colon + 1));
-            if (!password)
+            url.password = decodedPart(userInfo.mid(colon + 1));
+            if (!url.password)
                 return std::nullopt;
-            url.password = *password;
         }
     }
 
     QStringView portText;
     if (hostPort.startsWith(u'[')) {
-        const qsizetype close = hostPort.indexOf(u']');
+        const qsizetype close = find(hostPort, u']');
         if (close < 0)
             return std::nullopt;
         const QStringView address = hostPort.mid(1, close - 1);
         if (!address.contains(u':') ||
             !allOf(address, [](char16_t c) { return isHexDigit(c) || c == u':' || c == u'.'; }))
             return std::nullopt;
-        url.host = address.toString();
+        url.host = LinkPart(address);
         const QStringView after = hostPort.mid(close + 1);
         if (!after.isEmpty()) {
             if (!after.startsWith(u':'))
@@ -177,22 +225,41 @@ std::optional<LinkUrl> LinkUrl::parse(const QString& link) {
         }
     } else {
         QStringView name = hostPort;
-        if (const qsizetype colon = hostPort.lastIndexOf(u':'); colon >= 0) {
+        if (const qsizetype colon = findLast(hostPort, u':'); colon >= 0) {
             name = hostPort.left(colon);
             portText = hostPort.mid(colon + 1);
         }
         for (QChar c : name)
             if (!isAuthorityChar(c.unicode(), false))
                 return std::nullopt;
-        const auto host = percentDecoded(name);
+        std::optional<LinkPart> host = decodedPart(name);
         if (!host)
             return std::nullopt;
-        url.host = *host;
+        url.host = std::move(*host);
     }
 
     bool portOk = true;
     url.port = parsePort(portText, portOk);
     if (!portOk)
         return std::nullopt;
+    return url;
+}
+
+std::optional<LinkUrl> LinkUrl::parse(const QString& link) {
+    const std::optional<LinkParts> parts = LinkParts::parse(link);
+    if (!parts)
+        return std::nullopt;
+    const auto text = [](const std::optional<LinkPart>& part) {
+        return part ? std::optional<QString>(part->toString()) : std::nullopt;
+    };
+    LinkUrl url;
+    url.scheme = parts->scheme.toString();
+    url.user = text(parts->user);
+    url.password = text(parts->password);
+    url.host = parts->host.toString();
+    url.port = parts->port;
+    for (const LinkParts::QueryItem& item : parts->queryItems)
+        url.queryItems.append(QueryItem{item.name.toString(), text(item.value)});
+    url.fragment = text(parts->fragment);
     return url;
 }

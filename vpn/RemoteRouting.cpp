@@ -3,9 +3,9 @@
 #include "AtomicFile.h"
 #include "HttpTransport.h"
 #include "ServiceOrigin.h"
-#include "Sha256.h"
 #include "TextRules.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +23,15 @@ constexpr qint64 minRuleSetSize = 101;
 constexpr qint64 maxRuleSetSize = 19'999'999;
 constexpr QLatin1StringView domainCharacters("abcdefghijklmnopqrstuvwxyz0123456789.-");
 
-// The digest of a file read in pieces, so a large rule set never sits in memory whole.
+// The digest of a file read in pieces, so a large rule set never sits in memory whole. Qt's own digest
+// serves the few megabytes of rule sets, and keeps the cryptographic library out of the helper, the
+// only user of these rules.
 std::optional<QString> fileSha256(const QString& path) {
-    return Sha256::ofFile(path, 1 << 16);
+    QFile file(path);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !digest.addData(&file))
+        return std::nullopt;
+    return QString::fromLatin1(digest.result().toHex());
 }
 
 // Creates the folder and any missing parents with mode 0755; errors show later, when files are written.
@@ -98,7 +104,7 @@ RemoteRouting::RemoteRouting(HttpTransport& transport, Settings settings)
     , settings_(std::move(settings)) {}
 
 QString RemoteRouting::sha256(const QByteArray& data) {
-    return Sha256::of(data);
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
 std::optional<QJsonObject> RemoteRouting::saved(const QString& folder) {

@@ -117,6 +117,29 @@ TEST(VPNParser, VlessDefaultsAndTransports) {
     }
 }
 
+// Query names are percent-decoded, then lower-cased by the Unicode rules: a letter outside ASCII that
+// lower-cases into an ASCII one (the Kelvin sign into "k") names the same key; one that only folds into
+// it (the long s) does not.
+TEST(VPNParser, QueryNamesAreLowerCasedAfterDecoding) {
+    struct Case {
+        QString query;
+        QString serverName, realityPublicKey;
+    };
+    const Case cases[] = {
+        {u"SNI=a.example&Pbk=K1"_s, u"a.example"_s, u"K1"_s},
+        {u"%73ni=a.example&%50BK=K1"_s, u"a.example"_s, u"K1"_s},
+        {u"pb\u212A=K1&sni=&sni=b.example"_s, u"h.example"_s, u"K1"_s},
+        {u"\u017Fni=a.example&PB%E2%84%AA=K1"_s, u"h.example"_s, u"K1"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const auto node = VPNParser::parseLink(vless(u"h.example:443?"_s + c.query));
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->serverName, c.serverName);
+        EXPECT_EQ(node->realityPublicKey, c.realityPublicKey);
+    }
+}
+
 TEST(VPNParser, MalformedLinksAreSkipped) {
     const QString rejected[] = {
         u"vless://not-a-uuid@h.example:443"_s,
