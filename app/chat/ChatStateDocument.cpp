@@ -33,29 +33,24 @@ QByteArray jsonString(const QString& text) {
     return out;
 }
 
-bool plainKey(const QString& key) {
-    for (const QChar c : key) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\')
-            return false;
-    }
-    return true;
-}
-
-// The key's literal in the document: its characters as they stand between quotes, or, rarely, escaped
-// and in UTF-8.
-qsizetype keySize(const QString& key) {
-    return plainKey(key) ? key.size() + 2 : jsonString(key).size();
+// At most six bytes per UTF-16 unit ("\u001f", or three of UTF-8), and the quotes: a bound the size pass
+// finds without reading the key's characters.
+qsizetype keyBound(const QString& key) {
+    return key.size() * 6 + 2;
 }
 
 char* writeKey(char* at, const QString& key) {
-    if (!plainKey(key)) {
-        const QByteArray literal = jsonString(key);
-        return std::copy_n(literal.constData(), literal.size(), at);
-    }
+    char* const start = at;
     *at++ = '"';
-    for (const QChar c : key)
-        *at++ = char(c.unicode());
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+            // Rare: escapes or UTF-8.
+            const QByteArray literal = jsonString(key);
+            return std::copy_n(literal.constData(), literal.size(), start);
+        }
+        *at++ = char(u);
+    }
     *at++ = '"';
     return at;
 }
@@ -135,15 +130,14 @@ QByteArray ChatDeviceState::framedDocument(qsizetype before, qsizetype after) co
     QByteArray headText = QJsonDocument(head).toJson(QJsonDocument::Compact);
     headText.chop(1); // the closing brace
 
-    // The exact size first, so the document is written once, in place, into a buffer that never grows.
+    // A bound of the size first, so the document is written once, in place, into a buffer that never
+    // grows; the pages past its end are never touched.
     static constexpr QByteArrayView opening = ",\"history\":{";
-    qsizetype size = headText.size() + opening.size() + 2;
+    qsizetype bound = headText.size() + opening.size() + 2;
     for (auto it = history.cbegin(); it != history.cend(); ++it)
-        size += keySize(it.key()) + base64Size(it.value().size()) + 3; // the colon, the quotes
-    if (!history.isEmpty())
-        size += history.size() - 1; // the commas
+        bound += keyBound(it.key()) + base64Size(it.value().size()) + 4; // the comma, colon and quotes
 
-    QByteArray out(before + size + after, Qt::Uninitialized);
+    QByteArray out(before + bound + after, Qt::Uninitialized);
     char* at = std::copy_n(headText.constData(), headText.size(), out.data() + before);
     at = std::copy_n(opening.data(), opening.size(), at);
     for (auto it = history.cbegin(); it != history.cend(); ++it) {
@@ -157,7 +151,8 @@ QByteArray ChatDeviceState::framedDocument(qsizetype before, qsizetype after) co
     }
     *at++ = '}';
     *at++ = '}';
-    Q_ASSERT(at == out.constData() + before + size);
+    Q_ASSERT(at <= out.constData() + before + bound);
+    out.truncate(at - out.constData() + after);
     return out;
 }
 
