@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -31,7 +32,10 @@ struct ChatDeviceState {
     static std::optional<ChatDeviceState> fromJson(const QJsonObject& object);
     // The document as the vault stores it, and its reader (nothing for anything but a valid document).
     QByteArray document() const;
-    static std::optional<ChatDeviceState> fromDocument(const QByteArray& document);
+    static std::optional<ChatDeviceState> fromDocument(QByteArrayView document);
+    // The document with `before` bytes of room ahead of it and `after` behind (their content unset), for
+    // a caller that seals it where it stands.
+    QByteArray framedDocument(qsizetype before, qsizetype after) const;
 
     bool operator==(const ChatDeviceState&) const = default;
 };

@@ -33,7 +33,8 @@ QByteArray jsonString(const QString& text) {
     return out;
 }
 
-// At most six bytes per UTF-16 unit ("\u001f", or three of UTF-8), and the quotes.
+// At most six bytes per UTF-16 unit ("\u001f", or three of UTF-8), and the quotes: a bound the size pass
+// finds without reading the key's characters.
 qsizetype keyBound(const QString& key) {
     return key.size() * 6 + 2;
 }
@@ -46,8 +47,7 @@ char* writeKey(char* at, const QString& key) {
         if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
             // Rare: escapes or UTF-8.
             const QByteArray literal = jsonString(key);
-            std::memcpy(start, literal.constData(), size_t(literal.size()));
-            return start + literal.size();
+            return std::copy_n(literal.constData(), literal.size(), start);
         }
         *at++ = char(u);
     }
@@ -119,27 +119,28 @@ std::optional<QMap<QString, QByteArray>> readHistory(JsonCursor& cursor) {
 } // namespace
 
 QByteArray ChatDeviceState::document() const {
+    return framedDocument(0, 0);
+}
+
+QByteArray ChatDeviceState::framedDocument(qsizetype before, qsizetype after) const {
     ChatDeviceState rest = *this;
     rest.history.clear();
     QJsonObject head = rest.toJson();
     head.remove(QLatin1String("history"));
-    QByteArray out = QJsonDocument(head).toJson(QJsonDocument::Compact);
-    out.chop(1); // the closing brace
+    QByteArray headText = QJsonDocument(head).toJson(QJsonDocument::Compact);
+    headText.chop(1); // the closing brace
 
-    static constexpr char opening[] = ",\"history\":{";
-    // Written in place: room for each entry is made before it, growing the buffer from a guess.
-    qsizetype used = out.size();
-    out.resize(used + qsizetype(sizeof opening) + history.size() * 96 + 2);
-    const auto room = [&out, &used](qsizetype need) {
-        if (out.size() - used < need)
-            out.resize(std::max(out.size() * 2, used + need));
-        return out.data() + used;
-    };
-    char* at = std::copy_n(opening, sizeof opening - 1, room(sizeof opening));
-    used = at - out.constData();
+    // A bound of the size first, so the document is written once, in place, into a buffer that never
+    // grows; the pages past its end are never touched.
+    static constexpr QByteArrayView opening = ",\"history\":{";
+    qsizetype bound = headText.size() + opening.size() + 2;
+    for (auto it = history.cbegin(); it != history.cend(); ++it)
+        bound += keyBound(it.key()) + base64Size(it.value().size()) + 4; // the comma, colon and quotes
+
+    QByteArray out(before + bound + after, Qt::Uninitialized);
+    char* at = std::copy_n(headText.constData(), headText.size(), out.data() + before);
+    at = std::copy_n(opening.data(), opening.size(), at);
     for (auto it = history.cbegin(); it != history.cend(); ++it) {
-        // The comma, the colon and the value's quotes besides the key and the value.
-        at = room(keyBound(it.key()) + base64Size(it.value().size()) + 4);
         if (it != history.cbegin())
             *at++ = ',';
         at = writeKey(at, it.key());
@@ -147,16 +148,15 @@ QByteArray ChatDeviceState::document() const {
         *at++ = '"';
         at = writeBase64(at, it.value());
         *at++ = '"';
-        used = at - out.constData();
     }
-    at = room(2);
     *at++ = '}';
     *at++ = '}';
-    out.truncate(at - out.constData());
+    Q_ASSERT(at <= out.constData() + before + bound);
+    out.truncate(at - out.constData() + after);
     return out;
 }
 
-std::optional<ChatDeviceState> ChatDeviceState::fromDocument(const QByteArray& document) {
+std::optional<ChatDeviceState> ChatDeviceState::fromDocument(QByteArrayView document) {
     // The members other than "history" are copied as they stand into a small document for QJsonDocument.
     JsonCursor cursor(document);
     if (!cursor.eat('{'))
@@ -181,7 +181,7 @@ std::optional<ChatDeviceState> ChatDeviceState::fromDocument(const QByteArray& d
                 return std::nullopt;
             if (head.size() > 1)
                 head += ',';
-            head += QByteArrayView(document).sliced(member, cursor.position() - member);
+            head += document.sliced(member, cursor.position() - member);
         } while (cursor.eat(','));
         if (!cursor.eat('}'))
             return std::nullopt;

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr qsizetype keyBytes = 32;
+constexpr qsizetype nonceBytes = 12;
+constexpr qsizetype tagBytes = 16;
 
 [[noreturn]] void fileFailure(const QString& text) {
     throw FileFailure{text};
@@ -87,11 +89,11 @@ QCoro::Task<ChatDeviceState> ChatVault::load(QString owner) {
         QFile input(path);
         if (!input.open(QIODevice::ReadOnly))
             fileFailure(input.errorString());
-        const QByteArray box = input.readAll();
+        QByteArray box = input.readAll();
         if (input.error() != QFileDevice::NoError)
             fileFailure(input.errorString());
         std::optional<ChatDeviceState> state =
-            ChatDeviceState::fromDocument(NativeChatCrypto::openIv(vaultKey, box));
+            ChatDeviceState::fromDocument(NativeChatCrypto::openIvInPlace(vaultKey, box));
         if (!state)
             ChatCryptoFailure::invalid();
         return *std::move(state);
@@ -104,21 +106,16 @@ QCoro::Task<> ChatVault::save(QString owner, ChatDeviceState state) {
     const bool exists = QFileInfo::exists(path);
     // A new key only while the account has no file: a file under a lost key stays as it is.
     const QByteArray vaultKey = co_await key(owner, !exists);
-    auto write = [path, vaultKey, state, last = std::exchange(lastSaved_, nullptr)]() mutable {
-        std::shared_ptr<const Encoded> encoded;
-        if (last && last->state == state) {
-            encoded = std::move(last);
-        } else {
-            last.reset();
-            encoded = std::make_shared<const Encoded>(Encoded{state, state.document()});
-        }
-        const QByteArray box = NativeChatCrypto::sealIv(vaultKey, encoded->document);
+    auto write = [path, vaultKey, state = std::move(state)] {
+        // The document is written once, into the buffer that goes to disk, and sealed where it stands.
+        QByteArray box = state.framedDocument(nonceBytes, tagBytes);
+        const QByteArrayView document(box.constData() + nonceBytes, box.size() - nonceBytes - tagBytes);
+        NativeChatCrypto::sealIvInto(vaultKey, document, box.data());
         QString error;
         if (!AtomicFile::write(path, box, 0600, &error))
             fileFailure(error);
         if (::chmod(QFile::encodeName(path).constData(), 0600) != 0)
             fileFailure(QString::fromLocal8Bit(std::strerror(errno)));
-        return encoded;
     };
-    lastSaved_ = co_await onWorker(std::move(write));
+    co_await onWorker(std::move(write));
 }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <memory>
 #include <qcoro/qcorotask.h>
 
 class SecretStore;
@@ -37,12 +36,4 @@ public:
 private:
     SecretStore& secrets_;
     const QString root_;
-    // The last state saved and its document: a save of an unchanged state (a poll that found nothing
-    // new; its maps still shared with the caller's, so the comparison is immediate) reuses the document,
-    // and still seals and writes it. A save takes it while it runs: its worker compares and frees it.
-    struct Encoded {
-        ChatDeviceState state;
-        QByteArray document;
-    };
-    std::shared_ptr<const Encoded> lastSaved_;
 };

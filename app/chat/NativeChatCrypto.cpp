@@ -38,7 +38,8 @@ const unsigned char* in(QByteArrayView data) {
     return reinterpret_cast<const unsigned char*>(data.data());
 }
 
-QByteArray openFrom(const QByteArray& key, QByteArrayView nonce, QByteArrayView box) {
+// AES-GCM opening of `box` (ciphertext ‖ tag) into `to`, which may be where the ciphertext stands.
+void openInto(const QByteArray& key, QByteArrayView nonce, QByteArrayView box, char* to) {
     if (nonce.size() != nonceBytes || box.size() < tagBytes)
         ChatCryptoFailure::invalid();
     const EVP_CIPHER* cipher = gcmFor(key);
@@ -48,14 +49,19 @@ QByteArray openFrom(const QByteArray& key, QByteArrayView nonce, QByteArrayView 
     unsigned char tag[tagBytes];
     std::copy_n(in(box) + length, tagBytes, tag);
     CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    QByteArray plaintext(length, Qt::Uninitialized);
+    auto* const plaintext = reinterpret_cast<unsigned char*>(to);
     int written = 0;
     int last = 0;
     if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, in(key), in(nonce)) != 1 ||
-        EVP_DecryptUpdate(context.get(), out(plaintext), &written, in(box), int(length)) != 1 ||
+        EVP_DecryptUpdate(context.get(), plaintext, &written, in(box), int(length)) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag) != 1 ||
-        EVP_DecryptFinal_ex(context.get(), out(plaintext) + written, &last) != 1)
+        EVP_DecryptFinal_ex(context.get(), plaintext + written, &last) != 1)
         ChatCryptoFailure::library("opening");
+}
+
+QByteArray openFrom(const QByteArray& key, QByteArrayView nonce, QByteArrayView box) {
+    QByteArray plaintext(std::max<qsizetype>(box.size() - tagBytes, 0), Qt::Uninitialized);
+    openInto(key, nonce, box, plaintext.data());
     return plaintext;
 }
 
@@ -149,12 +155,17 @@ QByteArray decrypt(const QByteArray& key, const QByteArray& nonce, const QByteAr
 }
 
 QByteArray sealIv(const QByteArray& key, const QByteArray& plaintext) {
-    const QByteArray nonce = randomBytes(nonceBytes);
-    // The nonce and the box in one buffer: the vault's document runs to megabytes.
     QByteArray sealed(nonceBytes + plaintext.size() + tagBytes, Qt::Uninitialized);
-    std::copy(nonce.cbegin(), nonce.cend(), sealed.begin());
-    sealInto(key, nonce, plaintext, sealed.data() + nonceBytes);
+    sealIvInto(key, plaintext, sealed.data());
     return sealed;
+}
+
+void sealIvInto(const QByteArray& key, QByteArrayView plaintext, char* sealed) {
+    const QByteArray nonce = randomBytes(nonceBytes);
+    std::copy(nonce.cbegin(), nonce.cend(), sealed);
+    PieceSealer sealer(key, nonce);
+    sealer.update(plaintext.data(), sealed + nonceBytes, plaintext.size());
+    sealer.finish(sealed + nonceBytes + plaintext.size());
 }
 
 QByteArray openIv(const QByteArray& key, const QByteArray& box) {
@@ -162,6 +173,15 @@ QByteArray openIv(const QByteArray& key, const QByteArray& box) {
         ChatCryptoFailure::invalid();
     const QByteArrayView whole(box);
     return openFrom(key, whole.first(nonceBytes), whole.sliced(nonceBytes));
+}
+
+QByteArrayView openIvInPlace(const QByteArray& key, QByteArray& box) {
+    if (box.size() < nonceBytes + tagBytes)
+        ChatCryptoFailure::invalid();
+    char* const data = box.data();
+    const QByteArrayView whole(data, box.size());
+    openInto(key, whole.first(nonceBytes), whole.sliced(nonceBytes), data + nonceBytes);
+    return whole.sliced(nonceBytes, box.size() - nonceBytes - tagBytes);
 }
 
 QByteArray historyKey(const QString& code) {

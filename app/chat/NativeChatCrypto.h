@@ -64,6 +64,11 @@ QByteArray decrypt(const QByteArray& key, const QByteArray& nonce, const QByteAr
 // Nonce ‖ ciphertext ‖ tag with a fresh nonce, and its inverse.
 QByteArray sealIv(const QByteArray& key, const QByteArray& plaintext);
 QByteArray openIv(const QByteArray& key, const QByteArray& box);
+// The same for a plaintext of megabytes, without a second buffer beside it. `sealed` has room for the
+// nonce, the plaintext and the tag; the plaintext may stand in it already, just after the nonce's room.
+void sealIvInto(const QByteArray& key, QByteArrayView plaintext, char* sealed);
+// Opens `box` where it stands: the plaintext, a view into `box`, whose other bytes are left unspecified.
+QByteArrayView openIvInPlace(const QByteArray& key, QByteArray& box);
 
 // encrypt() over a plaintext that comes in pieces: a large file is encrypted as it is read, never held
 // beside its ciphertext. Throws as encrypt().

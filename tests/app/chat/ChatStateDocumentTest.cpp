@@ -132,3 +132,22 @@ TEST(ChatStateDocument, MalformedDocumentsDoNotRead) {
     // QJsonDocument keeps one of two "history" members; this reader refuses the document outright.
     EXPECT_EQ(ChatDeviceState::fromDocument(withHistory(R"({"k":"AA=="},"history":{})")), std::nullopt);
 }
+
+// The vault has the document written straight into the buffer it seals: what stands between the room is
+// the document itself, byte for byte, whatever the keys need (escapes, UTF-8, nothing at all).
+TEST(ChatStateDocument, FramedDocumentIsTheDocumentBetweenItsRoom) {
+    ChatDeviceState odd = sampleChatState();
+    for (const QString& key : {u"a\"b"_s, u"c\\d"_s, u"line\nbreak\u0001"_s, u"ключ"_s, u""_s, u"7:99"_s})
+        odd.history.insert(key, QByteArray("\x00\xff\x10", 3));
+    const ChatDeviceState states[] = {sampleChatState(), odd, ChatDeviceState{}};
+    for (const ChatDeviceState& state : states) {
+        const QByteArray document = state.document();
+        for (const auto& [before, after] : {std::pair<qsizetype, qsizetype>{12, 16}, {0, 5}, {3, 0}}) {
+            SCOPED_TRACE(testing::Message() << document.size() << " bytes, room " << before << '/' << after);
+            const QByteArray framed = state.framedDocument(before, after);
+            ASSERT_EQ(framed.size(), before + document.size() + after);
+            EXPECT_EQ(framed.sliced(before, document.size()), document);
+        }
+        EXPECT_EQ(ChatDeviceState::fromDocument(document), state);
+    }
+}

@@ -90,6 +90,32 @@ TEST(NativeChatCrypto, BoxesRefuseWrongSizesAndChangedBytes) {
         EXPECT_EQ(failure(c.work), c.expected) << c.name;
 }
 
+// The vault seals its document where it was written and opens the file where it was read: each in-place
+// form and its copying twin read each other's boxes, and a damaged box fails alike.
+TEST(NativeChatCrypto, InPlaceBoxesAreTheCopyingOnes) {
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(4096 + 5)}) {
+        SCOPED_TRACE(size);
+        QByteArray plaintext(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            plaintext[i] = char(i * 13);
+        QByteArray framed = QByteArray(12, 'n') + plaintext + QByteArray(16, 't');
+        Crypto::sealIvInto(key32, QByteArrayView(framed.constData() + 12, size), framed.data());
+        EXPECT_EQ(Crypto::openIv(key32, framed), plaintext);
+        QByteArray copied = Crypto::sealIv(key32, plaintext);
+        EXPECT_EQ(Crypto::openIvInPlace(key32, copied), plaintext);
+        QByteArray apart(12 + size + 16, Qt::Uninitialized);
+        Crypto::sealIvInto(key32, plaintext, apart.data());
+        EXPECT_EQ(Crypto::openIv(key32, apart), plaintext);
+        EXPECT_NE(apart.first(12), framed.first(12)) << "a fresh nonce each time";
+    }
+    QByteArray shortBox(27, 'b');
+    EXPECT_EQ(failure([&] { Crypto::openIvInPlace(key32, shortBox); }), Kind::Invalid);
+    QByteArray changed = flipped(Crypto::sealIv(key32, "payload"), 12);
+    EXPECT_EQ(failure([&] { Crypto::openIvInPlace(key32, changed); }), Kind::Library);
+    QByteArray wrongKey = Crypto::sealIv(QByteArray(32, 'x'), "payload");
+    EXPECT_EQ(failure([&] { Crypto::openIvInPlace(key32, wrongKey); }), Kind::Library);
+}
+
 // A file is encrypted piece by piece in place as it is read: however it is cut, the box is encrypt()'s.
 TEST(NativeChatCrypto, PiecesSealAsOneWhole) {
     const QByteArray nonce(12, '\x02');
