@@ -5,6 +5,7 @@
 #include "FittedTextEdit.h"
 #include "FlowLayout.h"
 #include "FramePieces.h"
+#include "LineLimitedLabel.h"
 #include "MediaThumbnail.h"
 #include "NativeFilePreview.h"
 #include "PanelPieces.h"
@@ -167,7 +168,8 @@ QWidget* NativeAIMediaView::card() {
     QFrame* frame = PanelPieces::card({}, 10, CardShape::Message);
     auto* stack = static_cast<QVBoxLayout*>(frame->layout());
     stack->addWidget(new MediaThumbnail);
-    stack->addWidget(modelText(u"aiMediaCardPrompt"_s, TextSize::Body, true));
+    // The prompt as written, in three lines at most.
+    stack->addWidget(new LineLimitedLabel(u"aiMediaCardPrompt"_s, 3));
 
     auto* buttons = new QWidget;
     buttons->setObjectName(u"aiMediaCardButtons"_s);
@@ -201,7 +203,7 @@ void NativeAIMediaView::showCard(QWidget& frame, const Card& card) {
     auto* thumbnail = frame.findChild<MediaThumbnail*>();
     thumbnail->present(card.thumbnail, card.placeholder);
     FramePieces::setVisible(*thumbnail, card.picture);
-    FramePieces::setText(*frame.findChild<QLabel*>(u"aiMediaCardPrompt"_s), card.prompt);
+    frame.findChild<LineLimitedLabel*>(u"aiMediaCardPrompt"_s)->setFullText(card.prompt);
     auto* buttons = frame.findChild<QWidget*>(u"aiMediaCardButtons"_s);
     FramePieces::setVisible(*buttons, card.done);
     FramePieces::setEnabled(*buttons, card.buttonsEnabled);

@@ -2,6 +2,7 @@
 
 #include "FlowLayout.h"
 #include "FramePieces.h"
+#include "LineLimitedLabel.h"
 #include "Look.h"
 #include "PanelPieces.h"
 
@@ -59,77 +60,14 @@ void CloudThumbnail::paintEvent(QPaintEvent*) {
     }
 }
 
-CloudTileTitle::CloudTileTitle(QWidget* parent)
-    : QLabel(parent) {
-    setObjectName(u"tileTitle"_s);
-    FramePieces::makePlain(*this);
-    setWordWrap(false);
-    setProperty("mayTruncate", true);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    PanelPieces::setSize(*this, PanelPieces::TextSize::Headline);
-}
-
-void CloudTileTitle::setFullText(const QString& text) {
-    if (text == full_)
-        return;
-    full_ = text;
-    setAccessibleName(text);
-    setText(fitted(contentsRect().width()));
-    updateGeometry();
-}
-
-QString CloudTileTitle::fitted(int width) const {
-    if (width <= 0)
-        return full_;
-    // The first line as the text wraps, and the rest on a second line cut short where it runs over.
-    QTextLayout layout(full_, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return full_;
-    }
-    first.setLineWidth(width);
-    const int rest = first.textStart() + first.textLength();
-    layout.endLayout();
-    const QFontMetrics metrics(font());
-    if (rest >= full_.size())
-        return full_;
-    return full_.left(rest).trimmed() + u'\n' +
-           metrics.elidedText(full_.mid(rest).trimmed(), Qt::ElideRight, width);
-}
-
-int CloudTileTitle::heightForWidth(int width) const {
-    const int rows =
-        int(fitted(width - contentsMargins().left() - contentsMargins().right()).count(u'\n')) + 1;
-    return rows * fontMetrics().lineSpacing() + contentsMargins().top() + contentsMargins().bottom();
-}
-
-QSize CloudTileTitle::sizeHint() const {
-    return {fontMetrics().averageCharWidth() * 12, heightForWidth(width() > 0 ? width() : 400)};
-}
-
-QSize CloudTileTitle::minimumSizeHint() const {
-    return {0, fontMetrics().lineSpacing()};
-}
-
-void CloudTileTitle::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    const QString text = fitted(contentsRect().width());
-    if (text != this->text())
-        setText(text);
-}
-
 CloudTileView::CloudTileView(QWidget* parent)
     : QFrame(parent) {
     setProperty("cloudTile", true);
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 8, 14);
     thumbnail_ = new CloudThumbnail;
     rows->addWidget(thumbnail_);
-    title_ = new CloudTileTitle;
+    title_ = new LineLimitedLabel(u"tileTitle"_s, 2);
+    PanelPieces::setSize(*title_, PanelPieces::TextSize::Headline);
     rows->addWidget(title_);
     for (int line = 0; line < lines; ++line) {
         auto* row = new QWidget;

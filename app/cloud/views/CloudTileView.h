@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 
+class LineLimitedLabel;
 class QPushButton;
 
 // The photo of a tile: the image scaled to fill its width and a fixed height, cut to rounded corners; a
@@ -27,26 +28,6 @@ private:
     QImage image_;
 };
 
-// A title of at most two lines at any width, cut short with an ellipsis.
-class CloudTileTitle final : public QLabel {
-    Q_OBJECT
-public:
-    explicit CloudTileTitle(QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QString fitted(int width) const;
-
-    QString full_;
-};
-
 // One tile of the grid, drawn from a `CloudTileRoutes::Tile`; its buttons stand in two lines of two, and
 // each carries the index of the control it shows in the property "control".
 class CloudTileView final : public QFrame {
@@ -64,7 +45,7 @@ public:
 
 private:
     CloudThumbnail* thumbnail_;
-    CloudTileTitle* title_;
+    LineLimitedLabel* title_;
     QList<QWidget*> lines_;
     QList<QPushButton*> buttons_;
 };
