@@ -2,6 +2,7 @@
 
 #include "FakeCloud.h"
 #include "FakeCloudBrowser.h"
+#include "WavFile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -85,30 +86,7 @@ QByteArray chime() {
         const auto value = qint16(std::sin(2 * std::numbers::pi * note * t) * fade * 12'000);
         qToLittleEndian(value, data.data() + 2 * i);
     }
-    QByteArray file;
-    const auto u32 = [&file](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        file.append(b, 4);
-    };
-    const auto u16 = [&file](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        file.append(b, 2);
-    };
-    file += "RIFF";
-    u32(quint32(36 + data.size()));
-    file += "WAVEfmt ";
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    file += "data";
-    u32(quint32(data.size()));
-    return file + data;
+    return wavFile(data, rate);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ForgedImages.h"
+#include "WavFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -63,28 +64,7 @@ inline QByteArray wav(int milliseconds = 1000) {
         const qint16 sample = qToLittleEndian(qint16(6000 * std::sin(2 * M_PI * 440 * i / rate)));
         pcm.append(reinterpret_cast<const char*>(&sample), 2);
     }
-    QByteArray bytes;
-    const auto u32 = [&](quint32 v) {
-        v = qToLittleEndian(v);
-        bytes.append(reinterpret_cast<const char*>(&v), 4);
-    };
-    const auto u16 = [&](quint16 v) {
-        v = qToLittleEndian(v);
-        bytes.append(reinterpret_cast<const char*>(&v), 2);
-    };
-    bytes += "RIFF";
-    u32(36 + quint32(pcm.size()));
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    bytes += "data";
-    u32(quint32(pcm.size()));
-    return bytes + pcm;
+    return wavFile(pcm, rate);
 }
 
 inline QByteArray randomBytes(int size) {
