@@ -8,6 +8,7 @@
 #include "SectionPicker.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -142,6 +143,26 @@ TEST_F(AccountViewTest, ASectionChangeWhileShownLoadsAndThePickerLeavesTheWindow
     settle();
     EXPECT_EQ(accountStore->section(), u"support"_s);
     EXPECT_EQ(sent(A::ticketsPath), 1);
+}
+
+// Tab goes from the header to the picker's chosen segment, then into the page.
+TEST_F(AccountViewTest, TheKeyboardGoesFromTheHeaderToThePickerToThePage) {
+    model.nativeAccountSection.set(u"sessions"_s);
+    show();
+    window.activateWindow();
+    QWidget* refresh = child(u"accountRefresh"_s);
+    refresh->setFocus();
+    const auto next = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    QWidget* segment = next();
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->objectName(), u"accountSection.sessions"_s);
+    QWidget* inPage = next();
+    ASSERT_TRUE(inPage);
+    EXPECT_TRUE(child<QWidget>(u"accountScroll"_s)->isAncestorOf(inPage))
+        << inPage->objectName().toStdString();
 }
 
 TEST_F(AccountViewTest, ASectionOutsideTheTableShowsNoSegmentChosen) {
