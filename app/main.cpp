@@ -158,7 +158,6 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
         updateCheck->raise();
         updateCheck->activateWindow();
     });
-    updater.start();
 
     CloudSyncServices syncServices{defaults, cookies, transport, clock, scheduler, urls};
     syncServices.decorateFolder = SyncFolderIcon::apply;
@@ -202,19 +201,21 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
 
     TrayItem trayItem(tray);
     QObject::connect(&trayItem, &TrayItem::chosen, &trayItem, perform);
-    trayItem.follow(model, sync);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray.show();
 
     SecondLaunches launches(
         configFolder, [&model](const QUrl& link) { model.acceptDeepLink(link); }, bringForward);
     launches.listen();
 
-    // After the first paint: the sync engine, and the links this start was opened with. The web engine
-    // (and its helper processes) waits for the first page shown: the session lives in `cookies`.
+    // After the first paint, which needs only the sidebar and the home page: the update check, the tray
+    // item, the sync engine, and the links this start was opened with. The web engine (and its helper
+    // processes) waits for the first page shown: the session lives in `cookies`.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
         if (start.firstPainted)
             start.firstPainted(model, *window);
+        updater.start();
+        trayItem.follow(model, sync);
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            tray.show();
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)
