@@ -60,7 +60,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The web engine and the views of portal pages: started after the first paint, which needs none of them.
+// The web engine and the views of portal pages: started when a page is first shown, so a start that shows
+// none runs no engine.
 struct WebHub {
     WebHub(CookieStore& cookies, SiteRoute& route, Scheduler& scheduler, ExpiryNotice& notices,
            FileChooser& files)
@@ -157,7 +158,6 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
         updateCheck->raise();
         updateCheck->activateWindow();
     });
-    updater.start();
 
     CloudSyncServices syncServices{defaults, cookies, transport, clock, scheduler, urls};
     syncServices.decorateFolder = SyncFolderIcon::apply;
@@ -184,7 +184,7 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     HubStoreFactory stores(cloudStore, chat);
     HubViews views(HubViewServices{model, dialogs, scheduler, pasteboard, urls, files, cloud, sync,
                                    dispatcher, cloudStore, chat, AIServices{urls, files, dialogs}});
-    // The web engine starts after the first paint, or earlier when a page of the portal is shown first.
+    // The web engine starts when a page of the portal is first shown.
     const auto webPages = [&]() -> BrowserCache& {
         if (!web) {
             web = std::make_unique<WebHub>(cookies, siteRoute, scheduler, notices, files);
@@ -201,19 +201,21 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
 
     TrayItem trayItem(tray);
     QObject::connect(&trayItem, &TrayItem::chosen, &trayItem, perform);
-    trayItem.follow(model, sync);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray.show();
 
     SecondLaunches launches(
         configFolder, [&model](const QUrl& link) { model.acceptDeepLink(link); }, bringForward);
     launches.listen();
 
-    // After the first paint: the web engine, the sync engine, and the links this start was opened with.
+    // After the first paint, which needs only the sidebar and the home page: the update check, the tray
+    // item, the sync engine, and the links this start was opened with. The web engine (and its helper
+    // processes) waits for the first page shown: the session lives in `cookies`.
     QObject::connect(content, &VelmoraContent::firstPainted, &app, [&] {
         if (start.firstPainted)
             start.firstPainted(model, *window);
-        webPages();
+        updater.start();
+        trayItem.follow(model, sync);
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            tray.show();
         sync.importStandalone();
         sync.start();
         for (const QString& link : launchLinks)

@@ -23,8 +23,6 @@ bool hasCyrillicLetter(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return isCyrillicLetter(c.unicode()); });
 }
 
-const QString cyrillicClass = u"[А-Яа-яЁё]"_s;
-
 } // namespace
 
 bool englishFor(const QStringList& preferredLanguages) {
@@ -58,7 +56,7 @@ Translator::Table Translator::load(const QString& path) {
             table.map.insert(it.key(), it.value().toString());
     }
 
-    // Longest keys first, so the alternation picks the longest key that fits at each position.
+    // Longest keys first, so the scan tries the longest key that fits at each position first.
     QList<std::pair<qsizetype, QString>> keys;
     keys.reserve(table.map.size());
     for (auto it = table.map.cbegin(); it != table.map.cend(); ++it)
@@ -66,29 +64,32 @@ Translator::Table Translator::load(const QString& path) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
 
-    // A key never matches inside a Russian word: a Cyrillic edge of the key must not touch another letter.
-    QStringList pieces;
-    pieces.reserve(keys.size());
     for (const auto& [length, key] : keys) {
         if (key.isEmpty())
             continue;
-        QString piece = QRegularExpression::escape(key);
-        if (isCyrillicLetter(key.toUcs4().constFirst()))
-            piece.prepend(u"(?<!"_s + cyrillicClass + u')');
-        if (isCyrillicLetter(key.toUcs4().constLast()))
-            piece.append(u"(?!"_s + cyrillicClass + u')');
-        pieces.append(piece);
-    }
-    // One alternation of every key outgrows what the expression engine compiles, so the keys go into
-    // several, each in the same order; a table with a key that does not compile translates nothing.
-    for (qsizetype first = 0; first < pieces.size(); first += keysPerExpression) {
-        QRegularExpression rx(pieces.mid(first, keysPerExpression).join(u'|'));
-        if (!rx.isValid())
-            return {table.map, table.whole, {}};
-        rx.optimize();
-        table.rx.append(std::move(rx));
+        const QList<uint> codes = key.toUcs4();
+        table.byFirst[key.front().unicode()].append(
+            {key, isCyrillicLetter(codes.constFirst()), isCyrillicLetter(codes.constLast())});
     }
     return table;
+}
+
+std::optional<std::pair<qsizetype, const Translator::Key*>>
+Translator::nextKey(const Table& table, QStringView text, qsizetype from) {
+    // A key never matches inside a Russian word: a Cyrillic edge of the key must not touch another letter.
+    const auto letterAt = [&](qsizetype i) {
+        return i >= 0 && i < text.size() && isCyrillicLetter(text[i].unicode());
+    };
+    for (qsizetype at = from; at < text.size(); ++at) {
+        const auto keys = table.byFirst.constFind(text[at].unicode());
+        if (keys == table.byFirst.cend())
+            continue;
+        for (const Key& key : *keys)
+            if (text.mid(at).startsWith(key.text) && !(key.cyrillicFirst && letterAt(at - 1)) &&
+                !(key.cyrillicLast && letterAt(at + key.text.size())))
+                return std::pair{at, &key};
+    }
+    return std::nullopt;
 }
 
 QString Translator::translate(const QString& text) {
@@ -102,29 +103,17 @@ QString Translator::translate(const QString& text) {
         table_ = load(tablePath_);
     if (const auto whole = table_->whole.constFind(text); whole != table_->whole.cend())
         return *whole;
-    if (table_->rx.isEmpty())
+    if (table_->byFirst.isEmpty())
         return text;
 
     QString result;
     result.reserve(text.size());
     qsizetype position = 0;
-    // Each expression's next match; one that starts before the position is looked for again.
-    QList<QRegularExpressionMatch> next(table_->rx.size());
-    for (;;) {
-        // The earliest match; at one place the earlier expression's, whose keys are the longer.
-        const QRegularExpressionMatch* best = nullptr;
-        for (qsizetype i = 0; i < next.size(); ++i) {
-            if (!next[i].hasMatch() || next[i].capturedStart() < position)
-                next[i] = table_->rx[i].match(text, position);
-            if (next[i].hasMatch() && (!best || next[i].capturedStart() < best->capturedStart()))
-                best = &next[i];
-        }
-        if (!best)
-            break;
-        result += QStringView(text).mid(position, best->capturedStart() - position);
-        const QString matched = best->captured();
-        result += table_->map.value(matched, matched);
-        position = best->capturedEnd();
+    while (const auto found = nextKey(*table_, text, position)) {
+        const auto [at, key] = *found;
+        result += QStringView(text).mid(position, at - position);
+        result += table_->map.value(key->text);
+        position = at + key->text.size();
     }
     result += QStringView(text).mid(position);
 

@@ -2,10 +2,10 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // The interface is written in Russian. Users whose first preferred language is not one of the region's
 // twelve get English, translated fragment by fragment from the table "i18n-en.json". A key written with a
@@ -31,13 +31,23 @@ public:
     static constexpr qsizetype cacheLimit = 5000;
 
 private:
+    // A key of `map` as the scan tries it: a Cyrillic edge must not touch another letter.
+    struct Key {
+        QString text;
+        bool cyrillicFirst = false;
+        bool cyrillicLast = false;
+    };
     struct Table {
         QHash<QString, QString> map;
         QHash<QString, QString> whole; // keys that translate only a whole text
-        QList<QRegularExpression> rx;  // the other keys, longest first, a share in each
+        // The keys of `map` by their first code unit, longest first: looked up where the text stands,
+        // so loading the table costs no compilation before the first text shows.
+        QHash<char16_t, QList<Key>> byFirst;
     };
-    static constexpr qsizetype keysPerExpression = 200;
     static Table load(const QString& path);
+    // Where the earliest key fits at or after `from`, and which; the longest at one place.
+    static std::optional<std::pair<qsizetype, const Key*>> nextKey(const Table& table, QStringView text,
+                                                                   qsizetype from);
 
     const bool english_;
     const QString tablePath_;

@@ -94,30 +94,16 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     paneRows->addWidget(pages_, 1);
 
     home_ = new HomeView;
-    signInPanels_ = {new SignInPanel(services_.model), new SignInPanel(services_.model)};
+    signInPanels_ = {new SignInPanel(services_.model)};
     fill(home_->signInCard(), signInPanels_[0]);
     homeRecovery_ = new RecoveryButtons;
     fill(home_->recoveryHolder(), homeRecovery_);
     vpnCard_ = new VPNCardView(services_.model);
     (new QVBoxLayout(home_->cards().vpnCard()))->addWidget(vpnCard_);
     home_->cards().vpnCard()->layout()->setContentsMargins(0, 0, 0, 0);
-    QFrame* promoCard = card(u"promoCard"_s);
-    promoPanel_ = new PromoPanel(services_.model);
-    (new QVBoxLayout(promoCard))->addWidget(promoPanel_);
-    QFrame* devicePanel = card(u"devicePanel"_s);
-    devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs());
-    (new QVBoxLayout(devicePanel))->addWidget(devicePanel_);
-    servicePage_ = new ServicePageView;
-    fixedPages_ = {
-        {Detail::Home, home_},
-        {Detail::SignIn, signInPage(signInPanels_[1])},
-        {Detail::Progress, progressPage()},
-        {Detail::Devices, column(u"devices"_s, devicePanel, VelmoraTheme::deviceColumn)},
-        {Detail::Promo, column(u"promo"_s, promoCard, VelmoraTheme::promoColumn)},
-        {Detail::ServicePage, servicePage_},
-    };
-    for (QWidget* page : std::as_const(fixedPages_))
-        pages_->addWidget(page);
+    // The first paint shows the home page; the other pages are made when first shown.
+    fixedPages_ = {{Detail::Home, home_}};
+    pages_->addWidget(home_);
     pages_->setCurrentWidget(home_);
 
     auto* columns = FramePieces::laidOut<QHBoxLayout>(*this, 0);
@@ -130,17 +116,11 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     dropHint_ = new DropHint(this);
     connect(this, &VelmoraContent::filesDropped, &services_.cloud, &CloudSummary::upload);
 
-    const auto perform = [this](const QList<ShellAction>& actions, QWidget* control) {
-        services_.dispatcher.perform(actions, control);
-    };
-    connect(sidebar_, &SidebarView::chosen, this, perform);
-    connect(home_, &HomeView::chosen, this, perform);
-    for (SignInPanel* panel : std::as_const(signInPanels_))
-        connect(panel, &SignInPanel::chosen, this, perform);
-    connect(homeRecovery_, &RecoveryButtons::chosen, this, perform);
-    connect(vpnCard_, &VPNCardView::chosen, this, perform);
-    connect(promoPanel_, &PromoPanel::chosen, this, perform);
-    connect(devicePanel_, &DevicePanel::chosen, this, perform);
+    connect(sidebar_, &SidebarView::chosen, this, &VelmoraContent::perform);
+    connect(home_, &HomeView::chosen, this, &VelmoraContent::perform);
+    connect(signInPanels_[0], &SignInPanel::chosen, this, &VelmoraContent::perform);
+    connect(homeRecovery_, &RecoveryButtons::chosen, this, &VelmoraContent::perform);
+    connect(vpnCard_, &VPNCardView::chosen, this, &VelmoraContent::perform);
     // Owned by the content, so no redraw arrives once it is gone.
     new ViewRedraw(*this, [this] { present(); },
                    {&services_.model, features_.get(), &services_.cloud, &services_.sync});
@@ -266,8 +246,10 @@ void VelmoraContent::present() {
     // In the mail group the buttons follow the group's own rule.
     homeRecovery_->present(SignInRoutes::recovery(signedIn, true));
     vpnCard_->present();
-    devicePanel_->present();
-    promoPanel_->present();
+    if (devicePanel_)
+        devicePanel_->present();
+    if (promoPanel_)
+        promoPanel_->present();
     capsule_->present(services_.cloud.uploading());
     FramePieces::setVisible(*dropHint_, services_.cloud.dropping());
     if (services_.cloud.dropping())
@@ -281,7 +263,7 @@ void VelmoraContent::presentDetail(Detail detail, qint64 generation) {
         nativePages_.clear();
         nativeGeneration_ = generation;
     }
-    QWidget* page = fixedPages_.value(detail);
+    QWidget* page = isNative(detail) ? nullptr : fixedPage(detail);
     if (isNative(detail)) {
         QPointer<QWidget>& made = nativePages_[detail];
         if (!made) {
@@ -293,6 +275,54 @@ void VelmoraContent::presentDetail(Detail detail, qint64 generation) {
     shown_ = detail;
     if (pages_->currentWidget() != page)
         pages_->setCurrentWidget(page);
+}
+
+void VelmoraContent::perform(const QList<ShellAction>& actions, QWidget* control) {
+    services_.dispatcher.perform(actions, control);
+}
+
+QWidget* VelmoraContent::fixedPage(Detail detail) {
+    using namespace FramePieces;
+    if (QWidget* made = fixedPages_.value(detail))
+        return made;
+    QWidget* page = nullptr;
+    switch (detail) {
+    case Detail::SignIn: {
+        auto* panel = new SignInPanel(services_.model);
+        connect(panel, &SignInPanel::chosen, this, &VelmoraContent::perform);
+        signInPanels_.append(panel);
+        page = signInPage(panel);
+        break;
+    }
+    case Detail::Progress:
+        page = progressPage();
+        break;
+    case Detail::Devices: {
+        QFrame* holder = card(u"devicePanel"_s);
+        devicePanel_ = new DevicePanel(services_.model, services_.model.dialogs());
+        connect(devicePanel_, &DevicePanel::chosen, this, &VelmoraContent::perform);
+        (new QVBoxLayout(holder))->addWidget(devicePanel_);
+        page = column(u"devices"_s, holder, VelmoraTheme::deviceColumn);
+        break;
+    }
+    case Detail::Promo: {
+        QFrame* holder = card(u"promoCard"_s);
+        promoPanel_ = new PromoPanel(services_.model);
+        connect(promoPanel_, &PromoPanel::chosen, this, &VelmoraContent::perform);
+        (new QVBoxLayout(holder))->addWidget(promoPanel_);
+        page = column(u"promo"_s, holder, VelmoraTheme::promoColumn);
+        break;
+    }
+    case Detail::ServicePage:
+        servicePage_ = new ServicePageView;
+        page = servicePage_;
+        break;
+    default:
+        return nullptr;
+    }
+    fixedPages_.insert(detail, page);
+    pages_->addWidget(page);
+    return page;
 }
 
 void VelmoraContent::presentBanner(bool shown, qint64 generation) {

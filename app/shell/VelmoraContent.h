@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameRoutes.h"
+#include "ShellAction.h"
 
 #include <QMap>
 #include <QPointer>
@@ -61,7 +62,6 @@ public:
     FrameRoutes::Detail shownDetail() const { return shown_; }
     HomeView& home() const { return *home_; }
     SidebarView& sidebar() const { return *sidebar_; }
-    ServicePageView& servicePage() const { return *servicePage_; }
 
     // The cloud web app asks for an update check.
     void checkUpdatesRequested();
@@ -88,19 +88,22 @@ private:
     FrameRoutes::CacheView cacheView() const;
     // The sidebar, the home page's cloud card, service cards and update row, and the service page.
     void presentPanels();
+    void perform(const QList<ShellAction>& actions, QWidget* control);
+    // A page other than the native tabs', made the first time it is shown.
+    QWidget* fixedPage(FrameRoutes::Detail detail);
 
     FrameServices services_;
     std::unique_ptr<NativeFeatureCache> features_;
     SidebarView* sidebar_;
-    ServicePageView* servicePage_;
+    ServicePageView* servicePage_ = nullptr;
     QVBoxLayout* bannerSlot_;
     QStackedWidget* pages_;
     HomeView* home_;
-    QList<SignInPanel*> signInPanels_; // on the home page and on the sign-in page
+    QList<SignInPanel*> signInPanels_; // on the home page and, once shown, on the sign-in page
     RecoveryButtons* homeRecovery_;
     VPNCardView* vpnCard_;
-    DevicePanel* devicePanel_;
-    PromoPanel* promoPanel_;
+    DevicePanel* devicePanel_ = nullptr;
+    PromoPanel* promoPanel_ = nullptr;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
     QMap<FrameRoutes::Detail, QPointer<QWidget>> nativePages_;
     qint64 nativeGeneration_ = -1; // the generation the native pages were made for

@@ -67,10 +67,15 @@ QCoro::Task<> WebCookieMirror::start() {
     connect(&app_, &CookieStore::cookieDeleted, this, &WebCookieMirror::appDeleted);
     connect(&web_, &QWebEngineCookieStore::cookieAdded, this, &WebCookieMirror::webAdded);
     connect(&web_, &QWebEngineCookieStore::cookieRemoved, this, &WebCookieMirror::webRemoved);
-    const QList<QNetworkCookie> cookies = co_await app_.allCookies();
-    if (!self)
-        co_return;
-    for (const QNetworkCookie& cookie : cookies)
+    // Seeded before this returns: the engine starts when its first page is made, and that page's first
+    // request must already carry the session. On the store's own thread the snapshot answers at once.
+    std::optional<QList<QNetworkCookie>> cookies = app_.blockingSnapshot(std::chrono::milliseconds(0));
+    if (!cookies) {
+        cookies = co_await app_.allCookies();
+        if (!self)
+            co_return;
+    }
+    for (const QNetworkCookie& cookie : std::as_const(*cookies))
         appSet(cookie);
 }
 

@@ -18,7 +18,8 @@ class WebCookieMirror : public QObject {
 public:
     WebCookieMirror(CookieStore& app, QWebEngineCookieStore& web, QObject* parent = nullptr);
 
-    // Copies the application's cookies into the engine, then follows changes on both sides.
+    // Copies the application's cookies into the engine (before it returns, on the store's thread), then
+    // follows changes on both sides.
     QCoro::Task<> start();
 
 private:

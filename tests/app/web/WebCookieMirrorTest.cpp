@@ -26,11 +26,14 @@ namespace {
 struct Launch {
     // `webFolder`: the engine's own storage, which a launch may leave behind to start from the
     // application's store alone.
-    explicit Launch(const QTemporaryDir& dir, const QString& webFolder = u"web"_s)
+    // `awaited`: the mirror's start is waited for, where the application goes on at once.
+    explicit Launch(const QTemporaryDir& dir, const QString& webFolder = u"web"_s, bool awaited = true)
         : cookies(dir.filePath(u"cookies.json"_s))
         , profile(WebProfile::create(dir.filePath(webFolder)))
-        , mirror(cookies, *profile->cookieStore()) {
-        QCoro::waitFor(mirror.start());
+        , mirror(cookies, *profile->cookieStore())
+        , started(mirror.start()) {
+        if (awaited)
+            QCoro::waitFor(started);
     }
     ~Launch() {
         delete view;
@@ -62,6 +65,7 @@ struct Launch {
     CookieStore cookies;
     QWebEngineProfile* profile;
     WebCookieMirror mirror;
+    QCoro::Task<> started;
     HubWebView* view = nullptr;
 };
 
@@ -197,4 +201,20 @@ TEST(WebCookieMirrorTest, HostOnlyCookiesReachTheirHostAloneBothWays) {
     second.load(portalEcho);
     expectCookies(u"/portal-echo"_s,
                   {"velmoravpn_session=s1", "page_pref=p1", "shared=domain", "shared=host"}, {});
+}
+
+// The engine starts with the first page shown: that page, made as the mirror starts, already carries the
+// session the application's store holds.
+TEST(WebCookieMirrorTest, APageMadeAsTheMirrorStartsCarriesTheSession) {
+    FakePortal portal;
+    WebTestFolder dir;
+    portal.server.route(u"/echo"_s, FakeResponse::text("<p>echo</p>"));
+    {
+        CookieStore earlier(dir.filePath(u"cookies.json"_s));
+        QCoro::waitFor(earlier.setCookie(nativeCookie(u"127.0.0.1"_s, "velmoravpn_session", "s1")));
+    }
+    Launch launch(dir, u"web"_s, false);
+    launch.load(portal.server.url(u"/echo"_s));
+    const QByteArray header = portal.server.requests(u"/echo"_s).first().header("Cookie");
+    EXPECT_TRUE(header.contains("velmoravpn_session=s1")) << header.toStdString();
 }
