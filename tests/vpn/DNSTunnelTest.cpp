@@ -35,6 +35,26 @@ quint16 freePort() {
     return ntohs(address.sin_port);
 }
 
+// Holds a port of 127.0.0.1 bound without listening: connections to it are refused, and no server of a
+// parallel test run is given it meanwhile.
+class HeldPort {
+public:
+    explicit HeldPort(quint16 port)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ~HeldPort() { ::close(fd_); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+private:
+    int fd_;
+};
+
 bool alive(pid_t pid) {
     return pid > 0 && ::kill(pid, 0) == 0;
 }
@@ -334,6 +354,7 @@ TEST_F(DNSTunnel, StopsRestartNothing) {
 
 TEST_F(DNSTunnel, MissingClientOrSilentPort) {
     clientMode("never-listen");
+    const HeldPort silent(port);
     try {
         connectThroughTunnel();
         ADD_FAILURE();
