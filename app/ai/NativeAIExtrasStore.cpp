@@ -7,6 +7,7 @@
 #include "JsonFieldReader.h"
 #include "NativeAIStore.h"
 #include "PaymentLink.h"
+#include "PaymentStatus.h"
 #include "TextRules.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -48,16 +49,7 @@ NativeAIExtrasStore::NativeAIExtrasStore(PortalAccount& account, AIServices serv
     , services_(services) {}
 
 QString NativeAIExtrasStore::statusLabel() const {
-    const QString status = paymentStatus();
-    if (status == u"pending")
-        return L(u"Ожидает оплаты"_s);
-    if (status == u"processing")
-        return L(u"Обрабатывается"_s);
-    if (status == u"approved")
-        return L(u"Оплачено"_s);
-    if (status == u"rejected")
-        return L(u"Отклонено"_s);
-    return L(u"Уточняется"_s);
+    return PaymentStatus::label(paymentStatus());
 }
 
 QString NativeAIExtrasStore::memoriesPath() const {

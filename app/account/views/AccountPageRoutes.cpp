@@ -1,6 +1,7 @@
 #include "AccountPageRoutes.h"
 
 #include "FrameRoutes.h"
+#include "PaymentStatus.h"
 #include "Translation.h"
 
 #include <algorithm>
@@ -68,18 +69,6 @@ Input inputOf(const NativeAccountStore& store) {
     return input;
 }
 
-QString paymentStatus(const QString& status) {
-    if (status == u"approved")
-        return L(u"Оплачено"_s);
-    if (status == u"pending")
-        return L(u"Ожидает оплаты"_s);
-    if (status == u"processing")
-        return L(u"Обрабатывается"_s);
-    if (status == u"rejected")
-        return L(u"Отклонено"_s);
-    return L(u"Уточняется"_s);
-}
-
 Page page(const Input& input) {
     Page shown;
     for (const Item& row : input.subscriptions)
@@ -118,7 +107,7 @@ Page page(const Input& input) {
         shown.payments.append({row.id, u"№"_s + QString::number(row.id),
                                NativeAccountStore::money(NativeAccountStore::n(row.value, u"amount"_s)),
                                NativeAccountStore::t(row.value, u"tariff"_s),
-                               paymentStatus(NativeAccountStore::t(row.value, u"status"_s))});
+                               PaymentStatus::label(NativeAccountStore::t(row.value, u"status"_s))});
     return shown;
 }
 

@@ -89,7 +89,4 @@ struct Page {
 
 Page page(const Input& input);
 
-// The label of a payment's "status".
-QString paymentStatus(const QString& status);
-
 } // namespace AccountPageRoutes
