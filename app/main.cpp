@@ -101,7 +101,7 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     if (SecondLaunches::handToRunning(configFolder, launchLinks))
         return 0;
 
-    Look::apply(app);
+    Look::applyStyle(app); // the style sheet once the window is built
     FileUserDefaults defaults(FileUserDefaults::standardPath());
     AppDefaults::useStore(&defaults);
     CookieStore cookies(configFolder + u"/cookies.json"_s);
@@ -221,6 +221,7 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
         for (const QString& link : launchLinks)
             model.acceptDeepLink(QUrl(link));
     });
+    Look::applyStyleSheet(app);
     window->show();
 
     const int status = QApplication::exec();

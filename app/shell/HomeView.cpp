@@ -66,6 +66,13 @@ HomeView::HomeView(QWidget* parent)
     : QScrollArea(parent) {
     auto* rows = FramePieces::group(u"homeContent"_s, 18);
     QWidget* content = rows->parentWidget();
+    setObjectName(u"home"_s);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Set while the column is empty: the scroll area measures its widget when given it, and the rows
+    // measure once, when the window is laid out.
+    setWidget(centred(content, VelmoraTheme::homeColumn));
 
     notice_ = plainLabel(u"notice"_s);
     cards_ = new CardPair;
@@ -123,12 +130,6 @@ HomeView::HomeView(QWidget* parent)
           mailGroup_, static_cast<QWidget*>(serviceCards_), static_cast<QWidget*>(updateRow_)})
         rows->addWidget(row);
     rows->addStretch(1);
-
-    setObjectName(u"home"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidget(centred(content, VelmoraTheme::homeColumn));
 }
 
 void HomeView::presentPanels(const CloudCardRoutes::Card& cloud, const QList<ServiceCards::Card>& services,

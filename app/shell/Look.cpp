@@ -1,11 +1,12 @@
 #include "Look.h"
 
+#include "LookStyle.h"
 #include "VelmoraTheme.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPalette>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -224,8 +225,22 @@ void Look::setProperty(QWidget& widget, const char* name, const QVariant& value)
     widget.update();
 }
 
+void Look::preferEmojiFont(QWidget& widget) {
+    QFont font = widget.font();
+    font.setFamilies({QFontInfo(font).family(), u"Noto Color Emoji"_s});
+    widget.setFont(font);
+}
+
 void Look::apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create(u"Fusion"_s));
+    applyStyle(app);
+    applyStyleSheet(app);
+}
+
+void Look::applyStyle(QApplication& app) {
+    app.setStyle(new LookStyle);
     app.setPalette(lightPalette());
+}
+
+void Look::applyStyleSheet(QApplication& app) {
     app.setStyleSheet(styleSheet());
 }

@@ -1,6 +1,7 @@
 #include "UpdateRowView.h"
 
 #include "FramePieces.h"
+#include "Look.h"
 #include "PanelPieces.h"
 #include "Translation.h"
 
@@ -32,6 +33,7 @@ UpdateRowView::UpdateRowView(QWidget* parent)
     version_->setProperty("secondary", true);
     PanelPieces::setSize(*version_, PanelPieces::TextSize::Subheadline);
     report_ = borderless(u"reportProblem"_s, L(u"🆘 Не работает"_s), this);
+    Look::preferEmojiFont(*report_);
     connect(report_, &QPushButton::clicked, this,
             [this] { emit chosen({ShellAction{ShellAction::ReportProblem}}, report_); });
     QLabel* note = FramePieces::plainLabel(u"updateNote"_s, this);

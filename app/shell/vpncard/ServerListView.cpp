@@ -30,6 +30,7 @@ QPushButton* rowButton() {
     line->setSpacing(10);
     QLabel* name = CardPieces::label(u"serverName"_s, Tone::Ink);
     name->setWordWrap(false);
+    Look::preferEmojiFont(*name); // servers are named with their country's flag
     QLabel* latency = CardPieces::label(u"serverPing"_s, Tone::Secondary);
     latency->setWordWrap(false);
     PanelPieces::setSize(*latency, PanelPieces::TextSize::Subheadline);

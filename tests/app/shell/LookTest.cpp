@@ -1,19 +1,25 @@
 // The one look of every window: a fixed light palette whatever the desktop's, and tinted symbols.
 #include "Look.h"
 
+#include "LookStyle.h"
 #include "ScreenshotCheck.h"
 #include "Symbols.h"
 #include "VelmoraTheme.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyleFactory>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -146,5 +152,83 @@ TEST(Look, AColourPropertyFlippedWhileShownPaintsTheNewColour) {
         EXPECT_PRED2(near, centre(*shown), onWindow(c.before));
         Look::setProperty(*shown, c.property, c.to);
         EXPECT_PRED2(near, centre(*shown), onWindow(c.after));
+    }
+}
+
+namespace {
+
+// A column as the window builds its pages: parts made apart, then put in place, one inside another.
+std::unique_ptr<QScrollArea> builtColumn() {
+    auto scroll = std::make_unique<QScrollArea>();
+    scroll->setWidgetResizable(true);
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    auto* rows = new QVBoxLayout(card);
+    auto* title = new QLabel(u"VPN выключен"_s);
+    title->setProperty("tone", u"tint"_s);
+    auto* note = new QLabel(u"Оплачено ещё 1187 дней"_s);
+    note->setProperty("secondary", true);
+    auto* button = new QPushButton(u"Подключить"_s);
+    button->setProperty("filled", u"green"_s);
+    auto* bordered = new QPushButton(u"Поделиться"_s);
+    for (QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(note),
+                          static_cast<QWidget*>(button), static_cast<QWidget*>(bordered)})
+        rows->addWidget(part);
+    auto* column = new QWidget;
+    (new QVBoxLayout(column))->addWidget(card);
+    scroll->setWidget(column);
+    scroll->resize(320, 240);
+    return scroll;
+}
+
+QImage shown(QWidget& widget) {
+    widget.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    return widget.grab().toImage();
+}
+
+} // namespace
+
+// The application builds its window between the style and the style sheet; what it shows must not differ
+// from a window built under both.
+TEST(Look, AWindowBuiltBeforeItsStyleSheetLooksTheSame) {
+    Look::apply(*qApp);
+    const std::unique_ptr<QScrollArea> after = builtColumn();
+    const QImage styledFirst = shown(*after);
+
+    qApp->setStyleSheet(QString());
+    Look::applyStyle(*qApp);
+    const std::unique_ptr<QScrollArea> before = builtColumn();
+    Look::applyStyleSheet(*qApp);
+    EXPECT_EQ(shown(*before), styledFirst);
+}
+
+// Naming the emoji font spares a search for it; the text must look as it did without.
+TEST(Look, TextPreferringTheEmojiFontLooksAsBefore) {
+    Look::apply(*qApp);
+    for (const QString& text : {u"🇩🇪 Германия"_s, u"🆘 Не работает"_s, u"Нидерланды резерв"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        QLabel plain(text);
+        QLabel preferring(text);
+        Look::preferEmojiFont(preferring);
+        EXPECT_EQ(preferring.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(shown(preferring), shown(plain));
+    }
+}
+
+// The menu bar's overflow button gets its icon when drawn, the one Fusion would have given.
+TEST(Look, TheOverflowIconIsFusionsWhenDrawn) {
+    LookStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    QWidget widget;
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon deferred = style.standardIcon(which, nullptr, &widget);
+        const QIcon direct = fusion->standardIcon(which, nullptr, &widget);
+        ASSERT_FALSE(deferred.isNull());
+        for (const int size : {8, 16, 32})
+            EXPECT_EQ(deferred.pixmap(size, size).toImage(), direct.pixmap(size, size).toImage()) << size;
     }
 }
