@@ -1,5 +1,6 @@
 #include "LeftoverEngine.h"
 #include "NetworkPathMonitor.h"
+#include "StartupPages.h"
 #include "VPNError.h"
 #include "VPNServiceSocket.h"
 #include "VelmoraVPNHelper.h"
@@ -10,7 +11,6 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
-#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,8 +66,8 @@ int VelmoraVPNHelper::main(int argc, char** argv, const HelperPaths& paths,
         return exitSoftware;
     // Before the first request, which may start an engine of its own.
     helper.stopLeftoverEngine();
-    // The helper idles far more than it works: hand back what the start-up allocated and freed.
-    ::malloc_trim(0);
+    // The helper idles far more than it works: hand back what only the start-up allocated and touched.
+    StartupPages::release();
     helper.serve();
 }
 
