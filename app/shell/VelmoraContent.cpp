@@ -6,6 +6,7 @@
 #include "DevicePanel.h"
 #include "ExpiryNotice.h"
 #include "FeatureViews.h"
+#include "FocusChain.h"
 #include "FrameHooks.h"
 #include "FrameOverlays.h"
 #include "FramePieces.h"
@@ -98,9 +99,6 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     fill(home_->signInCard(), signInPanels_[0]);
     homeRecovery_ = new RecoveryButtons;
     fill(home_->recoveryHolder(), homeRecovery_);
-    vpnCard_ = new VPNCardView(services_.model);
-    (new QVBoxLayout(home_->cards().vpnCard()))->addWidget(vpnCard_);
-    home_->cards().vpnCard()->layout()->setContentsMargins(0, 0, 0, 0);
     // The first paint shows the home page; the other pages are made when first shown.
     fixedPages_ = {{Detail::Home, home_}};
     pages_->addWidget(home_);
@@ -120,7 +118,6 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
     connect(home_, &HomeView::chosen, this, &VelmoraContent::perform);
     connect(signInPanels_[0], &SignInPanel::chosen, this, &VelmoraContent::perform);
     connect(homeRecovery_, &RecoveryButtons::chosen, this, &VelmoraContent::perform);
-    connect(vpnCard_, &VPNCardView::chosen, this, &VelmoraContent::perform);
     // Owned by the content, so no redraw arrives once it is gone.
     new ViewRedraw(*this, [this] { present(); },
                    {&services_.model, features_.get(), &services_.cloud, &services_.sync});
@@ -238,14 +235,17 @@ void VelmoraContent::present() {
     const FrameRoutes::CacheView cache = cacheView();
     presentBanner(FrameRoutes::bannerShown(signedIn, cache), generation);
     presentDetail(FrameRoutes::detail(tab, signedIn, cache), generation);
-    home_->present(FrameRoutes::homePage(model.remoteSettings(), signedIn),
-                   FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
+    const FrameRoutes::HomePage homePage = FrameRoutes::homePage(model.remoteSettings(), signedIn);
+    if (!vpnCard_ && homePage.rows.contains(FrameRoutes::HomeRow::Cards))
+        makeVPNCard();
+    home_->present(homePage, FrameRoutes::mailGroup(model.accountBusy(), model.accountInfo()));
     presentPanels();
     for (SignInPanel* panel : std::as_const(signInPanels_))
         panel->present();
     // In the mail group the buttons follow the group's own rule.
     homeRecovery_->present(SignInRoutes::recovery(signedIn, true));
-    vpnCard_->present();
+    if (vpnCard_)
+        vpnCard_->present();
     if (devicePanel_)
         devicePanel_->present();
     if (promoPanel_)
@@ -254,6 +254,15 @@ void VelmoraContent::present() {
     FramePieces::setVisible(*dropHint_, services_.cloud.dropping());
     if (services_.cloud.dropping())
         dropHint_->raise();
+}
+
+void VelmoraContent::makeVPNCard() {
+    vpnCard_ = new VPNCardView(services_.model);
+    auto* fill = new QVBoxLayout(home_->cards().vpnCard());
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(vpnCard_);
+    FocusChain::placeAfter(*homeRecovery_, *vpnCard_);
+    connect(vpnCard_, &VPNCardView::chosen, this, &VelmoraContent::perform);
 }
 
 void VelmoraContent::presentDetail(Detail detail, qint64 generation) {

@@ -88,6 +88,7 @@ private:
     FrameRoutes::CacheView cacheView() const;
     // The sidebar, the home page's cloud card, service cards and update row, and the service page.
     void presentPanels();
+    void makeVPNCard();
     void perform(const QList<ShellAction>& actions, QWidget* control);
     // A page other than the native tabs', made the first time it is shown.
     QWidget* fixedPage(FrameRoutes::Detail detail);
@@ -101,7 +102,7 @@ private:
     HomeView* home_;
     QList<SignInPanel*> signInPanels_; // on the home page and, once shown, on the sign-in page
     RecoveryButtons* homeRecovery_;
-    VPNCardView* vpnCard_;
+    VPNCardView* vpnCard_ = nullptr; // made when the cards are first shown, after a sign-in
     DevicePanel* devicePanel_ = nullptr;
     PromoPanel* promoPanel_ = nullptr;
     QMap<FrameRoutes::Detail, QWidget*> fixedPages_;
