@@ -96,13 +96,15 @@ bool NetworkPathMonitor::start() {
     local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
     if (::bind(netlink_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         return false;
+    // The first text on this thread, so the caller's start-up is over once start() returns; the socket is
+    // bound already, so no change in between goes unseen.
+    onPath_(currentPath());
     thread_ = std::thread([this] { run(); });
     pthread_setname_np(thread_.native_handle(), "vvpn.path");
     return true;
 }
 
 void NetworkPathMonitor::run() {
-    onPath_(currentPath());
     for (;;) {
         pollfd items[2] = {{netlink_, POLLIN, 0}, {wake_, POLLIN, 0}};
         if (::poll(items, 2, -1) < 0) {

@@ -7,7 +7,7 @@
 
 // Watches the system's network path through a routing netlink socket on its own thread ("vvpn.path")
 // and hands each path text, such as "satisfied/wifi+other", to the handler. The first text is handed
-// over at start.
+// over by start(), on the calling thread; the later ones on the monitor's thread.
 class NetworkPathMonitor {
 public:
     explicit NetworkPathMonitor(std::function<void(const QString&)> onPath);

@@ -1,7 +1,6 @@
 #include "NetworkPathMonitor.h"
 
 #include <QMutex>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -14,7 +13,8 @@ TEST(NetworkPathMonitor, PathTextNamesTheKindsInAFixedOrder) {
               u"satisfied/wifi+ethernet+cellular+other");
 }
 
-TEST(NetworkPathMonitor, HandsOverThePathAtStart) {
+// Before start() returns, so the helper's start-up, which ends by handing back its pages, includes it.
+TEST(NetworkPathMonitor, HandsOverThePathBeforeStartReturns) {
     QMutex lock;
     QStringList seen;
     NetworkPathMonitor monitor([&](const QString& text) {
@@ -22,13 +22,8 @@ TEST(NetworkPathMonitor, HandsOverThePathAtStart) {
         seen << text;
     });
     ASSERT_TRUE(monitor.start());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QMutexLocker locker(&lock);
-            return !seen.isEmpty();
-        },
-        2000));
     QMutexLocker locker(&lock);
+    ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), NetworkPathMonitor::currentPath());
     EXPECT_TRUE(seen.first().startsWith(u"satisfied/") || seen.first().startsWith(u"unsatisfied/"));
 }
