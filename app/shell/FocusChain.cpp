@@ -18,9 +18,9 @@ QList<QWidget*> focusChain(QWidget& within) {
     return chain;
 }
 
-// Links `second` right after `first` in the focus chain. Qt links only widgets that take focus, so one
-// that takes none does for that moment.
-void linkAfter(QWidget& first, QWidget& second) {
+} // namespace
+
+void FocusChain::link(QWidget& first, QWidget& second) {
     const auto lend = [](QWidget& widget) {
         const bool lent = widget.focusPolicy() == Qt::NoFocus;
         if (lent)
@@ -36,15 +36,13 @@ void linkAfter(QWidget& first, QWidget& second) {
         second.setFocusPolicy(Qt::NoFocus);
 }
 
-} // namespace
-
 void FocusChain::placeAfter(QWidget& before, QWidget& part) {
     const QList<QWidget*> previous = focusChain(before);
     if (previous.isEmpty())
         return;
     QWidget* last = previous.last();
     for (QWidget* widget : focusChain(part)) {
-        linkAfter(*last, *widget);
+        link(*last, *widget);
         last = widget;
     }
 }

@@ -1,5 +1,6 @@
 // The keyboard across rows: Tab in reading order, arrows of an exclusive choice, the menu keys, and the
 // focused row brought into view.
+#include "FocusChain.h"
 #include "RowListView.h"
 
 #include <QApplication>
@@ -48,17 +49,12 @@ void RowListView::chainTabs() {
         return;
     chained_ = order;
     // New and reused widgets sit wherever the window's focus chain put them; reading order starts here.
-    // Qt chains nothing after a widget that takes no focus (a natural list), so for that moment it does.
-    const Qt::FocusPolicy policy = focusPolicy();
-    if (policy == Qt::NoFocus)
-        setFocusPolicy(Qt::TabFocus);
     QWidget* previous = this;
     for (QWidget* widget : std::as_const(order))
         for (QWidget* control : controlsOf(*widget)) {
-            setTabOrder(previous, control);
+            FocusChain::link(*previous, *control);
             previous = control;
         }
-    setFocusPolicy(policy);
 }
 
 void RowListView::ensureVisible(int top, int height) {
