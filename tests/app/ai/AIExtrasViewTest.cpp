@@ -3,6 +3,7 @@
 // the payment card, plain texts, and pictures.
 #include "AIStoreFixture.h"
 #include "DesktopDialogs.h"
+#include "EventTurns.h"
 #include "FittedTextEdit.h"
 #include "HubViewHarness.h"
 #include "Look.h"
@@ -51,7 +52,7 @@ protected:
     void settle() {
         for (int turn = 0; turn < 3; ++turn) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !extras.busy(); }, 5000));
-            QTest::qWait(5);
+            runEventTurns();
         }
     }
 
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(AIExtrasViewTest, EachShowingLoadsAndSoDoesAnotherModel) {
     make(u"memory"_s);
-    QTest::qWait(5);
+    runEventTurns();
     EXPECT_TRUE(portal.server.requests().isEmpty()) << "a view never shown loads nothing";
     window.show();
     settle();
@@ -242,7 +243,7 @@ TEST_F(AIExtrasViewTest, MemoryCardsToggleEditAndAskBeforeDeleting) {
 
 TEST_F(AIExtrasViewTest, OfferCardsFollowTheStoresPrices) {
     make(u"purchase"_s);
-    QTest::qWait(5);
+    runEventTurns();
     EXPECT_FALSE(shown(u"aiOfferSubscription"_s) || shown(u"aiOfferTopup"_s))
         << "nothing before the first load";
     EXPECT_FALSE(shown(u"aiPaymentCard"_s));

@@ -6,6 +6,7 @@
 #include "AIMediaStoreFixture.h"
 #include "DemoAI.h"
 #include "DesktopDialogs.h"
+#include "EventTurns.h"
 #include "FittedTextEdit.h"
 #include "HubViewHarness.h"
 #include "Look.h"
@@ -144,7 +145,7 @@ protected:
     void settle() {
         for (int turn = 0; turn < 3; ++turn) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !media->busy(); }, 5000));
-            QTest::qWait(5);
+            runEventTurns();
         }
     }
     template <typename Widget = QPushButton>
@@ -182,7 +183,7 @@ TEST_F(AIMediaViewTest, WhileBusyEveryControlWaits) {
         for (const bool busy : {true, false}) {
             SCOPED_TRACE(busy);
             media->busy.set(busy);
-            QTest::qWait(5);
+            runEventTurns();
             QStringList enabled;
             for (const QString& name : controls)
                 for (const QWidget* control : view->findChildren<QWidget*>(name))
@@ -208,11 +209,11 @@ TEST_F(AIMediaViewTest, HeaderPhotoButtonsAndCardButtons) {
     child(u"aiMediaPhoto"_s)->click();
     EXPECT_EQ(files.asked, 1) << "the photo is chosen by the store";
     media->photo.set(u"data:image/jpeg;base64,AA=="_s);
-    QTest::qWait(5);
+    runEventTurns();
     EXPECT_EQ(child(u"aiMediaPhoto"_s)->text(), u"Заменить фотографию"_s);
     child(u"aiMediaRemovePhoto"_s)->click();
     EXPECT_FALSE(media->photo());
-    QTest::qWait(5);
+    runEventTurns();
     EXPECT_FALSE(shown(u"aiMediaRemovePhoto"_s));
     EXPECT_EQ(child<QComboBox>(u"aiMediaPicker"_s)->itemText(1), u"10 сек"_s);
     delete view;
@@ -279,7 +280,7 @@ TEST_F(AIMediaViewTest, TheQuarterMinutePollLoadsOnlyWhileAResultIsMade) {
     EXPECT_EQ(sent(FakeAI::mediaPath(u"videos"_s)), 3);
     // Not shown: no poll at all.
     window.hide();
-    QTest::qWait(5);
+    runEventTurns();
     ai.answer(FakeAI::mediaPath(u"videos"_s), FakeAI::section(u"videos"_s));
     media->data.set(FakeAI::section(u"videos"_s));
     seams.scheduler.advance(60s);

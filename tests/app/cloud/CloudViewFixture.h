@@ -3,6 +3,7 @@
 #include "CloudStoreFixture.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "EventTurns.h"
 #include "HubViewServices.h"
 #include "Look.h"
 #include "NativeCloudView.h"
@@ -67,10 +68,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !cloudStore->loading(); }, 5000));
         redraw();
     }
-    static void redraw() {
-        for (int turn = 0; turn < 4; ++turn)
-            QCoreApplication::processEvents();
-    }
+    static void redraw() { runEventTurns(); }
 
     template <class Widget = QPushButton>
     Widget* child(const QString& name) const {

@@ -5,6 +5,7 @@
 #include "BrowserCacheState.h"
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "EventTurns.h"
 #include "FakeCloud.h"
 #include "FakeFileChooser.h"
 #include "FrameOverlays.h"
@@ -66,10 +67,7 @@ protected:
     }
 
     // Lets the coalesced redraws and the cache's rebuilds run.
-    void redraw() {
-        for (int turn = 0; turn < 4; ++turn)
-            QCoreApplication::processEvents();
-    }
+    void redraw() { runEventTurns(); }
 
     QString shownPage() const {
         return content->findChild<QStackedWidget*>(u"tabContent"_s)->currentWidget()->objectName();
