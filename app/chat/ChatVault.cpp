@@ -21,8 +21,8 @@
 namespace {
 
 constexpr qsizetype keyBytes = 32;
-constexpr qsizetype nonceBytes = 12;
-constexpr qsizetype tagBytes = 16;
+using NativeChatCrypto::nonceBytes;
+using NativeChatCrypto::tagBytes;
 
 [[noreturn]] void fileFailure(const QString& text) {
     throw FileFailure{text};

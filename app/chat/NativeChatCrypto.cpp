@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr qsizetype nonceBytes = 12;
-constexpr qsizetype tagBytes = 16;
+using NativeChatCrypto::nonceBytes;
+using NativeChatCrypto::tagBytes;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 

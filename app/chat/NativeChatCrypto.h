@@ -58,6 +58,10 @@ QByteArray bytes(const QString& text);
 // HKDF-SHA256: the key material, 32 zero bytes of salt, the UTF-8 info text, 32 bytes out.
 QByteArray kdf(const QByteArray& ikm, const QString& info);
 
+// AES-GCM's nonce and tag, which every sealed box frames its ciphertext with.
+constexpr qsizetype nonceBytes = 12;
+constexpr qsizetype tagBytes = 16;
+
 // AES-GCM with a 16-, 24- or 32-byte key and a 12-byte nonce: ciphertext ‖ tag.
 QByteArray encrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& plaintext);
 QByteArray decrypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& box);
@@ -74,7 +78,7 @@ QByteArrayView openIvInPlace(const QByteArray& key, QByteArray& box);
 // beside its ciphertext. Throws as encrypt().
 class PieceSealer {
 public:
-    static constexpr qsizetype tagBytes = 16;
+    static constexpr qsizetype tagBytes = NativeChatCrypto::tagBytes;
 
     PieceSealer(const QByteArray& key, const QByteArray& nonce);
     ~PieceSealer();

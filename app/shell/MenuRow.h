@@ -19,7 +19,7 @@ struct MenuRow {
     friend bool operator==(const MenuRow&, const MenuRow&) = default;
 };
 
-// `text` as a menu shows it literally.
+// `text` as a menu or a button shows it literally: every "&" shows, none makes a shortcut.
 inline QString menuText(QString text) {
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -143,6 +146,18 @@ QFrame* card(const QString& name, int spacing, CardShape shape) {
     // width it is given. A control that keeps its own width is added with Qt::AlignLeading.
     stack->setAlignment(Qt::AlignTop);
     return frame;
+}
+
+void paintCover(QPainter& painter, const QRectF& frame, const QImage& image, qreal radius) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, radius, radius);
+    painter.setClipPath(clip);
+    if (image.isNull())
+        return;
+    const QSizeF scaled = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(frame.center() - QPointF(scaled.width(), scaled.height()) / 2, scaled), image);
 }
 
 QWidget* divider(const QString& name) {

@@ -4,6 +4,9 @@
 #include <QString>
 
 class QFrame;
+class QImage;
+class QPainter;
+class QRectF;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -50,6 +53,10 @@ enum class CardShape { Page, Message };
 // A card of `shape` whose vertical layout has `spacing` between its rows. Rows span the card's width; add
 // a control that keeps its own width (a button) with Qt::AlignLeading.
 QFrame* card(const QString& name, int spacing, CardShape shape = CardShape::Page);
+
+// A thumbnail's frame: clips `painter` to `frame` with rounded corners and draws `image` (when it has one)
+// scaled to cover the frame, the overflow cut evenly on both sides. The clip stays for what follows.
+void paintCover(QPainter& painter, const QRectF& frame, const QImage& image, qreal radius);
 
 // A horizontal line between sections.
 QWidget* divider(const QString& name);

@@ -24,15 +24,13 @@ std::optional<Dialog> ending(const std::optional<NativeAccountStore::LoginSessio
 std::optional<Dialog> payment(const std::optional<NativeAccountStore::Purchase>& purchase) {
     if (!purchase)
         return std::nullopt;
-    const QString amount = QString::number(purchase->amount);
+    const QString amount = NativeAccountStore::money(purchase->amount);
     Dialog dialog;
     dialog.request.message = L(u"Подтвердите оплату"_s);
     // The order's title is the portal's, unchanged; the rest is one text with its amount.
     dialog.request.informativeText =
-        purchase->title +
-        L(u" · "_s + amount +
-          u" ₽. Откроется защищённая страница оплаты."_s);
-    dialog.request.buttons = {L(u"Оплатить "_s + amount + u" ₽"_s), L(u"Отмена"_s)};
+        purchase->title + L(u" · "_s + amount + u". Откроется защищённая страница оплаты."_s);
+    dialog.request.buttons = {L(u"Оплатить "_s + amount), L(u"Отмена"_s)};
     dialog.request.roles = {Role::Accept, Role::Cancel};
     dialog.buttons = {AccountAction::of(AccountCall::Pay, purchase->id.toString(QUuid::WithoutBraces)),
                       AccountAction::of(AccountCall::CancelPurchase)};

@@ -6,9 +6,8 @@
 #include <QWidget>
 
 class NativeAccountStore;
-class VelmoraModel;
 
-// A page of the cabinet below its picker. It draws the store's (and the model's) values through its own
+// A page of the cabinet below its picker. It draws the store's values through its own
 // routes each time the cabinet redraws, and hands its controls' actions on; it writes nothing itself but
 // its typed fields.
 class AccountPage : public QWidget {

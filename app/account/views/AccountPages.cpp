@@ -9,19 +9,8 @@
 
 namespace AccountPages {
 
-namespace {
-
-// A page still to be drawn: empty.
-class BlankPage final : public AccountPage {
-public:
-    void present() override {}
-};
-
-} // namespace
-
-AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, VelmoraModel& model) {
+AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store) {
     using AccountFrameRoutes::Page;
-    Q_UNUSED(model);
     switch (page) {
     case Page::Account:
         return new AccountSubscriptionsPage(store);
@@ -34,7 +23,8 @@ AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, Velm
     case Page::Sessions:
         return new SessionsPage(store);
     }
-    return new BlankPage;
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 } // namespace AccountPages

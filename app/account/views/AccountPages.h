@@ -4,11 +4,10 @@
 
 class AccountPage;
 class NativeAccountStore;
-class VelmoraModel;
 
 namespace AccountPages {
 
-// The page the frame shows for `page`, over the cabinet's store and the model.
-AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store, VelmoraModel& model);
+// The page the frame shows for `page`, over the cabinet's store.
+AccountPage* make(AccountFrameRoutes::Page page, NativeAccountStore& store);
 
 } // namespace AccountPages

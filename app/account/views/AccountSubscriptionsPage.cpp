@@ -34,12 +34,6 @@ void setRowVisible(QFormLayout& form, QWidget& field, bool visible) {
         form.setRowVisible(&field, visible);
 }
 
-QLabel* secondary(const QString& name, TextSize size = TextSize::Subheadline) {
-    QLabel* label = modelText(name, size);
-    label->setProperty("secondary", true);
-    return label;
-}
-
 } // namespace
 
 AccountSubscriptionsPage::AccountSubscriptionsPage(NativeAccountStore& store, QWidget* parent)
@@ -68,7 +62,7 @@ QWidget* AccountSubscriptionsPage::subscriptionCard() {
     QFrame* card = PanelPieces::card(u"subscriptionCard"_s, 10);
     auto* stack = static_cast<QVBoxLayout*>(card->layout());
     stack->addWidget(modelText(u"subscriptionName"_s, TextSize::Headline));
-    stack->addWidget(secondary(u"subscriptionState"_s));
+    stack->addWidget(note(u"subscriptionState"_s, {}));
     stack->addWidget(modelText(u"subscriptionExpiry"_s, TextSize::Subheadline));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -174,7 +168,7 @@ QWidget* AccountSubscriptionsPage::paymentRow() {
     }
     // The tariff takes the free width, wrapping a long one, so the status keeps the trailing edge.
     line->addWidget(modelText(u"paymentTariff"_s), 1, Qt::AlignTop);
-    QLabel* status = secondary(u"paymentStatus"_s);
+    QLabel* status = note(u"paymentStatus"_s, {});
     status->setWordWrap(false);
     line->addWidget(status, 0, Qt::AlignTop);
     return row;

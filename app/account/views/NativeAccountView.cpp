@@ -69,8 +69,7 @@ void NativeAccountView::build() {
     title_ = PanelPieces::title(u"accountTitle"_s, {}, PanelPieces::TextSize::Title);
     header->addWidget(title_);
     header->addStretch(1);
-    accountName_ = PanelPieces::modelText(u"accountName"_s, PanelPieces::TextSize::Body);
-    accountName_->setProperty("secondary", true);
+    accountName_ = PanelPieces::note(u"accountName"_s, {}, PanelPieces::TextSize::Body);
     accountName_->setWordWrap(false);
     header->addWidget(accountName_);
     progress_ = PanelPieces::spinner(u"accountProgress"_s);
@@ -173,7 +172,7 @@ void NativeAccountView::present() {
 AccountPage& NativeAccountView::page(Page which) {
     if (AccountPage* made = pages_.value(which))
         return *made;
-    AccountPage* made = AccountPages::make(which, store(), services().model);
+    AccountPage* made = AccountPages::make(which, store());
     connect(made, &AccountPage::chosen, this, &NativeAccountView::chosen);
     pageStack_->insertWidget(0, made);
     pages_.insert(which, made);

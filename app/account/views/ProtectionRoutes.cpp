@@ -10,7 +10,7 @@ namespace {
 
 // A button's text with its price, translated as a whole so the English table sees the full phrase.
 QString priced(const QString& name, qint64 amount) {
-    return L(name + u" · "_s + QString::number(amount) + u" ₽"_s);
+    return L(name + u" · "_s + NativeAccountStore::money(amount));
 }
 
 } // namespace

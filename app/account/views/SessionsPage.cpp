@@ -45,13 +45,9 @@ QWidget* SessionsPage::card() {
     QFrame* frame = PanelPieces::card({}, 10);
     auto* stack = static_cast<QVBoxLayout*>(frame->layout());
     stack->addWidget(modelText(u"sessionDevice"_s, TextSize::Headline));
-    QLabel* current = modelText(u"sessionCurrent"_s, TextSize::Subheadline);
-    current->setProperty("secondary", true);
-    stack->addWidget(current);
+    stack->addWidget(note(u"sessionCurrent"_s, {}));
     stack->addWidget(modelText(u"sessionLastActive"_s));
-    QLabel* ip = modelText(u"sessionIP"_s, TextSize::Subheadline);
-    ip->setProperty("secondary", true);
-    stack->addWidget(ip);
+    stack->addWidget(note(u"sessionIP"_s, {}));
     QPushButton* end = button(u"endSession"_s, {});
     connect(end, &QPushButton::clicked, this, [this, end] {
         const qsizetype row = cards_->rowOf(end);

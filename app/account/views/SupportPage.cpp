@@ -160,8 +160,7 @@ QWidget* SupportPage::ticketRow() {
     auto* line = FramePieces::laidOut<QHBoxLayout>(*row, 12);
     line->setContentsMargins(12, 8, 12, 8);
     QLabel* text = modelText(u"supportTicketText"_s);
-    QLabel* status = modelText(u"supportTicketStatus"_s, TextSize::Subheadline);
-    status->setProperty("secondary", true);
+    QLabel* status = note(u"supportTicketStatus"_s, {});
     status->setWordWrap(false);
     // The button takes the clicks; its labels only show.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -184,11 +183,9 @@ void SupportPage::showTicket(QWidget& row, const SupportRoutes::Ticket& ticket) 
 
 QWidget* SupportPage::messageCard() {
     QFrame* card = PanelPieces::card(u"supportMessageCard"_s, 8, CardShape::Message);
-    QLabel* sender = modelText(u"supportSender"_s, TextSize::Caption);
-    sender->setProperty("secondary", true);
+    QLabel* sender = note(u"supportSender"_s, {}, TextSize::Caption);
     QLabel* body = modelText(u"supportBody"_s, TextSize::Body, true);
-    QLabel* files = modelText(u"supportFiles"_s, TextSize::Caption);
-    files->setProperty("secondary", true);
+    QLabel* files = note(u"supportFiles"_s, {}, TextSize::Caption);
     for (QLabel* label : {sender, body, files})
         card->layout()->addWidget(label);
     return card;

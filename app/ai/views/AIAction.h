@@ -62,11 +62,6 @@ struct AIAction : FeatureAction<AICall> {
         action.number = number;
         return action;
     }
-    static AIAction ofShell(ShellAction shellAction) {
-        AIAction action;
-        action.shell = std::move(shellAction);
-        return action;
-    }
 
     friend bool operator==(const AIAction&, const AIAction&) = default;
 };

@@ -1,7 +1,5 @@
 #include "AIDispatcher.h"
 
-#include "AIExtrasCalls.h"
-#include "AIMediaCalls.h"
 #include "NativeAIHubState.h"
 
 #include <QPointer>
@@ -29,24 +27,17 @@ QCoro::Task<> reloadHistory(QPointer<NativeAIStore> store) {
     co_await store->refresh();
 }
 
-void chooseSection(NativeAIHubState& hub, const QString& key) {
+} // namespace
+
+void AIDispatcher::chooseSection(NativeAIHubState& hub, const QString& key) {
     // The extras view made for this section reads the extras store's section from its first showing.
     if (key == u"memory" || key == u"purchase")
         hub.extras().section.set(key);
     hub.section.set(key);
 }
 
-} // namespace
-
-void AIDispatcher::perform(const Stores& stores, const AIAction& action) {
-    NativeAIStore& chat = stores.chat;
+void AIDispatcher::perform(NativeAIStore& chat, const AIAction& action) {
     switch (action.kind) {
-    case AICall::Shell:
-        return; // the shell's dispatcher's
-    case AICall::ChooseSection:
-        if (stores.hub)
-            chooseSection(*stores.hub, action.text);
-        return;
     case AICall::Refresh:
         return start(chat.refresh(), chat);
     case AICall::ChooseModel:
@@ -77,37 +68,7 @@ void AIDispatcher::perform(const Stores& stores, const AIAction& action) {
         return start(reloadHistory(&chat), chat);
     case AICall::Send:
         return start(chat.send(), chat);
-    case AICall::LoadExtras:
-    case AICall::ChooseExtrasModel:
-    case AICall::AddMemory:
-    case AICall::ToggleMemory:
-    case AICall::EditMemory:
-    case AICall::AskDeleteMemory:
-    case AICall::DeleteMemory:
-    case AICall::CancelDeleteMemory:
-    case AICall::PrepareOffer:
-    case AICall::PayOffer:
-    case AICall::CancelPayment:
-    case AICall::CheckPayment:
-        if (stores.hub)
-            AIExtrasCalls::perform(stores.hub->extras(), action);
-        return;
-    case AICall::LoadMedia:
-    case AICall::ChooseFormat:
-    case AICall::ChooseSeconds:
-    case AICall::ChoosePhoto:
-    case AICall::RemovePhoto:
-    case AICall::Generate:
-    case AICall::AskBuyPack:
-    case AICall::BuyPack:
-    case AICall::CancelPack:
-    case AICall::Thumbnail:
-    case AICall::OpenResult:
-    case AICall::SaveResult:
-        // The store of the media section shown.
-        if (stores.hub)
-            AIMediaCalls::perform(
-                stores.hub->section() == u"videos" ? stores.hub->videos() : stores.hub->images(), action);
-        return;
+    default:
+        return; // the shell's, the hub's and the sections' own views'
     }
 }

@@ -2,18 +2,20 @@
 
 #include "AIAction.h"
 
+#include <QString>
+
 class NativeAIHubState;
 class NativeAIStore;
 
-// Performs what the AI hub's controls ask for on its stores; the shell's part goes to the shell's
-// dispatcher before this. The operations start here and run on by themselves.
+// Performs what the AI chat's and the hub's controls ask for; the shell's part goes to the shell's
+// dispatcher before this, and the memory, purchase and media sections' views call `AIExtrasCalls` and
+// `AIMediaCalls`. The operations start here and run on by themselves.
 namespace AIDispatcher {
 
-struct Stores {
-    NativeAIStore& chat;
-    NativeAIHubState* hub = nullptr; // none for a chat view on its own: the hub's calls do nothing
-};
+// The chat's calls on its store.
+void perform(NativeAIStore& chat, const AIAction& action);
 
-void perform(const Stores& stores, const AIAction& action);
+// The hub's section, chosen in its picker.
+void chooseSection(NativeAIHubState& hub, const QString& key);
 
 } // namespace AIDispatcher

@@ -3,7 +3,6 @@
 #include "PanelPieces.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,19 +32,9 @@ QSize MediaThumbnail::minimumSizeHint() const {
 
 void MediaThumbnail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.setClipPath(clip);
-    if (!image_.isNull()) {
-        // Filled: scaled to cover the frame, the overflow cut evenly on both sides.
-        const QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
-                                 scaled.width(), scaled.height()),
-                          image_);
+    PanelPieces::paintCover(painter, QRectF(rect()), image_, 12);
+    if (!image_.isNull())
         return;
-    }
     QColor faint = palette().color(QPalette::WindowText);
     faint.setAlphaF(0.04f);
     painter.fillRect(rect(), faint);

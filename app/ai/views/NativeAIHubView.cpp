@@ -26,7 +26,8 @@ NativeAIHubView::NativeAIHubView(const HubViewServices& services, QWidget* paren
 
 NativeAIHubView::Call NativeAIHubView::callOf(NativeAIHubView& view) {
     return [&view](const AIAction& action, QWidget*) {
-        AIDispatcher::perform({view.store().chat(), &view.store()}, action);
+        if (action.kind == AICall::ChooseSection)
+            AIDispatcher::chooseSection(view.store(), action.text);
     };
 }
 
@@ -57,8 +58,6 @@ void NativeAIHubView::build() {
 
 QWidget* NativeAIHubView::makeSection(const QString& key) {
     NativeAIHubState& hub = store();
-    if (key == u"chat")
-        return new NativeAIView(hub.chat(), services());
     if (key == u"memory" || key == u"purchase")
         return new NativeAIExtrasView(hub.extras(), services());
     if (key == u"images")

@@ -4,6 +4,7 @@
 #include "BindText.h"
 #include "FittedTextEdit.h"
 #include "FramePieces.h"
+#include "LineLimitedLabel.h"
 #include "Look.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
@@ -82,7 +83,7 @@ NativeAIView::NativeAIView(const HubViewServices& services, QWidget* parent)
 }
 
 NativeAIView::Call NativeAIView::callOf(NativeAIView& view) {
-    return [&view](const AIAction& action, QWidget*) { AIDispatcher::perform({view.store()}, action); };
+    return [&view](const AIAction& action, QWidget*) { AIDispatcher::perform(view.store(), action); };
 }
 
 void NativeAIView::build() {
@@ -202,12 +203,10 @@ QWidget* NativeAIView::chatRow() {
     button->setFlat(true);
     button->setProperty("aiChatRow", true);
     auto* line = FramePieces::laidOut<QHBoxLayout>(*button, 0, 10);
-    QLabel* title = FramePieces::plainLabel(u"aiChatTitle"_s);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
     // At most two lines; a longer title ends at the second.
-    title->setMaximumHeight(2 * title->fontMetrics().lineSpacing());
+    auto* title = new LineLimitedLabel(u"aiChatTitle"_s, 2);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    title->setProperty("mayTruncate", true);
     line->addWidget(title, 1);
     connect(button, &QPushButton::clicked, this, [this, button] {
         const qsizetype row = chats_->rowOf(button);
@@ -219,7 +218,7 @@ QWidget* NativeAIView::chatRow() {
 
 void NativeAIView::showChatRow(QWidget& widget, const AIChatRoutes::ChatRow& row) {
     widget.setObjectName(u"aiChatRow%1"_s.arg(row.index));
-    FramePieces::setText(*widget.findChild<QLabel*>(u"aiChatTitle"_s), row.title);
+    widget.findChild<LineLimitedLabel*>(u"aiChatTitle"_s)->setFullText(row.title);
     Look::setProperty(widget, "chosen", row.selected);
     FramePieces::setEnabled(widget, row.enabled);
 }

@@ -1,5 +1,6 @@
 #include "ChatFeedRoutes.h"
 
+#include "MenuRow.h"
 #include "NativeChatStore.h"
 #include "TextRules.h"
 #include "Translation.h"
@@ -86,7 +87,7 @@ PostCard post(const ChatRow& row, const CardInput& input) {
     const QJsonObject& value = row.value;
     const QJsonObject author = value.value(u"author"_s).toObject();
     shown.id = row.id;
-    shown.author = buttonText(nameLine(author));
+    shown.author = menuText(nameLine(author));
     const qint64 authorId = NativeChatStore::number(author, u"id"_s);
     shown.openAuthor = ChatAction::of(ChatCall::OpenProfile, authorId);
     shown.body = NativeChatStore::text(value, u"body"_s, {});
@@ -118,16 +119,12 @@ Notification notification(const ChatRow& row) {
     Notification shown;
     const QJsonObject actor = row.value.value(u"actor"_s).toObject();
     shown.id = row.id;
-    shown.label = buttonText(u"@"_s + NativeChatStore::text(actor, u"nick"_s, {}) + u" · "_s +
-                             NativeChatStore::text(row.value, u"kind"_s, {}));
+    shown.label = menuText(u"@"_s + NativeChatStore::text(actor, u"nick"_s, {}) + u" · "_s +
+                           NativeChatStore::text(row.value, u"kind"_s, {}));
     const qint64 post = NativeChatStore::number(row.value, u"post_id"_s);
     shown.open = post >= 1 ? ChatAction::of(ChatCall::OpenThread, post)
                            : ChatAction::of(ChatCall::OpenProfile, NativeChatStore::number(actor, u"id"_s));
     return shown;
-}
-
-QString buttonText(const QString& text) {
-    return QString(text).replace(u'&', u"&&"_s);
 }
 
 } // namespace ChatFeedRoutes

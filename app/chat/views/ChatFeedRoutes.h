@@ -114,7 +114,4 @@ struct Notification {
 
 Notification notification(const ChatRow& row);
 
-// A text from outside shown on a button: every "&" shows, none makes a shortcut.
-QString buttonText(const QString& text);
-
 } // namespace ChatFeedRoutes

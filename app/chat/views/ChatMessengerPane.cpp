@@ -3,6 +3,7 @@
 #include "BindText.h"
 #include "FittedTextEdit.h"
 #include "FramePieces.h"
+#include "LineLimitedLabel.h"
 #include "Look.h"
 #include "NativeChatStore.h"
 #include "PanelPieces.h"
@@ -160,8 +161,8 @@ QWidget* ChatMessengerPane::chatRow() {
     auto* row = new QPushButton;
     row->setProperty("chatRow", true);
     row->setFlat(true);
-    QLabel* title = FramePieces::plainLabel(u"chatTitle"_s);
-    FramePieces::laidOut<QVBoxLayout>(*row, 0, 12)->addWidget(title);
+    // At most two lines of a long title.
+    FramePieces::laidOut<QVBoxLayout>(*row, 0, 12)->addWidget(new LineLimitedLabel(u"chatTitle"_s, 2));
     connect(row, &QPushButton::clicked, this, [this, row] {
         const qsizetype index = chats_->rowOf(row);
         if (index >= 0 && index < chatRows_.size())
@@ -173,10 +174,7 @@ QWidget* ChatMessengerPane::chatRow() {
 void ChatMessengerPane::showChat(QWidget& row, const ChatMessengerRoutes::ChatEntry& chat) {
     row.setObjectName(u"chat%1"_s.arg(chat.id));
     row.setAccessibleName(chat.title);
-    QLabel* title = row.findChild<QLabel*>(u"chatTitle"_s);
-    FramePieces::setText(*title, chat.title);
-    // At most two lines of a long title.
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+    row.findChild<LineLimitedLabel*>(u"chatTitle"_s)->setFullText(chat.title);
     Look::setProperty(row, "selected", chat.selected);
     FramePieces::setEnabled(row, chat.enabled);
 }

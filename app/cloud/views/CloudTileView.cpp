@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -40,18 +39,7 @@ QSize CloudThumbnail::minimumSizeHint() const {
 
 void CloudThumbnail::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.setClipPath(clip);
-    if (!image_.isNull()) {
-        // Filled: scaled to cover the frame, the overflow cut evenly on both sides.
-        const QSizeF scaled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                            scaled.height());
-        painter.drawImage(target, image_);
-    }
+    PanelPieces::paintCover(painter, QRectF(rect()), image_, 10);
     if (hasFocus()) {
         painter.setClipping(false);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
