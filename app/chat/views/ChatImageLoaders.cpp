@@ -2,6 +2,7 @@
 
 #include "Images.h"
 #include "NativeChatStore.h"
+#include "OnWorker.h"
 
 #include <QPointer>
 #include <qcoro/qcorotask.h>
@@ -57,15 +58,30 @@ QCoro::Task<> ChatImageLoaders::fetch(qint64 post, QString media, quint64 serial
     }
     if (!self)
         co_return;
-    const auto found = loaders_.find(keyOf(post, media));
-    if (found == loaders_.end() || found->serial != serial)
+    const auto current = [&] {
+        const auto found = loaders_.find(keyOf(post, media));
+        return found != loaders_.end() && found->serial == serial ? found : loaders_.end();
+    };
+    if (current() == loaders_.end())
         co_return; // the post left the list meanwhile
-    std::optional<QImage> decoded = Images::decodeBytes(bytes, std::max(bounds_.width(), bounds_.height()));
-    if (!decoded || decoded->isNull())
+    // A photo of several megapixels takes long to decode and scale: off the thread that draws the feed.
+    const QSize bounds = bounds_;
+    const qreal ratio = ratio_;
+    const auto decode = [&bytes, bounds, ratio] {
+        std::optional<QImage> decoded = Images::decodeBytes(bytes, std::max(bounds.width(), bounds.height()));
+        if (!decoded || decoded->isNull())
+            return QImage();
+        if (bounds.height() > 0 && decoded->height() > bounds.height())
+            *decoded = decoded->scaledToHeight(bounds.height(), Qt::SmoothTransformation);
+        decoded->setDevicePixelRatio(ratio);
+        return std::move(*decoded);
+    };
+    QImage image = co_await onWorker(decode);
+    if (!self || image.isNull())
         co_return;
-    if (bounds_.height() > 0 && decoded->height() > bounds_.height())
-        *decoded = decoded->scaledToHeight(bounds_.height(), Qt::SmoothTransformation);
-    decoded->setDevicePixelRatio(ratio_);
-    found->image = std::move(*decoded);
+    const auto found = current();
+    if (found == loaders_.end())
+        co_return;
+    found->image = std::move(image);
     emit loaded();
 }
