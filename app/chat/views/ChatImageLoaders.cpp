@@ -21,21 +21,13 @@ void ChatImageLoaders::want(qint64 post, const QStringList& media) {
         if (loaders_.contains(key))
             continue;
         const quint64 serial = ++serial_;
-        loaders_.insert(key, Loader{serial, {}});
-        postOf_.insert(key, post);
+        loaders_.insert(key, Loader{post, serial, {}});
         QCoro::connect(fetch(post, id, serial), this, [] {});
     }
 }
 
 void ChatImageLoaders::keep(const QSet<qint64>& posts) {
-    for (auto it = postOf_.begin(); it != postOf_.end();) {
-        if (posts.contains(it.value())) {
-            ++it;
-            continue;
-        }
-        loaders_.remove(it.key());
-        it = postOf_.erase(it);
-    }
+    loaders_.removeIf([&posts](const auto& loader) { return !posts.contains(loader.value().post); });
 }
 
 QImage ChatImageLoaders::image(qint64 post, const QString& media) const {

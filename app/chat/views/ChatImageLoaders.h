@@ -35,6 +35,7 @@ signals:
 
 private:
     struct Loader {
+        qint64 post = 0;
         quint64 serial = 0;
         QImage image;
     };
@@ -43,7 +44,6 @@ private:
 
     NativeChatStore& store_;
     QHash<QString, Loader> loaders_;
-    QHash<QString, qint64> postOf_;
     quint64 serial_ = 0;
     QSize bounds_;
     qreal ratio_ = 1;

@@ -28,11 +28,6 @@ QPushButton* plainButton(const QString& name, TextSize size) {
     return button;
 }
 
-void setButton(QPushButton& button, const QString& text) {
-    if (button.text() != text)
-        button.setText(text);
-}
-
 } // namespace
 
 QWidget* make(const Controls& controls) {
@@ -68,7 +63,7 @@ QWidget* make(const Controls& controls) {
 
 void show(QWidget& card, const Card& post, const QList<QImage>& images) {
     card.setObjectName(u"post%1"_s.arg(post.id));
-    setButton(*card.findChild<QPushButton*>(u"postAuthor"_s), post.author);
+    card.findChild<QPushButton*>(u"postAuthor"_s)->setText(post.author);
     FramePieces::setText(*card.findChild<QLabel*>(u"postBody"_s), post.body);
     QLabel* quote = card.findChild<QLabel*>(u"postQuote"_s);
     FramePieces::setText(*quote, post.quote);
@@ -92,12 +87,12 @@ void show(QWidget& card, const Card& post, const QList<QImage>& images) {
 
     QWidget* actions = card.findChild<QWidget*>(u"postActions"_s);
     FramePieces::setEnabled(*actions, post.enabled);
-    setButton(*card.findChild<QPushButton*>(u"postReplies"_s), post.replies);
+    card.findChild<QPushButton*>(u"postReplies"_s)->setText(post.replies);
     QPushButton* like = card.findChild<QPushButton*>(u"postLike"_s);
-    setButton(*like, post.like);
+    like->setText(post.like);
     FramePieces::setVisible(*like, post.reactions);
     QPushButton* repost = card.findChild<QPushButton*>(u"postRepost"_s);
-    setButton(*repost, post.repost);
+    repost->setText(post.repost);
     FramePieces::setVisible(*repost, post.reactions);
     FramePieces::setVisible(*card.findChild<QPushButton*>(u"postRemove"_s), post.removable);
 }
@@ -111,7 +106,7 @@ QWidget* makeNotification(const std::function<void(QWidget* control)>& pressed) 
 
 void showNotification(QWidget& row, const ChatFeedRoutes::Notification& notification) {
     row.setObjectName(u"notification%1"_s.arg(notification.id));
-    setButton(static_cast<QPushButton&>(row), notification.label);
+    static_cast<QPushButton&>(row).setText(notification.label);
 }
 
 } // namespace ChatPostCard

@@ -32,11 +32,6 @@ QFrame* chatCard(const QString& name, int spacing, int padding) {
     return card;
 }
 
-void setButton(QPushButton& button, const QString& text) {
-    if (button.text() != text)
-        button.setText(text);
-}
-
 } // namespace
 
 ChatTimeline::ChatTimeline(NativeChatStore& store, QWidget* parent)
@@ -212,7 +207,7 @@ void ChatTimeline::present() {
         FramePieces::setText(*profileBio_, profile_.bio);
         FramePieces::setText(*profileCounts_, profile_.counts);
         FramePieces::setVisible(*profileButtons_, profile_.buttons);
-        setButton(*follow_, profile_.follow);
+        follow_->setText(profile_.follow);
         FramePieces::setEnabled(*follow_, profile_.enabled);
         FramePieces::setEnabled(*message_, profile_.enabled);
     }
@@ -223,7 +218,7 @@ void ChatTimeline::present() {
         draft_->setPlaceholderText(composer_.placeholder);
         draft_->setText(store_.draft());
         FramePieces::setText(*counter_, composer_.counter);
-        setButton(*publish_, composer_.publishTitle);
+        publish_->setText(composer_.publishTitle);
         FramePieces::setEnabled(*publish_, composer_.publishEnabled);
     }
 
