@@ -8,14 +8,8 @@
 using namespace Qt::StringLiterals;
 
 AIChatRoutes::Input AIChatRoutes::inputOf(const NativeAIStore& store) {
-    return {store.model(),
-            store.chats(),
-            store.draft(),
-            store.note(),
-            store.balance(),
-            store.busy(),
-            store.deleting().has_value(),
-            store.selected()};
+    return {store.model(),   store.chats(), store.draft(),   store.note(),
+            store.balance(), store.busy(),  store.selected()};
 }
 
 QString AIChatRoutes::messageKey(const MessageRow& row) {
@@ -52,7 +46,6 @@ AIChatRoutes::Chat AIChatRoutes::chat(const Input& input) {
     shown.sendEnabled = !input.busy && !TextRules::trimmed(input.draft).isEmpty();
     shown.sendTip = L(u"Отправить"_s);
     shown.sendName = L(u"Отправить сообщение"_s);
-    shown.confirmDelete = input.deleting;
     return shown;
 }
 
@@ -62,4 +55,18 @@ QList<AIChatRoutes::MessageRow> AIChatRoutes::messageRows(const QList<NativeAISt
     for (qsizetype i = 0; i < messages.size(); ++i)
         rows.append({i, messages.at(i).text, messages.at(i).mine});
     return rows;
+}
+
+std::optional<ActionDialog<AIAction>>
+AIChatRoutes::deletion(const std::optional<NativeAIStore::Chat>& deleting) {
+    if (!deleting)
+        return std::nullopt;
+    ActionDialog<AIAction> dialog;
+    dialog.request.message = L(u"Удалить чат?"_s);
+    dialog.request.informativeText = L(u"Переписку нельзя будет восстановить."_s);
+    dialog.request.buttons = {L(u"Отмена"_s), L(u"Удалить"_s)};
+    dialog.request.roles = {DialogRequest::Role::Cancel, DialogRequest::Role::Destructive};
+    dialog.buttons = {AIAction::of(AICall::CancelDelete), AIAction::of(AICall::DeleteChat)};
+    dialog.dismissed = AIAction::of(AICall::CancelDelete);
+    return dialog;
 }

@@ -2,6 +2,7 @@
 
 #include "AIAction.h"
 #include "NativeAIStore.h"
+#include "ViewDialog.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +18,6 @@ struct Input {
     QString note;
     QString balance;
     bool busy = false;
-    bool deleting = false; // a chat waits for the user's confirmation
     qint64 selected = 0;
 };
 
@@ -79,15 +79,14 @@ struct Chat {
     QString sendName;
     AIAction send = AIAction::of(AICall::Send);
 
-    bool confirmDelete = false;
-    AIAction confirm = AIAction::of(AICall::DeleteChat);
-    AIAction cancel = AIAction::of(AICall::CancelDelete);
-
     friend bool operator==(const Chat&, const Chat&) = default;
 };
 
 Chat chat(const Input& input);
 
 QList<MessageRow> messageRows(const QList<NativeAIStore::Message>& messages);
+
+// The question before a chat waiting in `deleting` goes; none while none waits.
+std::optional<ActionDialog<AIAction>> deletion(const std::optional<NativeAIStore::Chat>& deleting);
 
 } // namespace AIChatRoutes

@@ -261,17 +261,6 @@ void NativeAIView::openMenu(qsizetype row, const QPoint& at) {
     menu_->popup(at);
 }
 
-std::optional<DialogRequest> NativeAIView::deleteQuestion() const {
-    if (!store().deleting())
-        return std::nullopt;
-    DialogRequest request;
-    request.message = L(u"Удалить чат?"_s);
-    request.informativeText = L(u"Переписку нельзя будет восстановить."_s);
-    request.buttons = {L(u"Отмена"_s), L(u"Удалить"_s)};
-    request.roles = {DialogRequest::Role::Cancel, DialogRequest::Role::Destructive};
-    return request;
-}
-
 void NativeAIView::present() {
     NativeAIStore& chat = store();
     shown_ = AIChatRoutes::chat(AIChatRoutes::inputOf(chat));
@@ -322,9 +311,7 @@ void NativeAIView::present() {
     send_->setAccessibleName(shown_.sendName);
 
     // Never from inside a redraw: the dialog's own event loop would redraw again.
-    if (shown_.confirmDelete)
-        deletion_.open([this] { return deleteQuestion(); },
-                       [this](const DialogAnswer& answer) {
-                           emit chosen({answer.button == 1 ? shown_.confirm : shown_.cancel}, this);
-                       });
+    if (chat.deleting())
+        deletion_.ask<AIAction>([this] { return AIChatRoutes::deletion(store().deleting()); },
+                                [this](const AIAction& action) { emit chosen({action}, this); });
 }

@@ -41,7 +41,6 @@ private:
     static QWidget* messageRow();
     static void showMessage(QWidget& widget, const AIChatRoutes::MessageRow& row);
     void openMenu(qsizetype row, const QPoint& at);
-    std::optional<DialogRequest> deleteQuestion() const;
 
     AIChatRoutes::Chat shown_;
     QList<NativeAIStore::Message> seenMessages_; // the store's list the rows were drawn from

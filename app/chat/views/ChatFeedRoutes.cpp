@@ -127,4 +127,17 @@ Notification notification(const ChatRow& row) {
     return shown;
 }
 
+std::optional<ActionDialog<QList<ChatAction>>> deletion(const std::optional<ChatRow>& selected) {
+    if (!selected)
+        return std::nullopt;
+    const ChatAction clear = ChatAction::of(ChatCall::ClearDeletion);
+    ActionDialog<QList<ChatAction>> dialog;
+    dialog.request.message = L(u"Удалить публикацию?"_s);
+    dialog.request.buttons = {L(u"Отмена"_s), L(u"Удалить"_s)};
+    dialog.request.roles = {DialogRequest::Role::Cancel, DialogRequest::Role::Destructive};
+    dialog.buttons = {{clear}, {ChatAction::of(ChatCall::Remove, *selected), clear}};
+    dialog.dismissed = {clear};
+    return dialog;
+}
+
 } // namespace ChatFeedRoutes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatAction.h"
+#include "ViewDialog.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -113,5 +114,9 @@ struct Notification {
 };
 
 Notification notification(const ChatRow& row);
+
+// The question before the post waiting in `selected` goes; none while none waits. However it closes, the
+// post stops waiting; the deletion, once confirmed, runs on.
+std::optional<ActionDialog<QList<ChatAction>>> deletion(const std::optional<ChatRow>& selected);
 
 } // namespace ChatFeedRoutes

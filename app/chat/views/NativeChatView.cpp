@@ -216,23 +216,7 @@ void NativeChatView::present() {
 }
 
 void NativeChatView::askDeletion() {
-    deletion_.open(
-        [this]() -> std::optional<DialogRequest> {
-            if (!store().selectedForDeletion())
-                return std::nullopt;
-            DialogRequest request;
-            request.message = L(u"Удалить публикацию?"_s);
-            request.buttons = {L(u"Отмена"_s), L(u"Удалить"_s)};
-            request.roles = {DialogRequest::Role::Cancel, DialogRequest::Role::Destructive};
-            return request;
-        },
-        [this](const DialogAnswer& answer) {
-            // Cleared at once, whatever closed the dialog; the deletion runs on.
-            const std::optional<ChatRow> post = store().selectedForDeletion();
-            QList<ChatAction> actions;
-            if (answer.button == 1 && post)
-                actions.append(ChatAction::of(ChatCall::Remove, *post));
-            actions.append(ChatAction::of(ChatCall::ClearDeletion));
-            emit chosen(actions, this);
-        });
+    deletion_.ask<QList<ChatAction>>(
+        [this] { return ChatFeedRoutes::deletion(store().selectedForDeletion()); },
+        [this](const QList<ChatAction>& actions) { emit chosen(actions, this); });
 }
