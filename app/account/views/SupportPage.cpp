@@ -31,21 +31,6 @@ QLineEdit* field(const QString& name, Published<QString>& bound) {
     return edit;
 }
 
-void setPlaceholder(QLineEdit& edit, const QString& text) {
-    if (edit.placeholderText() != text)
-        edit.setPlaceholderText(text);
-}
-
-void setPlaceholder(FittedTextEdit& edit, const QString& text) {
-    if (edit.placeholderText() != text)
-        edit.setPlaceholderText(text);
-}
-
-void setTitle(QPushButton& button, const QString& text) {
-    if (button.text() != text)
-        button.setText(text);
-}
-
 } // namespace
 
 SupportPage::SupportPage(NativeAccountStore& store, QWidget* parent)
@@ -220,30 +205,30 @@ void SupportPage::present() {
         tickets_->present(state.tickets);
         FramePieces::setVisible(*tickets_, !state.tickets.isEmpty());
         FramePieces::setText(*formTitle_, state.formTitle);
-        setPlaceholder(*name_, state.namePlaceholder);
-        setPlaceholder(*email_, state.emailPlaceholder);
-        setPlaceholder(*subject_, state.subjectPlaceholder);
-        setPlaceholder(*message_, state.messagePlaceholder);
+        name_->setPlaceholderText(state.namePlaceholder);
+        email_->setPlaceholderText(state.emailPlaceholder);
+        subject_->setPlaceholderText(state.subjectPlaceholder);
+        message_->setPlaceholderText(state.messagePlaceholder);
         showText(*name_, state.name);
         showText(*email_, state.email);
         showText(*subject_, state.subject);
         showText(*message_, state.message);
-        setTitle(*send_, state.sendTitle);
+        send_->setText(state.sendTitle);
         FramePieces::setEnabled(*send_, state.sendEnabled);
         return;
     }
     FramePieces::setText(*header_, state.header);
-    setTitle(*back_, state.backTitle);
+    back_->setText(state.backTitle);
     FramePieces::setEnabled(*back_, state.backEnabled);
-    setTitle(*older_, state.olderTitle);
+    older_->setText(state.olderTitle);
     FramePieces::setEnabled(*older_, state.olderEnabled);
     FramePieces::setVisible(*olderRow_, state.olderShown);
     if (!sameThread) {
         cardsMadeFrom_ = messages;
         messages_->present(state.messages);
     }
-    setPlaceholder(*reply_, state.replyPlaceholder);
+    reply_->setPlaceholderText(state.replyPlaceholder);
     showText(*reply_, state.replyDraft);
-    setTitle(*replyButton_, state.replyTitle);
+    replyButton_->setText(state.replyTitle);
     FramePieces::setEnabled(*replyButton_, state.replyEnabled);
 }
