@@ -22,8 +22,7 @@ AIChatRoutes::Chat AIChatRoutes::chat(const Input& input) {
     Chat shown;
     shown.title = u"Velmora AI"_s; // the product's name, the same in every language
     shown.modelName = L(u"Модель"_s);
-    for (const NativeAIStore::Model& model : NativeAIStore::models)
-        shown.models.append({model.id, model.name, AIAction::of(AICall::ChooseModel, model.id)});
+    shown.models = modelOptions(AICall::ChooseModel);
     shown.model = input.model;
     shown.modelEnabled = !input.busy;
     shown.newChatTitle = L(u"＋ Новый чат"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AIAction.h"
+#include "AIModelPicker.h"
 #include "NativeAIStore.h"
 #include "ViewDialog.h"
 
@@ -23,12 +24,7 @@ struct Input {
 
 Input inputOf(const NativeAIStore& store);
 
-struct ModelOption {
-    QString id;
-    QString name; // as written, in every language
-    AIAction choose;
-    friend bool operator==(const ModelOption&, const ModelOption&) = default;
-};
+using ModelOption = AIModelOption;
 
 struct ChatRow {
     qint64 id = 0;

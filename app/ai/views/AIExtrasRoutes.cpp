@@ -82,8 +82,7 @@ Extras extras(const Input& input) {
     shown.refreshTitle = L(u"Обновить"_s);
     shown.refreshEnabled = !input.busy;
     shown.modelLabel = L(u"Модель"_s);
-    for (const NativeAIStore::Model& model : NativeAIStore::models)
-        shown.models.append({model.id, model.name, AIAction::of(AICall::ChooseExtrasModel, model.id)});
+    shown.models = modelOptions(AICall::ChooseExtrasModel);
     shown.model = input.model;
     shown.modelEnabled = !input.busy;
     shown.note = input.note;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AIAction.h"
+#include "AIModelPicker.h"
 #include "NativeAIExtrasStore.h"
 #include "ViewDialog.h"
 
@@ -30,12 +31,7 @@ struct Input {
 
 Input inputOf(const NativeAIExtrasStore& store);
 
-struct ModelOption {
-    QString id;
-    QString name; // as written, in every language
-    AIAction choose;
-    friend bool operator==(const ModelOption&, const ModelOption&) = default;
-};
+using ModelOption = AIModelOption;
 
 struct MemoryCard {
     qint64 id = 0;

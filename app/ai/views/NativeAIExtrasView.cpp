@@ -235,14 +235,7 @@ void NativeAIExtrasView::present() {
     refresh_->setText(shown_.refreshTitle);
     FramePieces::setEnabled(*refresh_, shown_.refreshEnabled);
     FramePieces::setText(*modelLabel_, shown_.modelLabel);
-    if (models_->count() != shown_.models.size()) {
-        models_->clear();
-        for (const AIExtrasRoutes::ModelOption& option : std::as_const(shown_.models))
-            models_->addItem(option.name, option.id);
-    }
-    models_->setAccessibleName(shown_.modelLabel);
-    if (const int chosenModel = models_->findData(shown_.model); models_->currentIndex() != chosenModel)
-        models_->setCurrentIndex(chosenModel);
+    showModels(*models_, shown_.models, shown_.model, shown_.modelLabel);
     FramePieces::setEnabled(*models_, shown_.modelEnabled);
     FramePieces::setText(*note_, shown_.note);
     FramePieces::setVisible(*note_, !shown_.note.isEmpty());

@@ -271,14 +271,7 @@ void NativeAIView::present() {
     }
 
     FramePieces::setText(*title_, shown_.title);
-    if (models_->count() != shown_.models.size()) {
-        models_->clear();
-        for (const AIChatRoutes::ModelOption& option : std::as_const(shown_.models))
-            models_->addItem(option.name, option.id);
-        models_->setAccessibleName(shown_.modelName);
-    }
-    if (const int chosenModel = models_->findData(shown_.model); models_->currentIndex() != chosenModel)
-        models_->setCurrentIndex(chosenModel);
+    showModels(*models_, shown_.models, shown_.model, shown_.modelName);
     FramePieces::setEnabled(*models_, shown_.modelEnabled);
     newChat_->setText(shown_.newChatTitle);
     FramePieces::setEnabled(*newChat_, shown_.newChatEnabled);
