@@ -253,6 +253,6 @@ void ChatMessengerPane::present() {
         messages_->verticalScrollBar()->setValue(0);
 
     FramePieces::setEnabled(*attach_, shown_.attachEnabled);
-    draft_->setText(input.messageDraft);
+    showText(*draft_, input.messageDraft);
     FramePieces::setEnabled(*send_, shown_.sendEnabled);
 }

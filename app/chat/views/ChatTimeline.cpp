@@ -216,7 +216,7 @@ void ChatTimeline::present() {
     if (shown_.composer) {
         composer_ = ChatFeedRoutes::composer(input);
         draft_->setPlaceholderText(composer_.placeholder);
-        draft_->setText(store_.draft());
+        showText(*draft_, store_.draft());
         FramePieces::setText(*counter_, composer_.counter);
         publish_->setText(composer_.publishTitle);
         FramePieces::setEnabled(*publish_, composer_.publishEnabled);
