@@ -160,9 +160,8 @@ TEST(AIExtrasRoutesTest, MemoryCardsNameTheirOwnMemory) {
     EXPECT_EQ(shown.memories[1].edit, AIAction::of(AICall::EditMemory, qint64(2)));
     EXPECT_EQ(shown.memories[1].askDelete, AIAction::of(AICall::AskDeleteMemory, qint64(2)));
     // Only the button text tells a memory left out from one taken into account.
-    MemoryCard left = shown.memories[1];
-    MemoryCard taken = shown.memories[0];
-    left.toggleTitle = taken.toggleTitle;
+    const MemoryCard& left = shown.memories[1];
+    const MemoryCard& taken = shown.memories[0];
     EXPECT_EQ(left.editTitle, taken.editTitle);
     EXPECT_EQ(left.deleteTitle, taken.deleteTitle);
     EXPECT_TRUE(left.enabled && taken.enabled);
