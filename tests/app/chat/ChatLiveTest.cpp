@@ -206,7 +206,8 @@ TEST_F(ChatLive, ARefusedHandshakeDropsOnlyTheTokenItUsed) {
     chatStore->startBackground();
     settle();
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(saved().token, u""_s);
+    // The dropped token is written away on a worker: waited for, as the other ends of a token are.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saved().token.isEmpty(); }, 5000));
     EXPECT_FALSE(chatStore->authenticated());
 
     refuseNext = 0;
