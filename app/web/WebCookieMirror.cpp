@@ -2,6 +2,7 @@
 
 #include "CookieStore.h"
 #include "Service.h"
+#include "SessionCookie.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -54,6 +55,18 @@ void deleteInEngine(QWebEngineCookieStore& web, const QNetworkCookie& cookie) {
     setInEngine(web, expired);
 }
 
+// The engine's deletion by name: every session cookie that a request for the portal root would carry,
+// host-only or of a domain, whatever its value (the portal sets its session for the whole site).
+void forgetSessionsInEngine(QWebEngineCookieStore& web) {
+    QUrl root = Service::base();
+    root.setPath(u"/"_s);
+    web.deleteCookie(QNetworkCookie(sessionCookieName.toUtf8()), root);
+}
+
+bool hasExpired(const QNetworkCookie& cookie) {
+    return !cookie.isSessionCookie() && cookie.expirationDate() <= QDateTime::currentDateTimeUtc();
+}
+
 } // namespace
 
 WebCookieMirror::WebCookieMirror(CookieStore& app, QWebEngineCookieStore& web, QObject* parent)
@@ -67,8 +80,12 @@ QCoro::Task<> WebCookieMirror::start() {
     connect(&app_, &CookieStore::cookieDeleted, this, &WebCookieMirror::appDeleted);
     connect(&web_, &QWebEngineCookieStore::cookieAdded, this, &WebCookieMirror::webAdded);
     connect(&web_, &QWebEngineCookieStore::cookieRemoved, this, &WebCookieMirror::webRemoved);
-    // Seeded before this returns: the engine starts when its first page is made, and that page's first
-    // request must already carry the session. On the store's own thread the snapshot answers at once.
+    // The engine keeps its cookies on disk, and the application may have signed out or in while it was
+    // not running: the sessions it kept go first, then the application's own are seeded. Both happen
+    // before this returns: the engine starts when its first page is made, and that page's first
+    // request must already carry the application's session and no other. The engine works through
+    // its store's calls in order. On the store's own thread the snapshot answers at once.
+    forgetSessionsInEngine(web_);
     std::optional<QList<QNetworkCookie>> cookies = app_.blockingSnapshot(std::chrono::milliseconds(0));
     if (!cookies) {
         cookies = co_await app_.allCookies();
@@ -85,6 +102,8 @@ void WebCookieMirror::appSet(const QNetworkCookie& cookie) {
     if (mirrored_.value(id) == form(cookie))
         return;
     mirrored_.insert(id, form(cookie));
+    if (!hasExpired(cookie))
+        webSetsInFlight_.insert(id);
     setInEngine(web_, cookie);
 }
 
@@ -103,6 +122,7 @@ void WebCookieMirror::appDeleted(const QNetworkCookie& cookie) {
 
 void WebCookieMirror::webAdded(const QNetworkCookie& cookie) {
     const QString id = identity(cookie);
+    webSetsInFlight_.remove(id);
     if (mirrored_.value(id) == form(cookie))
         return;
     mirrored_.insert(id, form(cookie));
@@ -114,8 +134,9 @@ void WebCookieMirror::webAdded(const QNetworkCookie& cookie) {
 
 void WebCookieMirror::webRemoved(const QNetworkCookie& cookie) {
     const QString id = identity(cookie);
-    // Only the cookie both sides hold: an overwrite in the engine removes the old form first.
-    if (!mirrored_.contains(id) || mirrored_.value(id) != form(cookie))
+    // Only the cookie both sides hold: an overwrite in the engine removes the old form first, and so
+    // does the start's clearing of kept sessions, even where the old form is the application's own.
+    if (webSetsInFlight_.contains(id) || !mirrored_.contains(id) || mirrored_.value(id) != form(cookie))
         return;
     mirrored_.remove(id);
     ++ownAppDeletes_[id];

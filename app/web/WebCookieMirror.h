@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QNetworkCookie>
 #include <QObject>
+#include <QSet>
 #include <qcoro/qcorotask.h>
 
 class CookieStore;
@@ -18,8 +19,9 @@ class WebCookieMirror : public QObject {
 public:
     WebCookieMirror(CookieStore& app, QWebEngineCookieStore& web, QObject* parent = nullptr);
 
-    // Copies the application's cookies into the engine (before it returns, on the store's thread), then
-    // follows changes on both sides.
+    // Makes the engine's portal sessions the application's, removals included, and copies the
+    // application's cookies into the engine (before it returns, on the store's thread), then follows
+    // changes on both sides.
     QCoro::Task<> start();
 
 private:
@@ -38,4 +40,7 @@ private:
     QHash<QString, QString> appDomain_;
     // Deletions the mirror asked of the application's store, whose echoes it drops.
     QHash<QString, int> ownAppDeletes_;
+    // Identities the mirror wrote into the engine whose copy has not come back yet: a removal the
+    // engine reports for one of them makes way for that copy and goes no further.
+    QSet<QString> webSetsInFlight_;
 };

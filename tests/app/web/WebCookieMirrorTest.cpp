@@ -8,6 +8,7 @@
 #include "HubWebView.h"
 #include "MemoryUserDefaults.h"
 #include "ModelHarness.h"
+#include "SessionCookie.h"
 #include "TestTunnel.h"
 #include "VelmoraModel.h"
 #include "WebProfile.h"
@@ -76,6 +77,23 @@ QNetworkCookie nativeCookie(const QString& host, const QByteArray& name = "nativ
     cookie.setPath(u"/"_s);
     cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
     return cookie;
+}
+
+// The values of the portal sessions in the application's store.
+QList<QByteArray> sessionValues(CookieStore& cookies) {
+    QList<QByteArray> values;
+    for (const QNetworkCookie& cookie : QCoro::waitFor(cookies.allCookies()))
+        if (cookie.name() == sessionCookieName.toUtf8())
+            values.append(cookie.value());
+    return values;
+}
+
+// The session value a request sent; empty for none.
+QByteArray sentSession(const FakeRequest& request) {
+    for (const QNetworkCookie& cookie : QNetworkCookie::parseCookies(request.header("Cookie")))
+        if (cookie.name() == sessionCookieName.toUtf8())
+            return cookie.value();
+    return {};
 }
 
 } // namespace
@@ -217,4 +235,80 @@ TEST(WebCookieMirrorTest, APageMadeAsTheMirrorStartsCarriesTheSession) {
     launch.load(portal.server.url(u"/echo"_s));
     const QByteArray header = portal.server.requests(u"/echo"_s).first().header("Cookie");
     EXPECT_TRUE(header.contains("velmoravpn_session=s1")) << header.toStdString();
+}
+
+// What the application did with its session while the engine was not running holds for the pages from
+// the engine's first request on, and the start never drops the application's session on the way. A
+// portal page that renews whatever session it receives, as the portal does, must not bring an old one
+// back into the application.
+TEST(WebCookieMirrorTest, TheEnginesKeptSessionFollowsTheApplicationAcrossARestart) {
+    enum class Between { Nothing, SignOut, SignInAnew };
+    struct Case {
+        const char* name;
+        Between between;
+        QByteArray session; // what the pages send and the application holds afterwards; empty for none
+    };
+    const Case cases[] = {
+        {"signed out", Between::SignOut, {}},
+        {"still signed in", Between::Nothing, "s1"},
+        {"signed in as another account", Between::SignInAnew, "s2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> held =
+            c.session.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{c.session};
+        FakePortal portal;
+        WebTestFolder dir;
+        portal.server.route(u"/login"_s,
+                            FakeResponse::text("<p>signed in</p>")
+                                .settingCookies({FakePortal::sessionSetCookie("s1", "; Max-Age=86400")}));
+        portal.server.route(u"/echo"_s, FakeResponse::text("<p>echo</p>"));
+        portal.server.route(u"/kino"_s, [](const FakeRequest& request) {
+            const QByteArray session = sentSession(request);
+            const FakeResponse page = FakeResponse::text("<p>films</p>");
+            return session.isEmpty()
+                       ? page
+                       : page.settingCookies({FakePortal::sessionSetCookie(session, "; Max-Age=172800")});
+        });
+        {
+            Launch first(dir);
+            first.load(portal.server.url(u"/login"_s));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sessionValues(first.cookies).size() == 1; }, 10000));
+        }
+        {
+            // No engine runs now.
+            CookieStore cookies(dir.filePath(u"cookies.json"_s));
+            MemoryUserDefaults defaults;
+            HttpTransport transport;
+            FakeClock clock(QDateTime::currentDateTimeUtc());
+            NoTunnel noTunnel(transport, clock);
+            ModelSeams seams(clock, transport, defaults);
+            VelmoraModel model(modelServices(defaults, cookies, transport, clock, noTunnel.tunnel, seams));
+            if (c.between == Between::SignOut)
+                model.logout();
+            if (c.between == Between::SignInAnew) {
+                QNetworkCookie session = nativeCookie(u"127.0.0.1"_s, "velmoravpn_session", "s2");
+                session.setSecure(true);
+                session.setHttpOnly(true);
+                QCoro::waitFor(cookies.setCookie(session));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sessionValues(cookies) == held; }, 10000));
+        }
+
+        Launch second(dir, u"web"_s, false);
+        int sessionsDropped = 0;
+        QObject::connect(&second.cookies, &CookieStore::cookieDeleted, [&](const QNetworkCookie& cookie) {
+            sessionsDropped += cookie.name() == sessionCookieName.toUtf8();
+        });
+        second.load(portal.server.url(u"/echo"_s));
+        EXPECT_EQ(sentSession(portal.server.requests(u"/echo"_s).first()), c.session);
+        QTest::qWait(300);
+        EXPECT_EQ(sessionsDropped, 0);
+
+        second.load(portal.server.url(u"/kino"_s));
+        EXPECT_EQ(sentSession(portal.server.requests(u"/kino"_s).first()), c.session);
+        // The page's renewal, if any, reaches the application's store.
+        QTest::qWait(300);
+        EXPECT_EQ(sessionValues(second.cookies), held);
+    }
 }
