@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
 
+#include <QJsonArray>
 #include <QMutex>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -138,6 +139,48 @@ TEST_F(SyncFaultsTest, NoUsableListingEndsThePassWithoutAChange) {
         EXPECT_FALSE(sync->paused());
     }
     EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
+}
+
+TEST_F(SyncFaultsTest, AListingWithAnEntryItCannotReadChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(QJsonObject&)> spoil;
+    };
+    const Case cases[] = {
+        {"a null path", [](QJsonObject& item) { item[u"path"_s] = QJsonValue::Null; }},
+        {"no path", [](QJsonObject& item) { item.remove(u"path"_s); }},
+        {"a number for a path", [](QJsonObject& item) { item[u"path"_s] = 7; }},
+        {"a list for a path", [](QJsonObject& item) { item[u"path"_s] = QJsonArray{item[u"path"_s]}; }},
+    };
+    // Whichever entry is spoilt (a file's, a folder's, or every one), nothing on the Mac looks deleted.
+    for (const QString& spoilt : {u"a.txt"_s, u"Docs"_s, QString()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " +
+                         (spoilt.isEmpty() ? "every entry" : spoilt.toStdString()));
+            SyncWorld w;
+            w.known(u"a.txt"_s, "a");
+            w.known(u"Docs/b.txt"_s, "b");
+            w.known(u"c.txt"_s, "c");
+            const auto mac = w.localContents();
+            const auto cloud = w.cloudContents();
+            const QByteArray state = w.stateBytes();
+            w.cloud.editTree([&](QJsonObject& item) {
+                if (spoilt.isEmpty() || item[u"path"_s].toString() == spoilt)
+                    c.spoil(item);
+            });
+
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
+            EXPECT_EQ(w.sync->status(), noConnection);
+            EXPECT_EQ(w.localContents(), mac);
+            EXPECT_TRUE(w.trashContents().empty());
+            EXPECT_EQ(w.cloudContents(), cloud);
+            EXPECT_EQ(w.stateBytes(), state);
+
+            w.cloud.editTree({});
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s}) << "in step as before";
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+        }
+    }
 }
 
 TEST_F(SyncFaultsTest, ASilentTransferFailsAtItsIdleTimeOut) {
