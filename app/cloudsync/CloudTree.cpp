@@ -63,9 +63,11 @@ std::optional<SyncListing> parse(const QByteArray& body) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
+        // Left out, an entry whose path cannot be read would look deleted in the cloud and send its Mac
+        // copy to the Trash: such a tree is no listing at all.
         const QJsonValue path = object.value(QLatin1StringView("path"));
         if (!path.isString())
-            continue;
+            return std::nullopt;
         std::optional<QString> spelling = tidyPath(path.toString());
         if (!spelling)
             continue;

@@ -106,17 +106,23 @@ bool SyncPass::upload(Path& path) {
     return true;
 }
 
-std::optional<QString> SyncPass::receive(const Path& path, const QString& macFolder,
-                                         const FileOperations::Folder& folder) {
+std::optional<SyncPass::Received> SyncPass::receive(const Path& path, const QString& macFolder,
+                                                    const FileOperations::Folder& folder) {
     const std::optional<QString> name =
         sync_.fetch("GET", QStringLiteral("api/cloud/download"), {{QStringLiteral("path"), path.r->spelling}},
                     mac_.path(macFolder), cookie_);
-    // It arrived owner-only; in the user's folder it gets the mode of any new file.
-    if (name && !FileOperations::giveNewFileMode(folder, *name)) {
+    if (!name)
+        return std::nullopt;
+    // Bytes other than the listing announced are not the version the pass decided on (or the listing is
+    // wrong about it): taken as a change, they would be copied and sent back on every pass. It arrived
+    // owner-only; in the user's folder it gets the mode of any new file.
+    const std::optional<struct stat> arrived = FileOperations::statAt(folder, *name);
+    if (!arrived || qint64(arrived->st_size) != path.r->size ||
+        !FileOperations::giveNewFileMode(folder, *name)) {
         FileOperations::removeFile(folder, *name);
         return std::nullopt;
     }
-    return name;
+    return Received{*name, *arrived};
 }
 
 bool SyncPass::download(Path& path) {
@@ -126,23 +132,20 @@ bool SyncPass::download(Path& path) {
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(target), true);
     if (!folder)
         return false; // a link or a file on the way
-    const std::optional<QString> received = receive(path, SyncPaths::parent(target), *folder);
+    const std::optional<Received> received = receive(path, SyncPaths::parent(target), *folder);
     if (!received)
         return false;
-    const std::optional<struct stat> arrived = FileOperations::statAt(*folder, *received);
     // A file the Mac had listed is replaced only while it is still as listed, so an edit made during
     // the download is never overwritten; where the Mac had nothing, nothing that appeared meanwhile is.
     const SyncItem* listed = path.l;
-    const bool placed =
-        arrived &&
-        (listed ? stillAsListed(*folder, name, *listed) && FileOperations::replace(*folder, *received, name)
-                : FileOperations::moveNoReplace(*folder, *received, *folder, name));
+    const bool placed = listed ? stillAsListed(*folder, name, *listed) &&
+                                     FileOperations::replace(*folder, received->name, name)
+                               : FileOperations::moveNoReplace(*folder, received->name, *folder, name);
     if (!placed) {
-        FileOperations::removeFile(*folder, *received);
+        FileOperations::removeFile(*folder, received->name);
         return false;
     }
-    record(path, Written::Mac,
-           SyncItem{false, qint64(arrived->st_size), FileOperations::modificationTime(*arrived), target});
+    record(path, Written::Mac, received->as(target));
     return true;
 }
 
@@ -155,22 +158,22 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
     if (!folder)
         return false;
     // The cloud's version first: until it is here whole, the Mac's stays where it is.
-    const std::optional<QString> received = receive(path, SyncPaths::parent(l.spelling), *folder);
+    const std::optional<Received> received = receive(path, SyncPaths::parent(l.spelling), *folder);
     if (!received)
         return false;
-    const std::optional<struct stat> arrived = FileOperations::statAt(*folder, *received);
-    if (!arrived || !stillAsListed(*folder, name, l)) {
-        FileOperations::removeFile(*folder, *received);
+    const QString& arrived = received->name;
+    if (!stillAsListed(*folder, name, l)) {
+        FileOperations::removeFile(*folder, arrived);
         return false;
     }
     if (sameSize) {
-        const std::optional<bool> same = sameBytes(*folder, *received, name);
+        const std::optional<bool> same = sameBytes(*folder, arrived, name);
         if (!same || !stillAsListed(*folder, name, l)) {
-            FileOperations::removeFile(*folder, *received);
+            FileOperations::removeFile(*folder, arrived);
             return false;
         }
         if (*same) { // one file on both sides: nothing to keep apart
-            FileOperations::removeFile(*folder, *received);
+            FileOperations::removeFile(*folder, arrived);
             record(path, Written::Mac, l);
             return true;
         }
@@ -195,22 +198,21 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
         }
     }
     if (copy.isEmpty()) {
-        FileOperations::removeFile(*folder, *received);
+        FileOperations::removeFile(*folder, arrived);
         return false;
     }
 
-    const bool placed = linked ? FileOperations::replace(*folder, *received, name)
-                               : FileOperations::moveNoReplace(*folder, *received, *folder, name);
+    const bool placed = linked ? FileOperations::replace(*folder, arrived, name)
+                               : FileOperations::moveNoReplace(*folder, arrived, *folder, name);
     if (!placed) {
-        FileOperations::removeFile(*folder, *received);
+        FileOperations::removeFile(*folder, arrived);
         if (linked)
             FileOperations::removeFile(*folder, copy); // the file still has its own name
         else
             record(path, Written::Removed); // it lives on only under the copy name
         return false;
     }
-    record(path, Written::Mac,
-           SyncItem{false, qint64(arrived->st_size), FileOperations::modificationTime(*arrived), l.spelling});
+    record(path, Written::Mac, received->as(l.spelling));
     return true;
 }
 

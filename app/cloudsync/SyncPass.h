@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 class CloudSync;
@@ -71,9 +72,18 @@ private:
     bool makeCloudFolder(Path& path);
     bool deleteInCloud(Path& path);
     bool makeMacFolder(Path& path);
-    // Receives the cloud's version of `path` into a new file in `folder`, where it is to go.
-    std::optional<QString> receive(const Path& path, const QString& macFolder,
-                                   const FileOperations::Folder& folder);
+    // A cloud file received into a new file of the folder where it is to go, with what it is there.
+    struct Received {
+        QString name;
+        struct stat info;
+        SyncItem as(const QString& spelling) const {
+            return SyncItem{false, qint64(info.st_size), FileOperations::modificationTime(info), spelling};
+        }
+    };
+    // Receives the cloud's version of `path` into `folder`; nothing when it did not come whole at the
+    // size the listing gave.
+    std::optional<Received> receive(const Path& path, const QString& macFolder,
+                                    const FileOperations::Folder& folder);
 
     // Where a path is, or goes, on each side: the side's own spelling where it has the item or a parent.
     QString macPath(const QString& p) const;

@@ -148,6 +148,12 @@ void FakeCloud::setHooks(Hook before, Hook after) {
     after_ = std::move(after);
 }
 
+void FakeCloud::editTree(TreeEdit edit) {
+    QMutexLocker lock(&mutex_);
+    treeEdit_ = std::move(edit);
+    treeBody_.clear();
+}
+
 QStringList FakeCloud::log() const {
     QMutexLocker lock(&mutex_);
     return log_;
@@ -302,11 +308,15 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
     case Route::Tree: {
         if (treeBody_.isEmpty()) {
             QJsonArray items;
-            for (const auto& [path, node] : nodes_)
-                items.append(QJsonObject{{QStringLiteral("path"), path},
-                                         {QStringLiteral("dir"), node.dir},
-                                         {QStringLiteral("size"), qint64(node.bytes.size())},
-                                         {QStringLiteral("mtime"), node.mtime}});
+            for (const auto& [path, node] : nodes_) {
+                QJsonObject item{{QStringLiteral("path"), path},
+                                 {QStringLiteral("dir"), node.dir},
+                                 {QStringLiteral("size"), qint64(node.bytes.size())},
+                                 {QStringLiteral("mtime"), node.mtime}};
+                if (treeEdit_)
+                    treeEdit_(item);
+                items.append(item);
+            }
             treeBody_ =
                 QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);
         }

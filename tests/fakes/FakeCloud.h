@@ -45,6 +45,8 @@ public:
 
     // Runs on the server's thread with each request's log line, before or after it takes effect.
     using Hook = std::function<void(const QString& request)>;
+    // Rewrites each item of the tree replies, as a faulty server would; runs under the cloud's lock.
+    using TreeEdit = std::function<void(QJsonObject& item)>;
 
     // The cloud's routes on the fake portal's server, where the cloud lives.
     explicit FakeCloud(FakeHttpServer& server);
@@ -81,6 +83,8 @@ public:
     // Keys the "info" reply carries besides the figures (the storage plans).
     void setInfoExtra(const QJsonObject& extra);
     void setHooks(Hook before, Hook after);
+    // From now on every tree reply goes through `edit`; an empty one gives the true tree again.
+    void editTree(TreeEdit edit);
 
     // The requests answered, in order, each as "METHOD route value": "GET tree", "GET download a/b.txt",
     // "PUT upload a/b.txt" (folder and name joined), "POST mkdir a", "POST delete a/b.txt".
@@ -110,6 +114,7 @@ private:
     QJsonObject infoExtra_;
     Hook before_;
     Hook after_;
+    TreeEdit treeEdit_;
     QStringList log_;
     QStringList violations_;
 };

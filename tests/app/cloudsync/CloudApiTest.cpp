@@ -127,10 +127,14 @@ TEST_F(CloudApiTest, TreeReplies) {
         {"an array holding a number", R"({"items":[1]})", std::nullopt},
         {"an object and a number", R"({"items":[{"path":"a"},2]})", std::nullopt},
         {"a good reply with another status", R"({"items":[]})", std::nullopt, 500},
+        // An item the sync cannot name would look deleted in the cloud.
+        {"an item without a path", R"({"items":[{"path":"a"},{"dir":true}]})", std::nullopt},
+        {"a null path", R"({"items":[{"path":"a"},{"path":null}]})", std::nullopt},
+        {"a path that is a number", R"({"items":[{"path":"a"},{"path":7}]})", std::nullopt},
         {"fields and their defaults",
-         R"({"items":[{"path":"f"},{"dir":true},{"path":"s.txt","size":"12","mtime":"x"},)"
+         R"({"items":[{"path":"f"},{"path":"s.txt","size":"12","mtime":"x"},)"
          R"({"path":"n.bin","size":12.9,"mtime":1767268800.25},{"path":"d1","dir":1},{"path":"d2","dir":2},)"
-         R"({"path":"d3","dir":"true"},{"path":7}]})",
+         R"({"path":"d3","dir":"true"}]})",
          L{{u"f"_s, {false, 0, 0}},
            {u"s.txt"_s, {false, 0, 0}},
            {u"n.bin"_s, {false, 12, 1767268800.25}},

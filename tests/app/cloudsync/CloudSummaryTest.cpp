@@ -375,33 +375,49 @@ TEST_F(CloudSummaryTest, TheQueueEndsWithTheAccount) {
     const QString stopped = u"Аккаунт сменился — загрузка остановлена, остальные файлы не загружены"_s;
     struct Case {
         const char* name;
-        Route held;
+        std::optional<Route> held; // none: the session cookie's read, which answers on a later turn
         QStringList uploads;
     };
     const Case cases[] = {
         {"upload held", Route::Upload, {u"PUT upload С Mac/a.txt"_s}},
         {"listing held", Route::Tree, {}},
+        {"cookie read under way", std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePortalAccount account;
         CloudSummary queue{CloudSummaryServices{cookies, transport, clock}};
         queue.followAccount(account);
+        const auto changeAccount = [&] {
+            account.changeAccount();
+            EXPECT_EQ(queue.uploading(), stopped);
+            queue.upload(urls({write(u"c.txt"_s, "B's")})); // the next account's own drop goes ahead
+        };
         std::binary_semaphore release{0};
         std::atomic<bool> held = false;
-        cloud.fail(c.held, Fault{.gate = [&] {
-                       held = true;
-                       release.acquire();
-                   }});
+        if (c.held) {
+            cloud.fail(*c.held, Fault{.gate = [&] {
+                held = true;
+                release.acquire();
+            }});
+        } else {
+            // The line of a.txt's turn is set just before its cookie is asked for; the change comes
+            // queued after it, before the store's answer.
+            queue.uploading.setObserver([&](const QString&) {
+                if (!held && queue.uploading().startsWith(u"Загружаю «a.txt»"_s)) {
+                    held = true;
+                    QMetaObject::invokeMethod(&queue, changeAccount, Qt::QueuedConnection);
+                }
+            });
+        }
         cloud.clearLog();
         queue.upload(urls({write(u"a.txt"_s, "A's"), write(u"b.txt"_s, "A's too")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 10'000));
-
-        account.changeAccount();
-        EXPECT_EQ(queue.uploading(), stopped);
-        queue.upload(urls({write(u"c.txt"_s, "B's")})); // the next account's own drop goes ahead
-        release.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.busy(); }, 20'000));
+        if (c.held) {
+            changeAccount();
+            release.release();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.busy() && queue.uploading() != stopped; }, 20'000));
         QCoreApplication::processEvents();
 
         EXPECT_EQ(requests(u"upload"_s), c.uploads + QStringList{u"PUT upload С Mac/c.txt"_s});

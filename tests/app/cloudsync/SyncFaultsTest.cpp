@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
 
+#include <QJsonArray>
 #include <QMutex>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -138,6 +139,104 @@ TEST_F(SyncFaultsTest, NoUsableListingEndsThePassWithoutAChange) {
         EXPECT_FALSE(sync->paused());
     }
     EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
+}
+
+TEST_F(SyncFaultsTest, AListingWithAnEntryItCannotReadChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(QJsonObject&)> spoil;
+    };
+    const Case cases[] = {
+        {"a null path", [](QJsonObject& item) { item[u"path"_s] = QJsonValue::Null; }},
+        {"no path", [](QJsonObject& item) { item.remove(u"path"_s); }},
+        {"a number for a path", [](QJsonObject& item) { item[u"path"_s] = 7; }},
+        {"a list for a path", [](QJsonObject& item) { item[u"path"_s] = QJsonArray{item[u"path"_s]}; }},
+    };
+    // Whichever entry is spoilt (a file's, a folder's, or every one), nothing on the Mac looks deleted.
+    for (const QString& spoilt : {u"a.txt"_s, u"Docs"_s, QString()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " +
+                         (spoilt.isEmpty() ? "every entry" : spoilt.toStdString()));
+            SyncWorld w;
+            w.known(u"a.txt"_s, "a");
+            w.known(u"Docs/b.txt"_s, "b");
+            w.known(u"c.txt"_s, "c");
+            const auto mac = w.localContents();
+            const auto cloud = w.cloudContents();
+            const QByteArray state = w.stateBytes();
+            w.cloud.editTree([&](QJsonObject& item) {
+                if (spoilt.isEmpty() || item[u"path"_s].toString() == spoilt)
+                    c.spoil(item);
+            });
+
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
+            EXPECT_EQ(w.sync->status(), noConnection);
+            EXPECT_EQ(w.localContents(), mac);
+            EXPECT_TRUE(w.trashContents().empty());
+            EXPECT_EQ(w.cloudContents(), cloud);
+            EXPECT_EQ(w.stateBytes(), state);
+
+            w.cloud.editTree({});
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s}) << "in step as before";
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+        }
+    }
+}
+
+TEST_F(SyncFaultsTest, AListedSizeTheDownloadLacksNeverMultipliesCopies) {
+    // The tree lists every file one byte longer than what the download brings.
+    known(u"known.txt"_s, "in step");
+    known(u"edited.txt"_s, "v1");
+    write(u"edited.txt"_s, "mac edit", 1'767'000'100);
+    cloud.putFile(u"edited.txt"_s, "cloud edit");
+    write(u"both.txt"_s, "same");
+    cloud.putFile(u"both.txt"_s, "same");
+    write(u"mac.txt"_s, "mac only");
+    cloud.putFile(u"cloud.txt"_s, "cloud only");
+    const std::map<QString, QByteArray> originals = {{u"known.txt"_s, "in step"},
+                                                     {u"edited.txt"_s, "mac edit"},
+                                                     {u"both.txt"_s, "same"},
+                                                     {u"mac.txt"_s, "mac only"}};
+    cloud.editTree([](QJsonObject& item) {
+        if (!item[u"dir"_s].toBool())
+            item[u"size"_s] = item[u"size"_s].toInteger() + 1;
+    });
+    const auto copiesOf = [](const std::map<QString, QByteArray>& files, const QString& name) {
+        const QString base = name.chopped(4);
+        return std::count_if(files.begin(), files.end(), [&](const auto& file) {
+            return file.first != name && file.first.startsWith(base);
+        });
+    };
+    // Every Mac file is still there, its version under its name or in its one conflict copy.
+    const auto expectKept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto mac = localContents();
+        for (const auto& [name, bytes] : originals) {
+            EXPECT_TRUE(mac.count(name)) << name.toStdString();
+            EXPECT_LE(copiesOf(mac, name), 1) << name.toStdString();
+            EXPECT_TRUE(std::any_of(mac.begin(), mac.end(), [&](const auto& file) {
+                return file.second == bytes;
+            })) << bytes.toStdString();
+        }
+        for (const auto& [path, bytes] : mac)
+            EXPECT_LE(path.count(u"(копия с Mac)"_s), 1) << path.toStdString();
+        EXPECT_LE(cloudContents().size(), 2 * originals.size() + 1);
+        EXPECT_TRUE(noLeftovers());
+    };
+
+    for (int pass = 0; pass < 10; ++pass) {
+        runPass();
+        EXPECT_TRUE(sync->status().startsWith(u"Не удалось синхронизировать файлов: "_s))
+            << sync->status().toStdString();
+    }
+    expectKept("while the sizes are wrong");
+    EXPECT_FALSE(QFile::exists(local(u"cloud.txt"_s)));
+
+    cloud.editTree({});
+    EXPECT_TRUE(converge());
+    expectKept("once they are right again");
+    EXPECT_EQ(read(u"cloud.txt"_s), "cloud only");
+    EXPECT_EQ(cloud.files(), localContents());
 }
 
 TEST_F(SyncFaultsTest, ASilentTransferFailsAtItsIdleTimeOut) {

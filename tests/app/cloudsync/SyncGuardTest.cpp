@@ -82,9 +82,23 @@ TEST(SyncGuard, AMissingFolderWithAKnownStatePauses) {
     EXPECT_EQ(fresh.read(u"b.txt"_s), "b");
 }
 
-TEST(SyncGuard, ResumingAfterItTrippedCarriesThoseDeletionsOutOnce) {
-    for (const bool onMac : {true, false}) {
-        SCOPED_TRACE(onMac ? "gone from the Mac" : "gone from the cloud");
+TEST(SyncGuard, OnlyAResumeAfterItTrippedCarriesThoseDeletionsOutOnce) {
+    struct Resume {
+        const char* what;
+        bool onMac;
+        bool pausedByHand; // the files vanish during a pause by hand, not one the guard made
+    };
+    const Resume cases[] = {
+        {"gone from the Mac", true, false},
+        {"gone from the cloud", false, false},
+        {"gone from the Mac during a pause by hand", true, true},
+        {"gone from the cloud during a pause by hand", false, true},
+    };
+    const QString guardText = u"Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте "
+                              u"папку и нажмите «Продолжить»."_s;
+    for (const Resume& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool onMac = c.onMac;
         SyncWorld w;
         w.sync->setEnabled(true);
         const auto path = [](int i) { return u"f%1.txt"_s.arg(i, 3, 10, QChar(u'0')); };
@@ -97,17 +111,33 @@ TEST(SyncGuard, ResumingAfterItTrippedCarriesThoseDeletionsOutOnce) {
             for (int i = from; i < to; ++i)
                 onMac ? (void)QFile::remove(w.local(path(i))) : w.cloud.remove(path(i));
         };
+        if (c.pausedByHand) {
+            w.sync->togglePause();
+            ASSERT_TRUE(w.sync->paused());
+        }
         vanish(0, 110);
-        w.runPass();
-        ASSERT_TRUE(w.sync->paused());
+        if (!c.pausedByHand) {
+            w.runPass();
+            ASSERT_TRUE(w.sync->paused());
+        }
 
-        // «Продолжить»: the user has looked at the folder, and those files are meant to go.
+        // «Продолжить»
         w.sync->togglePause();
         w.scheduler.advance(0ms);
         std::atomic<bool> done = false;
         w.sync->enqueue([&] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60'000));
         QCoreApplication::processEvents();
+        if (c.pausedByHand) {
+            // The user paused before anything vanished, so approved nothing: the guard stops the pass.
+            EXPECT_TRUE(w.sync->paused());
+            EXPECT_EQ(w.sync->status(), guardText);
+            EXPECT_EQ(w.cloudContents().size(), onMac ? 200u : 90u);
+            EXPECT_EQ(w.localContents().size(), onMac ? 90u : 200u);
+            EXPECT_TRUE(w.trashContents().empty());
+            continue;
+        }
+        // After the guard tripped, the user has looked at the folder, and those files are meant to go.
         EXPECT_FALSE(w.sync->paused());
         EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s)) << w.sync->status().toStdString();
         EXPECT_EQ(w.cloudContents().size(), 90u);
