@@ -1,5 +1,6 @@
 // Support tickets: the list, one ticket with its older pages, replies and new tickets.
 #include "NativeAccountStore.h"
+#include "SentDraft.h"
 #include "TextRules.h"
 #include "Translation.h"
 
@@ -82,7 +83,7 @@ QCoro::Task<> NativeAccountStore::replySupportSteps() {
         throw Failure(L(u"Введите сообщение до 8000 символов."_s));
     const std::optional<QJsonObject> body = QJsonObject{{u"message"_s, text}};
     co_await call(ticketPath(ticket) + u"/reply"_s, u"POST"_s, body);
-    replyDraft.set({});
+    SentDraft::clear(replyDraft, text);
     co_await supportReload();
     note.set(L(u"Сообщение отправлено."_s));
 }
@@ -103,7 +104,7 @@ QCoro::Task<> NativeAccountStore::sendSupportSteps() {
     if (id < 1)
         throw Failure(L(
             u"Не удалось подтвердить создание обращения. Проверьте ответ в боте перед повторной отправкой."_s));
-    message.set({});
+    SentDraft::clear(message, text);
     note.set(L(u"Обращение №"_s + QString::number(id) +
                u" отправлено. Ответ придёт в Telegram или на указанную почту."_s));
 }

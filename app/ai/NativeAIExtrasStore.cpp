@@ -8,6 +8,7 @@
 #include "NativeAIStore.h"
 #include "PaymentLink.h"
 #include "PaymentStatus.h"
+#include "SentDraft.h"
 #include "TextRules.h"
 #include "Translation.h"
 #include "UrlOpener.h"
@@ -141,7 +142,7 @@ QCoro::Task<> NativeAIExtrasStore::addSteps() {
     co_await client_.json(path, u"POST"_s, body);
     if (!self)
         co_return;
-    draft.set({});
+    SentDraft::clear(draft, content);
     co_await reload();
 }
 

@@ -1,5 +1,6 @@
 #include "ChatFeedReplies.h"
 #include "NativeChatStore.h"
+#include "SentDraft.h"
 #include "Translation.h"
 
 #include <QJsonArray>
@@ -171,7 +172,7 @@ QCoro::Task<> NativeChatStore::publishDraft() {
     co_await std::move(call);
     if (!guard.ok())
         co_return;
-    draft.set(QString());
+    SentDraft::clear(draft, said);
     postIdentity_.clear();
     co_await load(false);
 }

@@ -3,6 +3,7 @@
 #include "ChatMessageRead.h"
 #include "NativeChatCrypto.h"
 #include "NativeChatStore.h"
+#include "SentDraft.h"
 #include "Translation.h"
 
 #include <QJsonArray>
@@ -154,9 +155,10 @@ QCoro::Task<> NativeChatStore::sendText() {
     QCoro::Task<> posting = sendPayload(chat, payload);
     co_await std::move(posting);
     requireAccount(guard);
-    drafts_.insert(chat, QString());
     if (selectedChat() == chat)
-        messageDraft.set(QString());
+        SentDraft::clear(messageDraft, said);
+    else if (SentDraft::unchanged(drafts_.value(chat), said))
+        drafts_.insert(chat, QString());
     co_await loadMessages();
 }
 

@@ -1,5 +1,5 @@
-// The AI hub's view over a real hub state: the picker's order of writes, its enabling, the section view
-// made on each switch, and that a hub nobody looked at sent nothing.
+// The AI hub's view over a real hub state: the picker's titles and order of writes, its enabling, the
+// section view made on each switch, and that a hub nobody looked at sent nothing.
 #include "AIViewFixture.h"
 #include "NativeAIHubView.h"
 #include "NativeAIMediaStore.h"
@@ -58,6 +58,27 @@ TEST_F(AIHubViewTest, PickingWritesTheExtrasSectionFirstAndOnlyForItsTwoSections
         EXPECT_EQ(log, c.log);
     }
     EXPECT_EQ(hub.extras().section(), u"memory"_s) << "the last of its own sections";
+}
+
+// Each segment shows its own title and chooses its own section.
+TEST_F(AIHubViewTest, EachSegmentIsTitledAndChoosesItsOwnSection) {
+    NativeAIHubView view(hub, services);
+    const struct {
+        const char* key;
+        QString title;
+    } cases[] = {
+        {"images", u"Изображения"_s}, {"videos", u"Видео"_s}, {"memory", u"Память"_s},
+        {"purchase", u"Запросы"_s},   {"chat", u"Диалоги"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        auto* segment = view.findChild<QAbstractButton*>(u"aiSection."_s + key);
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->text(), c.title);
+        choose(view, key);
+        EXPECT_EQ(hub.section(), key);
+    }
 }
 
 TEST_F(AIHubViewTest, ThePickerWaitsForTheExtrasStoreOnlyAndAnUnknownSectionShowsTheChat) {

@@ -1,7 +1,7 @@
 // The image and video sections: what their presenter shows for a table of store states, then the view over
-// the real media store and model against the fake portal: the controls while busy, the pack confirmation,
-// the poll for unfinished results, thumbnails asked only for cards in view, the preview's file on every way
-// out, and pictures.
+// the real media store and model against the fake portal: the controls while busy, the format picker, the
+// pack confirmation, the poll for unfinished results, thumbnails asked only for cards in view, the
+// preview's file on every way out, and pictures.
 #include "AIMediaRoutes.h"
 #include "AIMediaStoreFixture.h"
 #include "DemoAI.h"
@@ -233,6 +233,31 @@ TEST_F(AIMediaViewTest, HeaderPhotoButtonsAndCardButtons) {
     const QString file = openPreview();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(labelsNotPlain(*view), QStringList());
+}
+
+// Each format the picker offers, chosen there, is the one the store sends.
+TEST_F(AIMediaViewTest, EachFormatOfThePickerIsTheOneItNames) {
+    show(u"images"_s);
+    auto* picker = child<QComboBox>(u"aiMediaPicker"_s);
+    const struct {
+        QString title;
+        QString format;
+    } cases[] = {
+        {u"Изображение"_s, u""_s}, {u"Превью YouTube"_s, u"yt"_s}, {u"Обложка поста"_s, u"post"_s},
+        {u"Квадрат"_s, u"sq"_s},   {u"Сторис"_s, u"story"_s},
+    };
+    ASSERT_EQ(picker->count(), std::size(cases));
+    for (int index = 0; index < picker->count(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(picker->itemText(index), cases[index].title);
+        media->format.set(u"none"_s); // so that every choice changes the store
+        runEventTurns();
+        picker->setCurrentIndex(index);
+        emit picker->activated(index); // as a choice of the user's
+        EXPECT_EQ(media->format(), cases[index].format);
+        runEventTurns();
+        EXPECT_EQ(picker->currentIndex(), index);
+    }
 }
 
 TEST_F(AIMediaViewTest, OnlyConfirmingThePayDialogBuysThePackItRead) {

@@ -1,6 +1,7 @@
 // The chat screen over the real store against the fake chat server: the header and tab bar, presence
-// and the 5 s poll, the composers, the delete confirmation, post images, the messenger pane, untrusted
-// text, and pictures in both languages at both sizes.
+// and the 5 s poll, the composers, the delete confirmation, the store call of each control, post images,
+// the messenger pane, untrusted text, and pictures in both languages at both sizes.
+#include "ChatFeedReplies.h"
 #include "ChatImageLoaders.h"
 #include "ChatMessengerPane.h"
 #include "ChatTimeline.h"
@@ -15,6 +16,7 @@
 #include "ScreenshotCheck.h"
 #include "Translation.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -282,6 +284,121 @@ TEST_F(ChatView, DeletingAsksFirstAndClearsTheChoiceAtOnce) {
     }
     seams.dialogs.held = false;
     EXPECT_FALSE(chat.feed().post(mine).has_value());
+}
+
+// Each control, pressed in the screen, makes its own store call on its own row: the first request it
+// sends, or the dialog or file chooser the store opens for it.
+TEST_F(ChatView, EachControlCallsTheStoreForItsOwnRow) {
+    FakeChatFeed& feed = chat.feed();
+    feed.addProfile(chatUser, u"Я"_s, u"me"_s);
+    feed.addProfile(502, u"Анна"_s, u"anna"_s);
+    feed.addProfile(503, u"Борис"_s, u"boris"_s);
+    const qint64 oldest = feed.addPost(503, u"давнее"_s);
+    const qint64 mine1 = feed.addPost(chatUser, u"моё первое"_s);
+    const qint64 mine2 = feed.addPost(chatUser, u"моё второе"_s);
+    const qint64 mine3 = feed.addPost(chatUser, u"моё третье"_s);
+    feed.addPost(502, u"новое Анны"_s);
+    feed.setPageSize(4); // the oldest post on the next page
+    feed.addNotification(chatUser, {{"id", 1},
+                                    {"kind", "like"},
+                                    {"actor", QJsonObject{{"id", 502}, {"nick", "anna"}}},
+                                    {"post_id", mine1}});
+    feed.addNotification(
+        chatUser, {{"id", 2}, {"kind", "follow"}, {"actor", QJsonObject{{"id", 503}, {"nick", "boris"}}}});
+    annaPhone.say(anna, {{"type", "file"}, {"name", "первый.pdf"}, {"file_id", "f1"}, {"key", "k"}});
+    annaPhone.say(anna, {{"type", "file"}, {"name", "второй.pdf"}, {"file_id", "f2"}, {"key", "k"}});
+    makeView(false).resize(1080, 1600); // every card of the first page in view
+    view->show();
+    settle();
+
+    const auto go = [this](const QString& tab) {
+        return [this, tab] {
+            QCoro::waitFor(chatStore->navigate(tab));
+            if (tab == u"messages"_s)
+                open(anna);
+        };
+    };
+    const auto named = [this](const QString& name) { return [this, name] { return child<QWidget>(name); }; };
+    const auto onCard = [this](qint64 post, const QString& name) {
+        return [this, post, name]() -> QWidget* {
+            QWidget* card = child<QWidget>(u"post%1"_s.arg(post));
+            return card ? card->findChild<QPushButton*>(name) : nullptr;
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before; // the tab, and what the user typed or will answer
+        std::function<QWidget*()> control;
+        QString call;
+    } cases[] = {
+        {"like", go(u"feed"_s), onCard(mine3, u"postLike"_s), u"POST /api/social/posts/%1/like"_s.arg(mine3)},
+        {"repost", go(u"feed"_s), onCard(mine1, u"postRepost"_s),
+         u"POST /api/social/posts/%1/repost"_s.arg(mine1)},
+        {"Ещё публикации", go(u"feed"_s), named(u"chatMore"_s),
+         u"GET "_s +
+             QUrl(u"http://127.0.0.1"_s + ChatFeedReplies::pagePath(false, {}, FakeChatFeed::cursor(4)))
+                 .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority)},
+        {"the middle of three own posts deleted",
+         [&] {
+             go(u"feed"_s)();
+             seams.dialogs.answers = {DialogAnswer{1, {}, {}}};
+         },
+         onCard(mine2, u"postRemove"_s), u"DELETE /api/social/posts/%1"_s.arg(mine2)},
+        {"a notification of a post", go(u"notifications"_s), named(u"notification1"_s),
+         u"GET /api/social/posts/%1"_s.arg(mine1)},
+        {"a notification of a follower", go(u"notifications"_s), named(u"notification2"_s),
+         u"GET /api/social/profiles/503"_s},
+        {"follow", [&] { QCoro::waitFor(chatStore->openProfile(503)); }, named(u"profileFollow"_s),
+         u"POST /api/social/profiles/503/follow"_s},
+        {"Восстановить историю", go(u"messages"_s), named(u"chatRestore"_s),
+         u"dialog Ключ восстановления истории"_s},
+        {"attach", go(u"messages"_s), named(u"chatAttach"_s), u"choose one file"_s},
+        {"a file entry", go(u"messages"_s),
+         [this]() -> QWidget* {
+             QWidget* row = view->messenger().messageList().rowWidget(1);
+             return row ? row->findChild<QPushButton*>(u"messageFile"_s) : nullptr;
+         },
+         u"save as второй.pdf"_s},
+        {"publish",
+         [&] {
+             go(u"feed"_s)();
+             settle();
+             child<QWidget>(u"chatDraft"_s)->setFocus();
+             QTest::keyClicks(child<QWidget>(u"chatDraft"_s), u"a new post"_s);
+         },
+         named(u"chatPublish"_s), u"POST /api/social/posts"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_TRUE(idle());
+        const qsizetype requests = chat.http.requests().size();
+        const qsizetype dialogs = seams.dialogs.requests.size();
+        const qsizetype saves = files.proposedNames.size();
+        const qsizetype chooses = files.multiples.size();
+        auto* control = qobject_cast<QAbstractButton*>(c.control());
+        ASSERT_TRUE(control && control->isVisible() && control->isEnabled());
+        control->click();
+        const auto call = [&]() -> QString {
+            if (const QList<FakeRequest> sent = chat.http.requests().mid(requests); !sent.isEmpty())
+                return QString::fromLatin1(sent.first().method) + u' ' +
+                       sent.first().url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+            if (seams.dialogs.requests.size() > dialogs)
+                return u"dialog "_s + seams.dialogs.requests.last().message;
+            if (files.proposedNames.size() > saves)
+                return u"save as "_s + files.proposedNames.last();
+            if (files.multiples.size() > chooses)
+                return files.multiples.last() ? u"choose files"_s : u"choose one file"_s;
+            return {};
+        };
+        // The deletion's dialog opens on a later turn.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !call().isEmpty(); }, 5000));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(call(), c.call);
+    }
+    EXPECT_FALSE(feed.post(mine2).has_value());
+    EXPECT_TRUE(feed.post(mine1).has_value() && feed.post(mine3).has_value() &&
+                feed.post(oldest).has_value());
 }
 
 TEST_F(ChatView, ImagesLoadOncePerMediaAndKeepThePlaceholderOnFailure) {

@@ -130,6 +130,7 @@ TEST(CloudBrowserRoutes, HeaderWhileBusy) {
 TEST(CloudTileRoutes, ControlsBySectionKindAndBusy) {
     struct Expected {
         QString name;
+        QString title;
         int line;
         bool enabled;
         bool destructive;
@@ -148,52 +149,52 @@ TEST(CloudTileRoutes, ControlsBySectionKindAndBusy) {
          item(u"a/b.txt"_s),
          false,
          u"b.txt"_s,
-         {{u"view"_s, 0, true, false},
-          {u"download"_s, 0, true, false},
-          {u"share"_s, 1, true, false},
-          {u"deleteItem"_s, 1, true, true}}},
+         {{u"view"_s, u"Просмотр"_s, 0, true, false},
+          {u"download"_s, u"Скачать"_s, 0, true, false},
+          {u"share"_s, u"Поделиться"_s, 1, true, false},
+          {u"deleteItem"_s, u"Удалить"_s, 1, true, true}}},
         {"a folder in files, busy",
          u"files"_s,
          item(u"a/c"_s, true),
          true,
          u"📁 c"_s,
-         {{u"open"_s, 0, false, false}, {u"deleteItem"_s, 1, false, true}}},
+         {{u"open"_s, u"Открыть"_s, 0, false, false}, {u"deleteItem"_s, u"Удалить"_s, 1, false, true}}},
         {"a photo, busy",
          u"photos"_s,
          item(u"p/1.png"_s),
          true,
          u"1.png"_s,
-         {{u"view"_s, 0, false, false},
-          {u"download"_s, 0, false, false},
-          {u"share"_s, 1, false, false},
-          {u"deleteItem"_s, 1, false, true}}},
+         {{u"view"_s, u"Просмотр"_s, 0, false, false},
+          {u"download"_s, u"Скачать"_s, 0, false, false},
+          {u"share"_s, u"Поделиться"_s, 1, false, false},
+          {u"deleteItem"_s, u"Удалить"_s, 1, false, true}}},
         {"an unknown section",
          u"music"_s,
          item(u"m.mp3"_s),
          false,
          u"m.mp3"_s,
-         {{u"view"_s, 0, true, false},
-          {u"download"_s, 0, true, false},
-          {u"share"_s, 1, true, false},
-          {u"deleteItem"_s, 1, true, true}}},
+         {{u"view"_s, u"Просмотр"_s, 0, true, false},
+          {u"download"_s, u"Скачать"_s, 0, true, false},
+          {u"share"_s, u"Поделиться"_s, 1, true, false},
+          {u"deleteItem"_s, u"Удалить"_s, 1, true, true}}},
         {"an album, busy",
          u"albums"_s,
          item(u"Море"_s, false, albumRow),
          true,
          u"Море"_s,
-         {{u"openAlbum"_s, 0, true, false}}},
+         {{u"openAlbum"_s, u"Открыть альбом"_s, 0, true, false}}},
         {"trash, busy",
          u"trash"_s,
          item(u"old.txt"_s),
          true,
          u"old.txt"_s,
-         {{u"restore"_s, 0, true, false}, {u"deleteItem"_s, 0, true, true}}},
+         {{u"restore"_s, u"Восстановить"_s, 0, true, false}, {u"deleteItem"_s, u"Удалить"_s, 0, true, true}}},
         {"a share, busy",
          u"shares"_s,
          item(u"s.txt"_s),
          true,
          u"s.txt"_s,
-         {{u"copyLink"_s, 0, true, false}, {u"revoke"_s, 0, true, false}}},
+         {{u"copyLink"_s, u"Скопировать"_s, 0, true, false}, {u"revoke"_s, u"Отозвать"_s, 0, true, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,6 +206,7 @@ TEST(CloudTileRoutes, ControlsBySectionKindAndBusy) {
         for (qsizetype i = 0; i < c.controls.size(); ++i) {
             const CloudTileRoutes::Control& control = tiles[0].controls[i];
             EXPECT_EQ(control.name, c.controls[i].name);
+            EXPECT_EQ(control.title, c.controls[i].title) << control.name.toStdString();
             EXPECT_EQ(control.line, c.controls[i].line) << control.name.toStdString();
             EXPECT_EQ(control.enabled, c.controls[i].enabled) << control.name.toStdString();
             EXPECT_EQ(control.destructive, c.controls[i].destructive) << control.name.toStdString();

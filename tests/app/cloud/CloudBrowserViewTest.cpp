@@ -1,5 +1,6 @@
 // The cloud browser over the real store and the fake cloud: when it loads, the picker and the back row,
-// the header while busy, what a reload keeps, the tiles' controls, the deletion dialog and the storage page.
+// the header while busy, what a reload keeps, the tiles' controls, the store call of each control, the
+// deletion dialog and the storage page.
 #include "CloudViewFixture.h"
 #include "RowListView.h"
 #include "SectionPicker.h"
@@ -199,6 +200,131 @@ TEST_F(CloudViewTest, TileControlsReachTheStore) {
     control(0, u"share"_s)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return browser.log().last().startsWith(u"POST share"_s); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !cloudStore->busy(); }, 5000));
+}
+
+// Each control, pressed in the browser, makes its own store call on its own row: what reaches the cloud
+// names the row pressed and the section the press was made in.
+TEST_F(CloudViewTest, EachControlCallsTheStoreForItsOwnRow) {
+    for (int i = 0; i < 3; ++i) {
+        const QString name = u"p%1.png"_s.arg(i);
+        cloud.putFile(name, FakeCloudBrowser::image({8, 6}, "PNG"));
+    }
+    browser.setAlbums({QJsonObject{{u"id"_s, u"7"_s}, {u"title"_s, u"Море"_s}},
+                       QJsonObject{{u"id"_s, u"8"_s}, {u"title"_s, u"Горы"_s}}});
+    browser.setAlbum(u"8"_s, {QJsonObject{{u"name"_s, u"p1.png"_s}, {u"path"_s, u"p1.png"_s}}});
+    QTemporaryDir local;
+    const QString upload = local.filePath(u"up.txt"_s);
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("up");
+    }
+    // The button `name` of the tile at `row`, or of the header without a row, which must read `title`.
+    const auto press = [this](int row, const QString& name, const QString& title) {
+        return [this, row, name, title] {
+            QPushButton* button = row < 0 ? child(name) : control(row, name);
+            ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+            EXPECT_EQ(button->text(), title);
+            button->click();
+        };
+    };
+    const struct {
+        const char* what;
+        QString section;
+        qsizetype rows;               // the tiles before the press
+        std::function<void()> before; // answers for the store's questions
+        std::function<void()> press;
+        QStringList sent; // what reached the cloud, listings and thumbnails aside
+        QString album = {};
+        QString sectionAfter = {};
+    } cases[] = {
+        {"Просмотр", u"photos"_s, 3, [] {}, press(1, u"view"_s, u"Просмотр"_s), {u"GET download p1.png"_s}},
+        {"a thumbnail",
+         u"photos"_s,
+         3,
+         [] {},
+         [this] {
+             auto* thumbnail = tile(2)->findChild<QAbstractButton*>(u"thumbnail"_s);
+             ASSERT_TRUE(thumbnail->isVisible());
+             thumbnail->click();
+         },
+         {u"GET download p2.png"_s}},
+        {"Скачать",
+         u"files"_s,
+         3,
+         [&] { files.saveAnswers = {local.filePath(u"saved.png"_s)}; },
+         press(1, u"download"_s, u"Скачать"_s),
+         {u"GET download p1.png"_s}},
+        {"Поделиться",
+         u"files"_s,
+         3,
+         [] {},
+         press(1, u"share"_s, u"Поделиться"_s),
+         {u"POST share 7 p1.png"_s}},
+        {"Открыть альбом",
+         u"albums"_s,
+         2,
+         [] {},
+         press(1, u"openAlbum"_s, u"Открыть альбом"_s),
+         {u"GET album 8"_s},
+         u"8"_s,
+         u"photos"_s},
+        {"the last of three deleted",
+         u"files"_s,
+         3,
+         [&] {
+             seams.dialogs.answers = {DialogAnswer{0, {}, {}}};
+         },
+         press(2, u"deleteItem"_s, u"Удалить"_s),
+         {u"POST delete p2.png"_s}},
+        {"Загрузить",
+         u"photos"_s,
+         2,
+         [&] { files.fileAnswers = {QStringList{upload}}; },
+         press(-1, u"cloudUpload"_s, u"Загрузить"_s),
+         {u"PUT upload Загрузки/up.txt"_s}},
+        {"Новая папка",
+         u"files"_s,
+         3,
+         [&] {
+             seams.dialogs.answers = {DialogAnswer{0, {}, {u"новая"_s}}};
+         },
+         press(-1, u"cloudNewFolder"_s, u"Новая папка"_s),
+         {u"POST mkdir новая"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cloudStore->album.set(u"all"_s);
+        make(c.section);
+        showAndLoad();
+        ASSERT_EQ(cloudStore->items().size(), c.rows);
+        if (c.section == u"photos"_s)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cloudStore->thumbnails().size() == c.rows; }, 5000));
+        redraw();
+        const qsizetype browsed = browser.log().size();
+        const qsizetype synced = cloud.log().size();
+        c.before();
+        c.press();
+        // Some calls start on a later turn (the dialog, the section's load) and some never set busy.
+        const auto sent = [&] {
+            QStringList lines;
+            for (const QString& line : browser.log().mid(browsed) + cloud.log().mid(synced))
+                if (!line.startsWith(u"GET list"_s) && !line.startsWith(u"GET thumb"_s) &&
+                    !line.startsWith(u"GET albums"_s) && line != u"GET album all"_s)
+                    lines << line;
+            return lines;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sent() == c.sent; }, 5000))
+            << sent().join(u" | "_s).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !cloudStore->busy() && !cloudStore->loading(); }, 5000));
+        EXPECT_EQ(sent(), c.sent);
+        if (!c.album.isEmpty())
+            EXPECT_EQ(cloudStore->album(), c.album);
+        EXPECT_EQ(summary.section(), c.sectionAfter.isEmpty() ? c.section : c.sectionAfter);
+        view.reset();
+        cloudStore->cleanupPreview();
+    }
+    EXPECT_EQ(files.proposedNames, QStringList{u"p1.png"_s});
 }
 
 TEST_F(CloudViewTest, ShareAndTrashRows) {
