@@ -5,8 +5,8 @@
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
-#include <QTest>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <memory>

@@ -165,9 +165,12 @@ TEST_F(HubViewsTest, AViewWhoseStoreWentLeavesItAloneAsItGoes) {
         QString aiSection; // the hub's section shown, for the AI hub
     };
     const Case cases[] = {
-        {"cabinet", Detail::Account, {}},  {"AI chat", Detail::AIHub, u"chat"_s},
-        {"AI images", Detail::AIHub, u"images"_s}, {"AI videos", Detail::AIHub, u"videos"_s},
-        {"chat", Detail::Chat, {}},        {"cloud", Detail::Cloud, {}},
+        {"cabinet", Detail::Account, {}},
+        {"AI chat", Detail::AIHub, u"chat"_s},
+        {"AI images", Detail::AIHub, u"images"_s},
+        {"AI videos", Detail::AIHub, u"videos"_s},
+        {"chat", Detail::Chat, {}},
+        {"cloud", Detail::Cloud, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,8 +244,9 @@ TEST_F(HubViewsTest, TheWindowsViewsGoBeforeTheirStoresWhereverTheAccountChanges
     int accounts = 0;
     const auto signIn = [&] {
         const QByteArray session = "session-" + QByteArray::number(++accounts);
-        portal.answerAccount(FakePortal::accountLoginPath, FakeResponse::json({{"ok", true}}).settingCookies(
-                                                               {FakePortal::sessionSetCookie(session)}));
+        portal.answerAccount(
+            FakePortal::accountLoginPath,
+            FakeResponse::json({{"ok", true}}).settingCookies({FakePortal::sessionSetCookie(session)}));
         model.accountEmail.set(u"user%1@example.com"_s.arg(accounts));
         model.accountSignIn(u"password"_s, false);
         ASSERT_TRUE(QTest::qWaitFor(ready, 5000));
@@ -304,7 +308,8 @@ TEST_F(HubViewsTest, TheWindowsViewsGoBeforeTheirStoresWhereverTheAccountChanges
             ASSERT_TRUE(QTest::qWaitFor([&] { return storesGone == 4; }, 5000));
             EXPECT_TRUE(viewGoneFirst);
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return content.features().ownerGeneration() == model.nativeAccountGeneration(); }, 5000));
+                [&] { return content.features().ownerGeneration() == model.nativeAccountGeneration(); },
+                5000));
             runEventTurns(4);
         }
     }
