@@ -133,9 +133,7 @@ VelmoraContent::VelmoraContent(FrameServices services, const FeatureCacheService
 }
 
 VelmoraContent::~VelmoraContent() {
-    // The native views go before the stores they show.
-    qDeleteAll(nativePages_);
-    delete banner_;
+    dropNativeViews();
 }
 
 void VelmoraContent::checkUpdatesRequested() {
@@ -170,7 +168,7 @@ void VelmoraContent::showEvent(QShowEvent* event) {
     seenGeneration_ = model.nativeAccountGeneration();
     seenAuthenticated_ = model.isAuthenticated();
     FrameHooks::appear(FrameHooks::Appearance{
-        [this] { features_->prepare(services_.model); },
+        [this] { prepareFeatures(); },
         [this] { services_.cloud.refresh(); },
         [&model] { model.loadRemoteSettings(false); },
         [&model](std::function<void()> done) { model.migrateOldSession(std::move(done)); },
@@ -219,7 +217,7 @@ void VelmoraContent::present() {
     if (appeared_ && (seenGeneration_ != generation || seenAuthenticated_ != signedIn)) {
         seenGeneration_ = generation;
         seenAuthenticated_ = signedIn;
-        features_->prepare(model);
+        prepareFeatures();
         // The figures of the appearance belong to whoever was signed in then, often nobody: a login
         // link opened with the application signs in only after the window has appeared.
         services_.cloud.refresh();
@@ -256,6 +254,30 @@ void VelmoraContent::present() {
         dropHint_->raise();
 }
 
+void VelmoraContent::prepareFeatures() {
+    // A new generation replaces the stores: their views go first, as a view going may still use its
+    // store (a section leaving deletes its preview).
+    if (features_->ownerGeneration() != services_.model.nativeAccountGeneration()) {
+        // The shown view leaves first, to the progress of the next generation, so that none of the
+        // others comes on screen in its place only to go.
+        for (const QPointer<QWidget>& page : std::as_const(nativePages_))
+            if (page && page == pages_->currentWidget())
+                pages_->setCurrentWidget(fixedPage(Detail::Progress));
+        dropNativeViews();
+    }
+    features_->prepare(services_.model);
+}
+
+void VelmoraContent::dropNativeViews() {
+    dropNativePages();
+    delete banner_;
+}
+
+void VelmoraContent::dropNativePages() {
+    qDeleteAll(nativePages_);
+    nativePages_.clear();
+}
+
 void VelmoraContent::makeVPNCard() {
     vpnCard_ = new VPNCardView(services_.model);
     auto* fill = new QVBoxLayout(home_->cards().vpnCard());
@@ -268,8 +290,7 @@ void VelmoraContent::makeVPNCard() {
 void VelmoraContent::presentDetail(Detail detail, qint64 generation) {
     if (nativeGeneration_ != generation) {
         // A new account gets fresh views: those of the last one go.
-        qDeleteAll(nativePages_);
-        nativePages_.clear();
+        dropNativePages();
         nativeGeneration_ = generation;
     }
     QWidget* page = isNative(detail) ? nullptr : fixedPage(detail);

@@ -83,6 +83,11 @@ protected:
 
 private:
     void present();
+    // Brings the feature cache up to the account; the views of the stores it replaces go first.
+    void prepareFeatures();
+    // The native tabs' views and the banner, which show the cache's stores.
+    void dropNativeViews();
+    void dropNativePages();
     void presentDetail(FrameRoutes::Detail detail, qint64 generation);
     void presentBanner(bool shown, qint64 generation);
     FrameRoutes::CacheView cacheView() const;

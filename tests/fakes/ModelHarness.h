@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -112,6 +113,10 @@ struct ModelHarness {
         AppDefaults::useStore(&defaults);
     }
     ~ModelHarness() {
+        // The model's work on workers (the VPN state a refresh reads, say) ends while the seams it calls
+        // stand, and its result reaches the model below. Bounded, so a call a failed test left held in
+        // the VPN control fails that test instead of hanging it.
+        QThreadPool::globalInstance()->waitForDone(5000);
         // A call waiting for its turn at the cookie store takes it while the store lives; what it then
         // sends is cancelled with the transport.
         QCoreApplication::processEvents();

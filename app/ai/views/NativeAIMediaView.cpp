@@ -95,7 +95,10 @@ NativeAIMediaView::NativeAIMediaView(NativeAIMediaStore& store, const HubViewSer
         });
     });
     // Leaving the section deletes the previewed file.
-    connect(&presence_, &ViewPresence::disappeared, this, [this] { this->store().clearPreview(); });
+    connect(&presence_, &ViewPresence::disappeared, this, [this] {
+        if (hasStore())
+            this->store().clearPreview();
+    });
     new ViewRedraw(*this, [this] { present(); }, {&store});
     present();
 }

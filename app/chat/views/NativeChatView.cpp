@@ -42,7 +42,6 @@ NativeChatView::NativeChatView(const HubViewServices& services, QWidget* parent)
 
 void NativeChatView::build() {
     NativeChatStore& store = this->store();
-    alive_ = &store;
     setObjectName(u"chatView"_s);
     setAttribute(Qt::WA_StyledBackground);
     connect(this, &NativeChatView::chosen, this, &NativeChatView::dispatch);
@@ -95,8 +94,8 @@ void NativeChatView::build() {
     presence_ = std::make_unique<ViewPresence>(*this);
     connect(presence_.get(), &ViewPresence::appeared, this, &NativeChatView::appeared);
     connect(presence_.get(), &ViewPresence::disappeared, this, [this] {
-        if (alive_)
-            alive_->setVisible(false);
+        if (hasStore())
+            this->store().setVisible(false);
     });
     present();
 }
@@ -108,7 +107,7 @@ NativeChatView::~NativeChatView() {
 }
 
 void NativeChatView::appeared() {
-    if (!alive_)
+    if (!hasStore())
         return;
     if (autoLoad_) {
         store().setVisible(true);
@@ -117,7 +116,7 @@ void NativeChatView::appeared() {
     // Every 5 s while shown, with or without the first load: the store decides whether a chat is open.
     QPointer<NativeChatView> self(this);
     services().scheduler.every(pollInterval, presence_->context(), [self] {
-        if (self && self->alive_)
+        if (self && self->hasStore())
             self->run(self->store().poll());
     });
 }
@@ -127,7 +126,7 @@ void NativeChatView::run(QCoro::Task<> task) {
 }
 
 void NativeChatView::perform(const ChatAction& action) {
-    if (!alive_)
+    if (!hasStore())
         return;
     NativeChatStore& chat = store();
     switch (action.kind) {
@@ -191,7 +190,7 @@ void NativeChatView::perform(const ChatAction& action) {
 }
 
 void NativeChatView::present() {
-    if (!alive_)
+    if (!hasStore())
         return;
     NativeChatStore& chat = store();
     shown_ = ChatScreenRoutes::screen(ChatScreenRoutes::inputOf(chat));

@@ -6,7 +6,6 @@
 #include "NativeChatStore.h"
 #include "ViewDialog.h"
 
-#include <QPointer>
 #include <memory>
 
 class ChatMessengerPane;
@@ -49,8 +48,6 @@ private:
     void appeared();
     void askDeletion();
 
-    // The window may replace the cache's store a moment before it removes this view.
-    QPointer<NativeChatStore> alive_;
     const bool autoLoad_;
     ChatScreenRoutes::Screen shown_;
     QProgressBar* progress_;

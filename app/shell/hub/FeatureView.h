@@ -5,6 +5,7 @@
 #include "ShellDispatcher.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ public:
 
     // The store the view draws; a view that makes its own has none until it made it.
     Store& store() const { return *store_; }
-    bool hasStore() const { return store_ != nullptr; }
+    // Whether the view has its store and it still stands: a hook that may run as the view goes asks.
+    bool hasStore() const { return !store_.isNull(); }
 
     // The widgets may read the view's own store until they go, and QWidget deletes them only after the
     // members: they go first.
@@ -62,7 +64,7 @@ protected:
 
 private:
     std::unique_ptr<Store> own_;
-    Store* store_ = nullptr;
+    QPointer<Store> store_;
     // A copy: the view may outlive whoever made it, up to the window's end.
     HubViewServices services_;
     Call call_;

@@ -5,8 +5,11 @@
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -225,4 +228,21 @@ TEST_F(AccountSignInTest, ARedirectOffThePortalNeverCarriesThePassword) {
     EXPECT_EQ(model.activationError(), httpText(307));
     EXPECT_EQ(model.nativeAccountGeneration(), 0);
     EXPECT_TRUE(QCoro::waitFor(cookies.allCookies()).isEmpty());
+}
+
+// A sign-in refreshes the account, which reads the VPN's state on a worker; a test may end before that
+// read starts, and its harness waits for it before the VPN control goes.
+TEST(AccountSignInHarness, TheVPNReadOfARefreshEndsBeforeTheHarnessGoes) {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    auto harness = std::make_unique<ModelHarness>();
+    // The read waits behind this until the harness has gone, or for a second while the harness waits.
+    QSemaphore gone;
+    pool.start([&gone] { gone.tryAcquire(1, 1000); });
+    harness->model.updateVPNStatus();
+    harness.reset();
+    gone.release();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
 }
