@@ -53,6 +53,7 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QWebEngineProfile>
 #include <cstdio>
 
@@ -229,5 +230,8 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     window.reset();
     updateCheck.reset();
     web.reset();
+    // Work still running on workers (the VPN state read of a refresh, decoded pictures) calls into the
+    // objects below: it ends before they go.
+    QThreadPool::globalInstance()->waitForDone();
     return status;
 }
