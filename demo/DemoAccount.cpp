@@ -2,6 +2,7 @@
 
 #include "DemoAI.h"
 #include "DemoCabinet.h"
+#include "DemoChat.h"
 #include "DemoCloud.h"
 #include "DemoPages.h"
 #include "VPNConfig.h"
@@ -98,6 +99,8 @@ QJsonObject DemoAccount::overview() {
              routerSubscription, u"Роутер"_s, true, true,
              {{"title", "Роутер на даче"}, {"is_router", true}, {"expires_at", qint64(1'812'000'000'000)}})},
         accountName, true);
+    // The messenger signs in as the user the overview names: the one the demo's chat server knows.
+    reply.insert(u"user"_s, QJsonObject{{"id", DemoChat::ownUser}, {"name", accountName}});
     reply.insert(u"payments"_s, DemoCabinet::payments());
     return reply;
 }

@@ -34,8 +34,8 @@ public:
     QUrl loginLink() const { return loginLink_; }
     // The origin file that points the application at this portal: every address on loopback.
     QJsonObject originFile() const;
-    // One overview for the window and the cabinet, which also lists the payments; the router's end comes
-    // in milliseconds, as the portal may send it.
+    // One overview for the window, the cabinet and the messenger's sign-in, which also lists the payments;
+    // the router's end comes in milliseconds, as the portal may send it.
     static QJsonObject overview();
 
     FakePortal portal;

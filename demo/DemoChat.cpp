@@ -38,7 +38,7 @@ QJsonObject image(const QString& id) {
 
 DemoChat::DemoChat(FakePortal& portal, const QString& ownName) {
     server.linkPortal(portal, ownUser);
-    chat_ = server.addChat({ownUser, friendUser}, u"Борис Петров"_s);
+    chat_ = server.addChat({ownUser, friendUser}, friendName);
     serveFeed(ownName);
     server.http.observe([this](const FakeRequest& request, const FakeResponse& reply, bool) {
         QMetaObject::invokeMethod(
@@ -52,7 +52,7 @@ DemoChat::DemoChat(FakePortal& portal, const QString& ownName) {
 void DemoChat::serveFeed(const QString& ownName) {
     FakeChatFeed& feed = server.feed();
     feed.addProfile(ownUser, ownName, u"demo"_s);
-    feed.addProfile(friendUser, u"Борис Петров"_s, u"boris"_s);
+    feed.addProfile(friendUser, friendName, u"boris"_s);
     feed.addProfile(503, u"Вера"_s, u"vera"_s);
     feed.setFollowing(ownUser, friendUser);
     feed.setFollowing(friendUser, ownUser);

@@ -17,6 +17,8 @@ class DemoChat final : public QObject {
 public:
     static constexpr qint64 ownUser = 501;
     static constexpr qint64 friendUser = 502;
+    // The second sample person, and the title of the chat with them.
+    static inline const QString friendName = QStringLiteral("Борис Петров");
 
     DemoChat(FakePortal& portal, const QString& ownName);
 

@@ -26,9 +26,10 @@ QString pageMark(const QString& title) {
 }
 
 QString line(const FakeRequest& request, const FakeResponse& reply, bool routed) {
-    QString text = u"request %1 %2 %3"_s
-                       .arg(QString::fromLatin1(request.method), request.url.toString(QUrl::FullyEncoded))
-                       .arg(reply.status);
+    // One arg call: a chained one would read a "%2F" of the URL as a place for the status.
+    QString text =
+        u"request %1 %2 %3"_s.arg(QString::fromLatin1(request.method),
+                                  request.url.toString(QUrl::FullyEncoded), QString::number(reply.status));
     if (!routed)
         return text + u' ' + unanswered;
     if (const QString title = pageTitle(reply); !title.isEmpty())

@@ -2,6 +2,7 @@
 // chat whose sample person greets the account and answers what it sends.
 #include "DemoChat.h"
 
+#include "DemoAccount.h"
 #include "FakeFileChooser.h"
 #include "FakeLiveSocket.h"
 #include "MemorySecretStore.h"
@@ -21,7 +22,8 @@ protected:
     DemoChatTest() {
         store(sessionCookie("s"));
         model.isAuthenticated.set(true);
-        portal.answerOverview({{"ok", true}, {"user", QJsonObject{{"id", 42}, {"name", "Анна Демо"}}}});
+        // The demo portal's own overview: the messenger signs in as it does for a new user of the demo.
+        portal.answerOverview(DemoAccount::overview());
     }
     void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
     QStringList said() const {
@@ -31,7 +33,7 @@ protected:
         return texts;
     }
 
-    DemoChat demo{portal, u"Анна Демо"_s};
+    DemoChat demo{portal, DemoAccount::accountName};
     MemorySecretStore secrets;
     QTemporaryDir vault;
     FakeFileChooser files;

@@ -1,12 +1,17 @@
 // The demo end to end: the demo portal program and the application's whole start against it, offscreen.
 #include "AppMain.h"
+#include "ChatMessengerPane.h"
 #include "DemoAccount.h"
 #include "DemoCabinet.h"
+#include "DemoChat.h"
 #include "DemoLog.h"
 #include "FakeUrlOpener.h"
+#include "FittedTextEdit.h"
 #include "HubWebView.h"
 #include "MainWindow.h"
 #include "NativeAccountStore.h"
+#include "NativeChatView.h"
+#include "RowListView.h"
 #include "ScratchProfile.h"
 #include "ScreenshotCheck.h"
 #include "SecureTransport.h"
@@ -15,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -125,10 +132,10 @@ struct Walk {
     QStringList failed; // the controls the window did not show, the pages that never came
 };
 
-void click(QWidget& window, const QString& name, Walk& walk) {
+void click(QWidget& window, const QString& name, QStringList& failed) {
     auto* control = window.findChild<QAbstractButton*>(name);
     if (!control) {
-        walk.failed << name;
+        failed << name;
         return;
     }
     control->click();
@@ -149,10 +156,10 @@ QString webTitle(const QWidget& window, const QString& path) {
 // browser would.
 void walkEveryPage(QWidget& window, FakeUrlOpener& browser, Walk& walk) {
     for (int row = 1; row <= 8; ++row) {
-        click(window, QStringLiteral("sideTab%1").arg(row), walk);
+        click(window, QStringLiteral("sideTab%1").arg(row), walk.failed);
         if (row == 2)
             for (const char* section : {"photos", "albums", "files", "storage"})
-                click(window, QStringLiteral("cloudSection.") + section, walk);
+                click(window, QStringLiteral("cloudSection.") + section, walk.failed);
         if (row == 5) { // the films
             if (!QTest::qWaitFor([&] { return !webTitle(window, QStringLiteral("/kino")).isEmpty(); },
                                  15'000))
@@ -163,15 +170,15 @@ void walkEveryPage(QWidget& window, FakeUrlOpener& browser, Walk& walk) {
     }
 
     for (const int card : {2, 3, 4, 1, 6, 7, 8, 9, 5}) {
-        click(window, QStringLiteral("sideTab1"), walk);
+        click(window, QStringLiteral("sideTab1"), walk.failed);
         const qsizetype opened = browser.opened.size();
-        click(window, QStringLiteral("serviceCard%1").arg(card), walk);
+        click(window, QStringLiteral("serviceCard%1").arg(card), walk.failed);
         if ((card == 7 || card == 9) &&
             !QTest::qWaitFor([&] { return browser.opened.size() > opened; }, 5'000))
             walk.failed << QStringLiteral("the page of card %1").arg(card);
     }
-    click(window, QStringLiteral("sideTab1"), walk);
-    click(window, QStringLiteral("serviceCard10"), walk);
+    click(window, QStringLiteral("sideTab1"), walk.failed);
+    click(window, QStringLiteral("serviceCard10"), walk.failed);
     if (auto* documents = window.findChild<QAbstractButton*>(QStringLiteral("serviceCard10"))) {
         QMenu* menu = documents->findChild<QMenu*>();
         if (menu) {
@@ -194,6 +201,78 @@ void walkEveryPage(QWidget& window, FakeUrlOpener& browser, Walk& walk) {
             walk.failed << url.toString();
         reply->deleteLater();
     }
+}
+
+// What the messenger showed: the open chat's messages once the account had written to the sample
+// person, the steps that never came, and the chat's note.
+struct Conversation {
+    QStringList messages;
+    QStringList failed;
+    QString note;
+    QString screenshot;
+};
+
+// The texts of the open chat's messages, as its list shows them.
+QStringList shownMessages(const NativeChatView& view) {
+    QStringList texts;
+    const RowListView& list = view.messenger().messageList();
+    for (qsizetype row = 0; row < list.count(); ++row)
+        if (const QWidget* widget = list.rowWidget(row))
+            if (const auto* text = widget->findChild<QLabel*>(QStringLiteral("messageText")))
+                texts << text->text();
+    return texts;
+}
+
+// The chat tab's "Сообщения", the chat with the sample person, a message typed and sent there, and its
+// answer, all through the window's controls.
+void converse(QWidget& window, Conversation& talk) {
+    click(window, QStringLiteral("sideTab3"), talk.failed);
+    auto* view = window.findChild<NativeChatView*>();
+    auto* messages = view ? view->findChild<QAbstractButton*>(QStringLiteral("chatTab_messages")) : nullptr;
+    if (!messages) {
+        talk.failed << QStringLiteral("the chat view");
+        return;
+    }
+    // The tabs wait while the feed loads.
+    if (!QTest::qWaitFor([messages] { return messages->isEnabled(); }, 15'000))
+        talk.failed << QStringLiteral("the messages tab");
+    messages->click();
+    QAbstractButton* chat = nullptr;
+    const auto found = [&] {
+        for (auto* row : view->messenger().findChildren<QAbstractButton*>())
+            if (row->property("chatRow").toBool() && row->accessibleName() == DemoChat::friendName)
+                chat = row;
+        return chat != nullptr;
+    };
+    const auto settled = [&](qsizetype count) {
+        return QTest::qWaitFor([&] { return shownMessages(*view).size() == count; }, 20'000);
+    };
+    if (!QTest::qWaitFor(found, 15'000)) {
+        talk.failed << QStringLiteral("the chat with ") + DemoChat::friendName;
+    } else {
+        chat->click();
+        if (!settled(1))
+            talk.failed << QStringLiteral("the greeting");
+        auto* draft = view->findChild<FittedTextEdit*>(QStringLiteral("chatMessageDraft"));
+        auto* send = view->findChild<QAbstractButton*>(QStringLiteral("chatSend"));
+        if (draft && send) {
+            // Typed as a Russian keyboard's input method hands in its text.
+            draft->setFocus();
+            QInputMethodEvent typed;
+            typed.setCommitString(QStringLiteral("Как дела?"));
+            QApplication::sendEvent(draft, &typed);
+            if (!QTest::qWaitFor([send] { return send->isEnabled(); }, 5'000))
+                talk.failed << QStringLiteral("the send button");
+            send->click();
+            if (!settled(3))
+                talk.failed << QStringLiteral("the answer");
+        } else {
+            talk.failed << QStringLiteral("the composer");
+        }
+    }
+    talk.messages = shownMessages(*view);
+    talk.note = view->store().note();
+    talk.screenshot = ScreenshotCheck::save(window, QStringLiteral("DemoMessenger"));
 }
 
 // What a cabinet store over the signed-in model made of the demo's answers: each field or step that
@@ -300,14 +379,15 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
     Seen seen;
     Walk walk;
     Cabinet cabinet;
+    Conversation talk;
     FakeUrlOpener browser;
     AppStart start;
     start.urls = &browser;
-    start.firstPainted = [&seen, &walk, &cabinet, &browser](VelmoraModel& model, MainWindow& window) {
+    start.firstPainted = [&seen, &walk, &cabinet, &talk, &browser](VelmoraModel& model, MainWindow& window) {
         seen.originsOnLoopback = allOnLoopback(Service::origins());
         auto* poll = new QTimer(&window);
         auto* deadline = new QTimer(&window);
-        const auto finish = [&seen, &walk, &cabinet, &browser, &model, &window] {
+        const auto finish = [&seen, &walk, &cabinet, &talk, &browser, &model, &window] {
             seen.accountName = model.accountName();
             for (const VPNSubscription& s : model.subscriptions())
                 seen.subscriptions.append(s.id);
@@ -319,6 +399,7 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
             if (seen.signedIn) {
                 walkEveryPage(window, browser, walk);
                 driveCabinet(model, browser, cabinet);
+                converse(window, talk);
             }
             QApplication::quit();
         };
@@ -395,6 +476,16 @@ TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
         });
         EXPECT_TRUE(answered) << path.toStdString();
     }
+
+    // The messenger signed in as the demo's chat user: the sample person greeted the account and
+    // answered what it sent.
+    EXPECT_TRUE(talk.failed.isEmpty()) << talk.failed.join(u", ").toStdString() << "\n"
+                                       << talk.note.toStdString();
+    EXPECT_EQ(talk.note.toStdString(), "");
+    EXPECT_TRUE(talk.messages.value(0).startsWith(u"Привет! Это Борис."_s))
+        << talk.messages.join(u"\n").toStdString();
+    EXPECT_EQ(talk.messages.mid(1).join(u"\n").toStdString(), "Как дела?\nПолучил, спасибо!");
+    EXPECT_FALSE(talk.screenshot.isEmpty());
 
     // Each page the window opened got its sample, titled as the page.
     EXPECT_TRUE(walk.failed.isEmpty()) << walk.failed.join(u", ").toStdString();
