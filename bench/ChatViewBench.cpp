@@ -1,7 +1,9 @@
 // The chat screen showing a chat of 5,000 messages (the server may send more than the store asks for),
 // against a word-wrapping bare QListView over the same texts: opening the chat, scrolling it top to
-// bottom a page at a time, and one keystroke in the message composer with the redraw it causes.
-// Goals: opening and scrolling at most 2× the bare view; a keystroke under 4 ms.
+// bottom a page at a time, and one keystroke in the message composer with the redraw it causes; and a
+// chat of one 1 MiB message, opened and resized.
+// Goals: opening and scrolling at most 2× the bare view; a keystroke under 4 ms; the 1 MiB message
+// opens in under 100 ms and takes a resize in under 50 ms.
 #include "ChatBenchStore.h"
 #include "ChatMessengerPane.h"
 #include "CloudSummary.h"
@@ -126,15 +128,19 @@ void BareListOpen(benchmark::State& state) {
 }
 BENCHMARK(BareListOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void ChatOpen(benchmark::State& state) {
+// Opens the chat holding `shown` and, untimed, closes it again.
+void openEach(benchmark::State& state, const QList<ChatRow>& shown) {
     Screen screen;
-    const QList<ChatRow> shown = rows(texts());
     for (auto _ : state) {
         screen.open(shown);
         state.PauseTiming();
         screen.close();
         state.ResumeTiming();
     }
+}
+
+void ChatOpen(benchmark::State& state) {
+    openEach(state, rows(texts()));
 }
 BENCHMARK(ChatOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -198,5 +204,29 @@ void ComposerKeystroke(benchmark::State& state) {
 }
 // Also beside an empty chat, for what the composer and the window cost alone.
 BENCHMARK(ComposerKeystroke)->Arg(0)->Arg(messageCount)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// One message of 1 MiB of words, as a peer may send.
+QList<ChatRow> longMessage() {
+    return rows({u"Очень длинное сообщение "_s.repeated(1024 * 1024 / 24)});
+}
+
+void LongMessageOpen(benchmark::State& state) {
+    openEach(state, longMessage());
+}
+BENCHMARK(LongMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The window one size and another in turn, each drawn.
+void LongMessageResize(benchmark::State& state) {
+    Screen screen;
+    screen.open(longMessage());
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        screen.view->resize(wide ? size + QSize(160, 80) : size);
+        Screen::settle();
+        screen.view->repaint();
+    }
+}
+BENCHMARK(LongMessageResize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

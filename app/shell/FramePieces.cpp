@@ -1,5 +1,7 @@
 #include "FramePieces.h"
 
+#include "OutsideText.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,8 +59,9 @@ void FramePieces::makePlain(QLabel& label) {
 }
 
 void FramePieces::setText(QLabel& label, const QString& text) {
-    if (label.text() != text)
-        label.setText(text);
+    const QString shown = OutsideText::bounded(text);
+    if (label.text() != shown)
+        label.setText(shown);
 }
 
 void FramePieces::setVisible(QWidget& widget, bool visible) {

@@ -50,7 +50,8 @@ Box* group(const QString& name, int spacing = -1) {
     return laidOut<Box>(*widget, spacing);
 }
 
-// Sets what differs only, so redrawing never disturbs a control that already shows the value.
+// Sets what differs only, so redrawing never disturbs a control that already shows the value. A label's
+// text is bounded as outside text is (OutsideText::bounded): a long one is cut short with an ellipsis.
 void setText(QLabel& label, const QString& text);
 void setVisible(QWidget& widget, bool visible);
 void setEnabled(QWidget& widget, bool enabled);

@@ -1,6 +1,7 @@
 #include "LineLimitedLabel.h"
 
 #include "FramePieces.h"
+#include "OutsideText.h"
 
 #include <QTextLayout>
 #include <algorithm>
@@ -21,6 +22,7 @@ void LineLimitedLabel::setFullText(const QString& text) {
     if (text == full_)
         return;
     full_ = text;
+    laidOut_ = OutsideText::bounded(text);
     setAccessibleName(text);
     setText(fitted(contentsRect().width()));
     updateGeometry();
@@ -28,9 +30,13 @@ void LineLimitedLabel::setFullText(const QString& text) {
 
 QString LineLimitedLabel::fitted(int width) const {
     if (width <= 0)
-        return full_;
+        return laidOut_;
+    // A character that takes room is at least a pixel wide, so the lines show at most a character per
+    // pixel: the rest is cut before it is laid out (a text of zero-width marks only ends sooner).
+    const qsizetype room = qsizetype(lines_) * (width + 1);
+    const QString text = laidOut_.size() > room ? laidOut_.left(room) + OutsideText::ellipsis : laidOut_;
     // The lines before the last as the text wraps; the rest on the last line, cut short where it runs over.
-    QTextLayout layout(full_, font());
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -42,13 +48,13 @@ QString LineLimitedLabel::fitted(int width) const {
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        shown.append(full_.mid(line.textStart(), line.textLength()).trimmed());
+        shown.append(text.mid(line.textStart(), line.textLength()).trimmed());
         rest = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    if (rest >= full_.size())
+    if (rest >= text.size())
         return shown.join(u'\n');
-    shown.append(fontMetrics().elidedText(full_.mid(rest).trimmed(), Qt::ElideRight, width));
+    shown.append(fontMetrics().elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width));
     return shown.join(u'\n');
 }
 

@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // Plain text of at most `lines` lines at any width: it wraps, and the last line is cut short with an
-// ellipsis where the text runs over. The whole text stays the label's accessible name.
+// ellipsis where the text runs over. Only a bounded part of a long text is laid out (OutsideText); the
+// whole text stays the label's accessible name.
 class LineLimitedLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -25,4 +26,5 @@ private:
 
     const int lines_;
     QString full_;
+    QString laidOut_; // what the lines are made of: the text, bounded as outside text is
 };

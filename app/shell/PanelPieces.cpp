@@ -1,6 +1,7 @@
 #include "PanelPieces.h"
 
 #include "FramePieces.h"
+#include "OutsideTextLabel.h"
 #include "VelmoraTheme.h"
 
 #include <QApplication>
@@ -108,12 +109,24 @@ QLabel* note(const QString& name, const QString& text, TextSize size) {
     return label;
 }
 
-QLabel* modelText(const QString& name, TextSize size, bool selectable) {
-    QLabel* label = FramePieces::plainLabel(name);
+namespace {
+
+template <class Label>
+Label* sized(Label* label, TextSize size, bool selectable) {
     setSize(*label, size);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
+}
+
+} // namespace
+
+QLabel* modelText(const QString& name, TextSize size, bool selectable) {
+    return sized(FramePieces::plainLabel(name), size, selectable);
+}
+
+OutsideTextLabel* outsideText(const QString& name, TextSize size, bool selectable) {
+    return sized(new OutsideTextLabel(name), size, selectable);
 }
 
 QPushButton* button(const QString& name, const QString& text, bool prominent) {

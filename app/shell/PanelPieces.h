@@ -8,6 +8,7 @@ class QImage;
 class QPainter;
 class QRectF;
 class QLabel;
+class OutsideTextLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -39,6 +40,9 @@ QLabel* note(const QString& name, const QString& text, TextSize size = TextSize:
 
 // A plain-text label for the model's or the portal's words, empty at first.
 QLabel* modelText(const QString& name, TextSize size = TextSize::Body, bool selectable = false);
+
+// A label for a text of the portal or a peer that may run to any length (OutsideTextLabel), empty at first.
+OutsideTextLabel* outsideText(const QString& name, TextSize size = TextSize::Body, bool selectable = false);
 
 // A push button; a prominent one is filled with the tint colour.
 QPushButton* button(const QString& name, const QString& text, bool prominent = false);

@@ -1,6 +1,7 @@
 #include "AccountSubscriptionsPage.h"
 
 #include "FramePieces.h"
+#include "OutsideTextLabel.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 
@@ -167,7 +168,7 @@ QWidget* AccountSubscriptionsPage::paymentRow() {
         line->addWidget(label, 0, Qt::AlignTop);
     }
     // The tariff takes the free width, wrapping a long one, so the status keeps the trailing edge.
-    line->addWidget(modelText(u"paymentTariff"_s), 1, Qt::AlignTop);
+    line->addWidget(outsideText(u"paymentTariff"_s), 1, Qt::AlignTop);
     QLabel* status = note(u"paymentStatus"_s, {});
     status->setWordWrap(false);
     line->addWidget(status, 0, Qt::AlignTop);
@@ -178,7 +179,7 @@ void AccountSubscriptionsPage::showPaymentRow(QWidget& row, const AccountPageRou
     row.setObjectName(u"payment"_s + QString::number(shown.id));
     FramePieces::setText(*row.findChild<QLabel*>(u"paymentNumber"_s), shown.number);
     FramePieces::setText(*row.findChild<QLabel*>(u"paymentAmount"_s), shown.amount);
-    FramePieces::setText(*row.findChild<QLabel*>(u"paymentTariff"_s), shown.tariff);
+    row.findChild<OutsideTextLabel*>(u"paymentTariff"_s)->setFullText(shown.tariff);
     FramePieces::setText(*row.findChild<QLabel*>(u"paymentStatus"_s), shown.status);
 }
 

@@ -6,6 +6,7 @@
 #include "FramePieces.h"
 #include "LineLimitedLabel.h"
 #include "Look.h"
+#include "OutsideTextLabel.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 #include "Symbols.h"
@@ -38,24 +39,22 @@ QFrame* verticalDivider() {
 // A message's bubble: as wide as its longest line, and no wider than the row leaves it, where its text
 // wraps. A wrapped label alone asks for a width of its own guess, which leaves short questions wrapped
 // beside empty space.
-class Bubble final : public QLabel {
+class Bubble final : public OutsideTextLabel {
 public:
-    Bubble() {
-        FramePieces::makePlain(*this);
-        setWordWrap(true);
-        setObjectName(u"aiBubble"_s);
+    Bubble()
+        : OutsideTextLabel(u"aiBubble"_s) {
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setContentsMargins(14, 14, 14, 14);
     }
 
     void showText(const QString& text) {
-        if (text == this->text())
+        if (text == fullText())
             return;
-        setText(text);
+        setFullText(text);
         const QMargins margins = contentsMargins();
         const int natural =
             fontMetrics()
-                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextExpandTabs, text)
+                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextExpandTabs, this->text())
                 .width();
         natural_ = natural + margins.left() + margins.right() + 1;
         updateGeometry();

@@ -6,6 +6,7 @@
 #include "LineLimitedLabel.h"
 #include "Look.h"
 #include "NativeChatStore.h"
+#include "OutsideTextLabel.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 #include "Symbols.h"
@@ -34,12 +35,10 @@ QFrame* line(Qt::Orientation orientation, const QString& name) {
 
 // A message's text: as wide as its longest line, wrapping only when the row has less room, so a short
 // message makes a small bubble and a long one a wide bubble rather than a tall narrow one.
-class BubbleText final : public QLabel {
+class BubbleText final : public OutsideTextLabel {
 public:
-    BubbleText() {
-        setObjectName(QStringLiteral("messageText"));
-        FramePieces::makePlain(*this);
-        setWordWrap(true);
+    BubbleText()
+        : OutsideTextLabel(QStringLiteral("messageText")) {
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         PanelPieces::setSize(*this, PanelPieces::TextSize::Body);
     }
@@ -213,8 +212,8 @@ void ChatMessengerPane::showMessage(QWidget& row, const ChatMessengerRoutes::Mes
     line->invalidate();
     QFrame* bubble = row.findChild<QFrame*>(u"messageBubble"_s);
     Look::setProperty(*bubble, "own", message.own);
-    QLabel* text = row.findChild<QLabel*>(u"messageText"_s);
-    FramePieces::setText(*text, message.file ? QString() : message.text);
+    auto* text = row.findChild<OutsideTextLabel*>(u"messageText"_s);
+    text->setFullText(message.file ? QString() : message.text);
     FramePieces::setVisible(*text, !message.file);
     QPushButton* file = row.findChild<QPushButton*>(u"messageFile"_s);
     if (file->text() != message.text && message.file)

@@ -2,12 +2,12 @@
 
 #include "FramePieces.h"
 #include "NativeChatImage.h"
+#include "OutsideTextLabel.h"
 #include "PanelPieces.h"
 #include "Translation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,8 +41,8 @@ QWidget* make(const Controls& controls) {
     };
     QPushButton* author = wire(plainButton(u"postAuthor"_s, TextSize::Headline), &Card::openAuthor);
     column->addWidget(author, 0, Qt::AlignLeft);
-    column->addWidget(modelText(u"postBody"_s, TextSize::Body, true));
-    QLabel* quote = modelText(u"postQuote"_s, TextSize::Callout);
+    column->addWidget(outsideText(u"postBody"_s, TextSize::Body, true));
+    OutsideTextLabel* quote = outsideText(u"postQuote"_s, TextSize::Callout);
     quote->setProperty("chatQuote", true);
     column->addWidget(quote);
     auto* images = FramePieces::group(u"postImages"_s, 8);
@@ -64,9 +64,9 @@ QWidget* make(const Controls& controls) {
 void show(QWidget& card, const Card& post, const QList<QImage>& images) {
     card.setObjectName(u"post%1"_s.arg(post.id));
     card.findChild<QPushButton*>(u"postAuthor"_s)->setText(post.author);
-    FramePieces::setText(*card.findChild<QLabel*>(u"postBody"_s), post.body);
-    QLabel* quote = card.findChild<QLabel*>(u"postQuote"_s);
-    FramePieces::setText(*quote, post.quote);
+    card.findChild<OutsideTextLabel*>(u"postBody"_s)->setFullText(post.body);
+    auto* quote = card.findChild<OutsideTextLabel*>(u"postQuote"_s);
+    quote->setFullText(post.quote);
     FramePieces::setVisible(*quote, post.quoted);
 
     QWidget* box = card.findChild<QWidget*>(u"postImages"_s);
