@@ -5,6 +5,8 @@
 #include "OutsideTextLabel.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -111,7 +113,16 @@ TEST(OutsideTextLabel, CopyingASelectionGivesTheTextItStandsFor) {
         QGuiApplication::clipboard()->clear();
         label.setFocus();
         QTest::keySequence(&label, QKeySequence::Copy);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied) << "by key";
+
+        QGuiApplication::clipboard()->clear();
+        QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(&label, &menuAsked);
+        auto* menu = label.findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        menu->actions().constFirst()->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied) << "from the menu";
+        delete menu;
     }
 }
 
