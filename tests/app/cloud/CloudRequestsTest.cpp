@@ -1,5 +1,6 @@
 // How the cloud store builds, sends and judges its requests.
 #include "CloudStoreFixture.h"
+#include "NetErrorText.h"
 #include "QueryValue.h"
 #include "TextCases.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -195,6 +197,25 @@ TEST_F(CloudStoreTest, RepliesAndTheirTexts) {
         EXPECT_EQ(cloudStore->note(), c.note) << c.reply.body.toStdString();
         EXPECT_EQ(names(cloudStore->items()), c.rows) << c.reply.body.toStdString();
     }
+}
+
+// Every byte restarts the idle time-out, so a listing sent a byte a second would hold the section on
+// "Загружаю…" for as long as the server likes; the deadline ends it as a time-out, and the next load works.
+TEST_F(CloudStoreTest, AListingTricklingInPastTheDeadlineIsATimeOut) {
+    cloudStore = makeStore(2s);
+    FakeResponse trickle = FakeResponse::json({{u"items"_s, QJsonArray()}});
+    trickle.chunkSize = 1;
+    trickle.chunkDelay = 1s;
+    browser.answer(u"shares"_s, trickle);
+    finish(cloudStore->load(u"shares"_s));
+    EXPECT_EQ(cloudStore->note(), netErrorText(NetError::TimedOut));
+    EXPECT_TRUE(cloudStore->items().isEmpty());
+
+    browser.answer(u"shares"_s,
+                   FakeResponse::json({{u"items"_s, QJsonArray{QJsonObject{{u"name"_s, u"b"_s}}}}}));
+    finish(cloudStore->load(u"shares"_s));
+    EXPECT_EQ(cloudStore->note(), QString());
+    EXPECT_EQ(names(cloudStore->items()), QStringList{u"b"_s});
 }
 
 TEST_F(CloudStoreTest, RedirectIsTheReply) {
