@@ -167,13 +167,15 @@ public:
         Completion done;                    // used when there is no context
         CompletionSignal* reply_ = nullptr; // used when there is one
         QNetworkReply* reply = nullptr;
-        std::unique_ptr<QTimer> idle; // made on the transport thread
+        std::unique_ptr<QTimer> idle;     // made on the transport thread
+        std::unique_ptr<QTimer> deadline; // likewise; runs across every hop
         std::unique_ptr<QIODevice> upload;
         std::unique_ptr<QFile> download;
         QByteArray body;
         qint64 received = 0;
         bool cancelled = false;
         bool timedOut = false;
+        bool pastDeadline = false;
         bool certificateRefused = false;
         bool writeFailed = false;
         bool tooLarge = false;
@@ -183,13 +185,11 @@ public:
         Task* t = task.get();
         tasks_[t->id] = std::move(task);
         t->current = t->original;
-        t->idle = std::make_unique<QTimer>();
-        t->idle->setSingleShot(true);
-        QObject::connect(t->idle.get(), &QTimer::timeout, this, [t] {
-            t->timedOut = true;
-            if (t->reply)
-                t->reply->abort();
-        });
+        t->idle = abortingTimer(t, &Task::timedOut);
+        if (t->original.deadline.count() > 0) {
+            t->deadline = abortingTimer(t, &Task::pastDeadline);
+            t->deadline->start(t->original.deadline);
+        }
         const QString scheme = t->original.url.scheme();
         if (!t->original.url.isValid() || t->original.url.host().isEmpty() ||
             (scheme != u"http" && scheme != u"https"))
@@ -222,6 +222,18 @@ public:
     }
 
 private:
+    // A single-shot timer that ends the task's reply and sets `why`, so the end reads as that time-out.
+    std::unique_ptr<QTimer> abortingTimer(Task* t, bool Task::*why) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, this, [t, why] {
+            t->*why = true;
+            if (t->reply)
+                t->reply->abort();
+        });
+        return timer;
+    }
+
     QNetworkAccessManager* manager(const HttpRequest& r) {
         const QString key = r.proxy         ? r.proxy->host + u':' + QString::number(r.proxy->port)
                             : r.systemProxy ? QStringLiteral("system")
@@ -378,6 +390,8 @@ private:
             return fail(t, NetError::Cancelled, {});
         if (t->timedOut)
             return fail(t, NetError::TimedOut, QStringLiteral("idle time-out"));
+        if (t->pastDeadline)
+            return fail(t, NetError::TimedOut, QStringLiteral("deadline passed"));
         if (t->writeFailed)
             return fail(t, NetError::CannotWriteToFile, t->download->errorString());
         if (t->tooLarge)

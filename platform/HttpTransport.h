@@ -81,9 +81,13 @@ struct HttpRequest {
     // emit readyRead() once there is more. A read that fails ends the task with the network layer's
     // error. Null, or a device that does not open: CannotOpenFile.
     std::function<std::unique_ptr<QIODevice>()> uploadDevice;
-    // Ends the task when nothing is sent or received for this long; there is no total time-out, so a
-    // large transfer that keeps moving never fails for its length.
+    // Ends the task when nothing is sent or received for this long; it puts no limit on the whole task,
+    // so a large transfer that keeps moving never fails for its length.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    // Above 0: the task ends with TimedOut once this long has passed since it started, however steadily
+    // its bytes keep coming, redirects included. For replies that are small by nature: a server that
+    // sends a byte now and then would otherwise hold such a call for ever. File transfers leave it at 0.
+    std::chrono::milliseconds deadline{0};
     std::optional<HttpProxy> proxy;
     // Without a proxy above: true goes through the desktop's proxy settings for the address (the
     // environment's http_proxy, https_proxy and no_proxy among them), false always goes directly.

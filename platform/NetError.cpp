@@ -28,6 +28,8 @@ QString netErrorName(NetError error) {
         return QStringLiteral("cannot open file");
     case NetError::CannotWriteToFile:
         return QStringLiteral("cannot write to file");
+    case NetError::FileDoesNotExist:
+        return QStringLiteral("file does not exist");
     case NetError::UserAuthenticationRequired:
         return QStringLiteral("user authentication required");
     case NetError::BadServerResponse:

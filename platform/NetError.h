@@ -6,7 +6,7 @@
 // A certificate failure is kept apart from the failures that show a blocked network.
 enum class NetError {
     None,
-    TimedOut,                   // nothing arrived within the idle time-out
+    TimedOut,                   // nothing arrived within the idle time-out, or the deadline passed
     CannotConnectToHost,        // refused, or the proxy could not be reached
     NetworkConnectionLost,      // the connection broke, or the body ended short of its length
     CannotFindHost,             // the host name does not resolve
@@ -18,7 +18,8 @@ enum class NetError {
     BadURL,                     // not an http or https URL
     CannotOpenFile,             // the upload file cannot be read
     CannotWriteToFile,          // the download file cannot be created or written
-    UserAuthenticationRequired, // refused before sending: no session, or an address that needs none
+    FileDoesNotExist,           // refused before sending: the path names no file that can be fetched
+    UserAuthenticationRequired, // no valid session to send, or the server refused the sign-in
     BadServerResponse,          // a reply arrived but cannot be used
     Unknown,
 };

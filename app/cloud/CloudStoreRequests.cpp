@@ -178,6 +178,7 @@ QCoro::Task<QJsonObject> NativeCloudStore::json(QString route, std::optional<QJs
     const AccountGuard alive = guard();
     HttpRequest built = co_await request(apiPrefix + route, method, std::move(body));
     built.maxBodyBytes = ReplyLimits::json;
+    built.deadline = services_.replyDeadline;
     // A POST may have reached the server: it is never sent twice.
     const Send how = method == "GET" ? Send::Data : Send::DataOnce;
     const HttpResult reply = co_await send(std::move(built), how);
@@ -187,9 +188,10 @@ QCoro::Task<QJsonObject> NativeCloudStore::json(QString route, std::optional<QJs
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body, &error);
+    // The parser's words are English and say nothing to the user; they go to the log.
     if (error.error != QJsonParseError::NoError)
-        throw CloudError(error.errorString());
-    if (!document.isObject())
+        qInfo("cloud reply is not JSON: %s at byte %d", qPrintable(error.errorString()), error.offset);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
         throw CloudError(L(u"Не удалось прочитать ответ облака."_s));
     const QJsonObject object = document.object();
     if (const QJsonValue ok = object.value(u"ok"_s); ok.isBool() && !ok.toBool()) {

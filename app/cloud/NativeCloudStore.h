@@ -5,6 +5,7 @@
 #include "CloudRows.h"
 #include "HttpTransport.h"
 #include "Published.h"
+#include "ReplyLimits.h"
 
 #include <QHash>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -39,6 +41,8 @@ struct CloudStoreServices {
     // The user's own folder of preview folders (made 0700 when missing); the transport downloads into it
     // so that a download becomes a preview with one rename.
     QString previewRoot;
+    // How long a JSON call (a listing among them) may take in all; transfers of files have no such limit.
+    std::chrono::milliseconds replyDeadline = ReplyLimits::deadline;
 
     // The standard root: the user's cache location and "previews".
     static QString standardPreviewRoot();

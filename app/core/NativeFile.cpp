@@ -35,11 +35,14 @@ void VelmoraModel::nativeFile(const QString& path, FileCompletion completion) {
 
 QCoro::Task<NativeFileResult> VelmoraModel::nativeFile(QString path) {
     const AccountGuard guard(this, *this);
-    if (!isAuthenticated() || !NativeAPIPaths::media(path))
+    if (!isAuthenticated())
         co_return NativeFileResult::failure(NetError::UserAuthenticationRequired);
+    // A path made of a result id the portal sent broken (0, -1) names no file; the session is fine.
+    if (!NativeAPIPaths::media(path))
+        co_return NativeFileResult::failure(NetError::FileDoesNotExist);
     const QUrl url = Service::base().resolved(QUrl(path));
     if (!url.isValid() || !Service::isPortalUrl(url))
-        co_return NativeFileResult::failure(NetError::UserAuthenticationRequired);
+        co_return NativeFileResult::failure(NetError::FileDoesNotExist);
 
     const QList<QNetworkCookie> stored = co_await services_.cookies.allCookies();
     if (!guard.ok())

@@ -23,6 +23,8 @@ QString netErrorText(NetError error) {
         return L(u"Не удалось прочитать файл."_s);
     case NetError::CannotWriteToFile:
         return L(u"Не удалось сохранить файл. Проверьте свободное место на диске."_s);
+    case NetError::FileDoesNotExist:
+        return L(u"Файл недоступен."_s);
     case NetError::UserAuthenticationRequired:
         return L(u"Войдите в аккаунт ещё раз."_s);
     case NetError::TooManyRedirects:

@@ -22,8 +22,8 @@ namespace {
 using std::chrono::seconds;
 
 // AI answers and generations take long; everything else answers quickly or not at all.
-seconds idleTimeoutFor(const QString& path) {
-    return path.endsWith(u"/message") || path.endsWith(u"/generate") ? seconds(180) : seconds(18);
+bool waitsLong(const QString& path) {
+    return path.endsWith(u"/message") || path.endsWith(u"/generate");
 }
 
 std::optional<QJsonObject> jsonObject(const QByteArray& body) {
@@ -89,7 +89,11 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
     HttpRequest request;
     request.url = url;
     request.method = method.toUtf8();
-    request.idleTimeout = idleTimeoutFor(path);
+    // Each byte restarts the idle time-out, so a reply that trickles in is ended by the deadline. A long
+    // answer may stay silent for its whole idle time-out before it starts.
+    const bool longWait = waitsLong(path);
+    request.idleTimeout = longWait ? seconds(180) : seconds(18);
+    request.deadline = longWait ? request.idleTimeout + services_.replyDeadline : services_.replyDeadline;
     request.maxBodyBytes = ReplyLimits::json;
     if (path.endsWith(u"/devices/current"))
         addHeader(request, "X-HWID", DeviceIdentity::hwid().toUtf8());

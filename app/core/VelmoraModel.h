@@ -7,6 +7,7 @@
 #include "PortalResult.h"
 #include "PromoChoice.h"
 #include "Published.h"
+#include "ReplyLimits.h"
 #include "SessionCookie.h"
 #include "TaskHandle.h"
 #include "VPNDeviceInventory.h"
@@ -60,6 +61,8 @@ struct ModelServices {
     Dialogs& dialogs;       // questions the model asks the user
     // Reloads the web views that show the portal, so they follow a sign-in or sign-out.
     std::function<void()> refreshPages;
+    // How long a portal call may take in all, beyond the silence its path allows before the reply starts.
+    std::chrono::milliseconds replyDeadline = ReplyLimits::deadline;
 };
 
 // The application's one model: account, sign-in, session, servers, devices, VPN, promo codes, updates,

@@ -253,6 +253,38 @@ TEST_F(HttpTransportTest, IdleTimeOutEndsASilentServerButNotASlowBody) {
     EXPECT_EQ(result.body, QByteArray(10, 'x'));
 }
 
+// Each byte of a trickle restarts the idle time-out; only the deadline ends it, counted from the start
+// of the task across its redirects. Without a deadline the same trickle arrives whole.
+TEST_F(HttpTransportTest, DeadlineEndsATrickleThatTheIdleTimeOutLetsThrough) {
+    FakeResponse trickle = FakeResponse::text(QByteArray(12, 't'));
+    trickle.chunkSize = 1;
+    trickle.chunkDelay = 100ms;
+    server.route("/trickle", trickle);
+    server.route("/hop", FakeResponse::redirect(server.url("/trickle").toEncoded()));
+    server.route("/quick", FakeResponse::text("q"));
+    const struct {
+        const char* path;
+        std::chrono::milliseconds deadline;
+        NetError error;
+        QByteArray body;
+    } cases[] = {
+        {"/trickle", 400ms, NetError::TimedOut, {}},
+        {"/hop", 400ms, NetError::TimedOut, {}},
+        {"/quick", 400ms, NetError::None, "q"},
+        {"/trickle", 0ms, NetError::None, QByteArray(12, 't')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpRequest request = get(c.path);
+        request.idleTimeout = 1s;
+        request.deadline = c.deadline;
+        request.redirectPolicy = HttpTransport::followSecure();
+        const HttpResult result = run(request);
+        EXPECT_EQ(result.error, c.error) << netErrorName(result.error).toStdString();
+        EXPECT_EQ(result.body, c.body);
+    }
+}
+
 TEST_F(HttpTransportTest, RefusedConnectionAndBadAddresses) {
     quint16 closedPort = 0;
     {

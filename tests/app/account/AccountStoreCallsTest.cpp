@@ -9,6 +9,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -129,6 +130,35 @@ TEST_F(AccountStoreTest, ASecondActionWhileOneRunsIsDropped) {
     EXPECT_FALSE(accountStore->busy());
     finish(accountStore->load());
     EXPECT_EQ(sent(FakeCabinet::trafficPath), 2) << "the next load runs";
+}
+
+// Every byte restarts a call's idle time-out, so a reply sent a byte a second would keep the cabinet busy,
+// every section disabled, for as long as the server likes. Past the call's deadline it is no reply.
+TEST_F(AccountStoreTest, AReplyTricklingInPastTheDeadlineEndsAndFreesTheStore) {
+    ModelServices impatient = services();
+    impatient.replyDeadline = 2s;
+    VelmoraModel quick(impatient);
+    quick.isAuthenticated.set(true);
+    NativeAccountStore cabinetStore(quick);
+    cabinetStore.section.set(u"traffic"_s);
+    cabinetStore.note.set(before);
+    FakeResponse trickle = FakeResponse::json({{"ok", true}});
+    trickle.chunkSize = 1;
+    trickle.chunkDelay = 1s;
+    cabinet.answer(FakeCabinet::trafficPath, trickle);
+    finish(cabinetStore.load());
+    EXPECT_EQ(cabinetStore.note(), generic);
+    EXPECT_TRUE(cabinetStore.traffic().isEmpty());
+    EXPECT_FALSE(cabinetStore.busy());
+
+    // The time-out sent portal calls through the DNS tunnel for ten minutes; this test has none.
+    clock.advance(601);
+    cabinet.answer(FakeCabinet::trafficPath,
+                   FakeResponse::json({{"subscriptions", QJsonArray{QJsonObject{{"id", 7}}}}}));
+    cabinetStore.note.set(before);
+    finish(cabinetStore.load());
+    EXPECT_EQ(cabinetStore.note(), before);
+    EXPECT_EQ(ids(cabinetStore.traffic()), QList<qint64>{7});
 }
 
 TEST_F(AccountStoreTest, PayPressedTwiceSendsOneOrder) {

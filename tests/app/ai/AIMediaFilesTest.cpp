@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -115,11 +117,23 @@ TEST_F(AIMediaStoreTest, ThePreviewFileGoesWithItsStore) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
-// A result without an id fails the client's path check before anything is sent.
-TEST_F(AIMediaStoreTest, AResultWithoutAnIdShowsTheClientsFailure) {
+// A result whose id the portal sent broken names no file: opening it fails the client's path check before
+// anything is sent, and says so, not that the session ended.
+TEST_F(AIMediaStoreTest, AResultWithoutAnIdIsAFileThatIsNotThere) {
+    answerSection(images, u"recent"_s,
+                  QJsonArray{QJsonObject{{u"id"_s, QJsonValue::Null}}, QJsonObject{{u"id"_s, -1}},
+                             QJsonObject{{u"id"_s, u"NaN"_s}}, QJsonObject{}});
     NativeAIMediaStore& store = fresh(images);
-    finish(store.open({0, {}}));
-    EXPECT_EQ(store.note(), netErrorText(NetError::UserAuthenticationRequired));
+    finish(store.load());
+    ASSERT_EQ(store.recent().size(), 4);
+    portal.server.clearLog();
+    for (const Item& item : store.recent()) {
+        SCOPED_TRACE(QJsonDocument(item.value).toJson(QJsonDocument::Compact).toStdString());
+        store.note.set(QString());
+        finish(store.open(item));
+        EXPECT_EQ(store.note(), netErrorText(NetError::FileDoesNotExist));
+        EXPECT_FALSE(store.preview());
+    }
     EXPECT_TRUE(portal.server.requests().isEmpty());
 }
 

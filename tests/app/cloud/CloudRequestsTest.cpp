@@ -1,5 +1,6 @@
 // How the cloud store builds, sends and judges its requests.
 #include "CloudStoreFixture.h"
+#include "NetErrorText.h"
 #include "QueryValue.h"
 #include "TextCases.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -166,11 +168,6 @@ TEST_F(CloudStoreTest, AnAccountChangeDuringTheCookieReadSendsNothing) {
 }
 
 TEST_F(CloudStoreTest, RepliesAndTheirTexts) {
-    const QString parserText = [] {
-        QJsonParseError error;
-        QJsonDocument::fromJson("<html>", &error);
-        return error.errorString();
-    }();
     const struct {
         FakeResponse reply;
         QString note;
@@ -180,7 +177,7 @@ TEST_F(CloudStoreTest, RepliesAndTheirTexts) {
         {FakeResponse::json({{u"message"_s, u"запрещено"_s}}, 403), refused, {}},
         {FakeResponse::json({{u"message"_s, u"сбой"_s}}, 500), refused, {}},
         {FakeResponse::text("[{\"name\":\"a\"}]"), unreadable, {}},
-        {FakeResponse::text("<html>"), parserText, {}},
+        {FakeResponse::text("<html>"), unreadable, {}},
         {FakeResponse::json({{u"ok"_s, false}, {u"message"_s, u"Нет места"_s}}), u"Нет места"_s, {}},
         {FakeResponse::json({{u"ok"_s, false}, {u"message"_s, 5}}), notDone, {}},
         {FakeResponse::json({{u"ok"_s, false}}), notDone, {}},
@@ -195,6 +192,45 @@ TEST_F(CloudStoreTest, RepliesAndTheirTexts) {
         EXPECT_EQ(cloudStore->note(), c.note) << c.reply.body.toStdString();
         EXPECT_EQ(names(cloudStore->items()), c.rows) << c.reply.body.toStdString();
     }
+}
+
+// A body that is no JSON at all reads as unreadable to the user; the parser's own English words, which
+// tell the developer where it broke, go to the log only.
+TEST_F(CloudStoreTest, AReplyThatIsNotJsonIsUnreadableAndLogsTheParsersWords) {
+    static QStringList messages;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.append(text); });
+    for (const QByteArray& body :
+         {QByteArray("<html>"), QByteArray("{\"items\": [\"\xff\xfe\"]}"), QByteArray()}) {
+        SCOPED_TRACE(body.toStdString());
+        QJsonParseError error;
+        QJsonDocument::fromJson(body, &error);
+        messages.clear();
+        browser.answer(u"shares"_s, FakeResponse::text(body));
+        finish(cloudStore->load(u"shares"_s));
+        EXPECT_EQ(cloudStore->note(), unreadable);
+        EXPECT_TRUE(messages.join(u'\n').contains(error.errorString())) << messages.join(u'\n').toStdString();
+    }
+    qInstallMessageHandler(previous);
+}
+
+// Every byte restarts the idle time-out, so a listing sent a byte a second would hold the section on
+// "Загружаю…" for as long as the server likes; the deadline ends it as a time-out, and the next load works.
+TEST_F(CloudStoreTest, AListingTricklingInPastTheDeadlineIsATimeOut) {
+    cloudStore = makeStore(2s);
+    FakeResponse trickle = FakeResponse::json({{u"items"_s, QJsonArray()}});
+    trickle.chunkSize = 1;
+    trickle.chunkDelay = 1s;
+    browser.answer(u"shares"_s, trickle);
+    finish(cloudStore->load(u"shares"_s));
+    EXPECT_EQ(cloudStore->note(), netErrorText(NetError::TimedOut));
+    EXPECT_TRUE(cloudStore->items().isEmpty());
+
+    browser.answer(u"shares"_s,
+                   FakeResponse::json({{u"items"_s, QJsonArray{QJsonObject{{u"name"_s, u"b"_s}}}}}));
+    finish(cloudStore->load(u"shares"_s));
+    EXPECT_EQ(cloudStore->note(), QString());
+    EXPECT_EQ(names(cloudStore->items()), QStringList{u"b"_s});
 }
 
 TEST_F(CloudStoreTest, RedirectIsTheReply) {

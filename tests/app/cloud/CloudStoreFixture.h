@@ -41,10 +41,11 @@ protected:
         EXPECT_EQ(cloud.violations(), QStringList());
     }
 
-    std::unique_ptr<NativeCloudStore> makeStore() {
+    std::unique_ptr<NativeCloudStore>
+    makeStore(std::chrono::milliseconds replyDeadline = ReplyLimits::deadline) {
         return std::make_unique<NativeCloudStore>(
             model, CloudStoreServices{noTunnel.tunnel, cookies, clock, seams.urls, seams.pasteboard,
-                                      seams.dialogs, files, previewRoot()});
+                                      seams.dialogs, files, previewRoot(), replyDeadline});
     }
     QString previewRoot() const { return previews.filePath(QStringLiteral("previews")); }
 

@@ -76,6 +76,7 @@ TEST(ApiTunnelRules, BlockedNetworkErrors) {
         {NetError::BadURL, false},
         {NetError::CannotOpenFile, false},
         {NetError::CannotWriteToFile, false},
+        {NetError::FileDoesNotExist, false},
         {NetError::UserAuthenticationRequired, false},
         {NetError::BadServerResponse, false},
         {NetError::Unknown, false},

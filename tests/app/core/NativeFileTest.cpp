@@ -77,17 +77,29 @@ protected:
 
 } // namespace
 
+// Signed out, the session is what is missing; a path that is no media file's names no file, which is
+// no fault of the session.
 TEST_F(NativeFileTest, RefusedAtOnceWhenSignedOutOrNotAMediaPath) {
     signIn(QUrl(env.farEnd.origin()));
-    model.isAuthenticated.set(false);
-    for (const auto& [path, signedIn] :
-         {std::pair(image, false), std::pair(u"/api/miniapp/ai/images/0"_s, true),
-          std::pair(u"/api/miniapp/ai/images/7?x=1"_s, true)}) {
-        model.isAuthenticated.set(signedIn);
+    const struct {
+        QString path;
+        bool signedIn;
+        NetError error;
+    } cases[] = {
+        {image, false, NetError::UserAuthenticationRequired},
+        {u"/api/miniapp/ai/images/0"_s, false, NetError::UserAuthenticationRequired},
+        {u"/api/miniapp/ai/images/0"_s, true, NetError::FileDoesNotExist},
+        {u"/api/miniapp/ai/images/-1"_s, true, NetError::FileDoesNotExist},
+        {u"/api/miniapp/ai/images/7?x=1"_s, true, NetError::FileDoesNotExist},
+        {u"//elsewhere.example/api/miniapp/ai/images/7"_s, true, NetError::FileDoesNotExist},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        model.isAuthenticated.set(c.signedIn);
         std::optional<NativeFileResult> result;
-        model.nativeFile(path, [&](const NativeFileResult& r) { result = r; });
-        ASSERT_TRUE(result) << "completes before the call returns: " << path.toStdString();
-        EXPECT_EQ(result->error, NetError::UserAuthenticationRequired);
+        model.nativeFile(c.path, [&](const NativeFileResult& r) { result = r; });
+        ASSERT_TRUE(result) << "completes before the call returns";
+        EXPECT_EQ(result->error, c.error) << netErrorName(result->error).toStdString();
     }
     EXPECT_TRUE(env.farEnd.requests().isEmpty());
 }
