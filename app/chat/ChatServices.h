@@ -1,8 +1,10 @@
 #pragma once
 
 #include "LiveSocket.h"
+#include "ReplyLimits.h"
 
 #include <QString>
+#include <chrono>
 
 class ApiTunnel;
 class Clock;
@@ -25,4 +27,6 @@ struct ChatServices {
     ExpiryNotice& notices; // new message and call notifications
     QString vaultRoot;     // the folder of the device-state files
     LiveSocketFactory sockets = {}; // the live connection; empty: QWebSocket
+    // How long one JSON call may take in all; file transfers keep only their idle rule.
+    std::chrono::milliseconds replyDeadline = ReplyLimits::deadline;
 };

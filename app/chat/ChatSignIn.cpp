@@ -115,7 +115,7 @@ QCoro::Task<> NativeChatStore::authenticate() {
 
     if (!state_.token.isEmpty()) {
         const Reply me = co_await raw(QStringLiteral("/api/me"), QStringLiteral("GET"), std::nullopt,
-                                      jsonType(), state_.token);
+                                      jsonType(), state_.token, ReplyKind::Call);
         requireAccount(guard);
         if (me.status >= 200 && me.status <= 299) {
             const QJsonObject reply = parse(me);
@@ -141,8 +141,8 @@ QCoro::Task<> NativeChatStore::signInWithPortal(AccountGuard guard) {
     const ChatKey identity = ChatKey::fromDer(state_.identity);
     const QJsonObject device{{"name", deviceName}, {"pub", NativeChatCrypto::publicKey(identity)}};
     const QByteArray body = compact(QJsonObject{{"token", oneTime}, {"device", device}});
-    const Reply registered =
-        co_await raw(QStringLiteral("/api/sso"), QStringLiteral("POST"), body, jsonType(), QString());
+    const Reply registered = co_await raw(QStringLiteral("/api/sso"), QStringLiteral("POST"), body,
+                                          jsonType(), QString(), ReplyKind::Call);
     requireAccount(guard);
     const QJsonObject reply = parse(registered);
     validate(reply);
@@ -156,8 +156,8 @@ QCoro::Task<> NativeChatStore::signInWithPortal(AccountGuard guard) {
     state_.device = deviceId;
     co_await persist();
 
-    const Reply me =
-        co_await raw(QStringLiteral("/api/me"), QStringLiteral("GET"), std::nullopt, jsonType(), token);
+    const Reply me = co_await raw(QStringLiteral("/api/me"), QStringLiteral("GET"), std::nullopt, jsonType(),
+                                  token, ReplyKind::Call);
     const QJsonObject meReply = parse(me);
     requireAccount(guard);
     hasBackup_ = meReply.value(QStringLiteral("has_backup")).toBool(false);
@@ -168,7 +168,7 @@ QCoro::Task<> NativeChatStore::signInWithPortal(AccountGuard guard) {
 QCoro::Task<> NativeChatStore::rotate() {
     const AccountGuard guard = accountGuard();
     const Reply held = co_await raw(QStringLiteral("/api/prekey"), QStringLiteral("GET"), std::nullopt,
-                                    jsonType(), state_.token);
+                                    jsonType(), state_.token, ReplyKind::Call);
     const QJsonObject server = parse(held);
     requireAccount(guard);
     const double now = double(services_.clock.now().toMSecsSinceEpoch()) / 1000.0;
@@ -192,8 +192,8 @@ QCoro::Task<> NativeChatStore::rotate() {
     const qint64 uploadedId = state_.current;
     const QByteArray body =
         compact(QJsonObject{{"id", double(uploadedId)}, {"pub", NativeChatCrypto::publicKey(prekey)}});
-    const Reply upload =
-        co_await raw(QStringLiteral("/api/prekey"), QStringLiteral("POST"), body, jsonType(), state_.token);
+    const Reply upload = co_await raw(QStringLiteral("/api/prekey"), QStringLiteral("POST"), body, jsonType(),
+                                      state_.token, ReplyKind::Call);
     parse(upload);
     requireAccount(guard);
     state_.prekeys.insert(QString::number(uploadedId), {record.der, record.created, true});

@@ -24,10 +24,12 @@ ChatFailure badAddress() {
 
 QCoro::Task<NativeChatStore::Reply> NativeChatStore::raw(QString path, QString method,
                                                          std::optional<QByteArray> body, QString type,
-                                                         QString token) {
+                                                         QString token, ReplyKind kind) {
     HttpRequest carrier;
     if (body)
         carrier.body = *body;
+    if (kind == ReplyKind::Call)
+        carrier.deadline = services_.replyDeadline;
     QCoro::Task<Reply> sending = rawCarrying(std::move(path), std::move(method), std::move(carrier),
                                              std::move(type), std::move(token));
     co_return co_await std::move(sending);
@@ -82,7 +84,8 @@ QCoro::Task<QJsonObject> NativeChatStore::json(QString path, QString method, std
     if (publicRead && !authenticated()) {
         if (method != u"GET" || !ChatPaths::publicRead(path))
             throw ChatFailure(400, L(QStringLiteral("Недопустимый запрос.")));
-        const Reply reply = co_await raw(path, QStringLiteral("GET"), std::nullopt, type, QString());
+        const Reply reply =
+            co_await raw(path, QStringLiteral("GET"), std::nullopt, type, QString(), ReplyKind::Call);
         co_return parse(reply);
     }
     co_await ensure();
@@ -91,7 +94,7 @@ QCoro::Task<QJsonObject> NativeChatStore::json(QString path, QString method, std
     std::optional<QByteArray> bytes;
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    const Reply reply = co_await raw(path, method, bytes, type, sent);
+    const Reply reply = co_await raw(path, method, bytes, type, sent, ReplyKind::Call);
     requireAccount(guard);
     if (reply.status != 401)
         co_return parse(reply);
@@ -106,7 +109,8 @@ QCoro::Task<QJsonObject> NativeChatStore::json(QString path, QString method, std
         co_return parse(reply);
     co_await ensure();
     const AccountGuard retryGuard = accountGuard();
-    const Reply again = co_await raw(path, QStringLiteral("GET"), std::nullopt, type, state_.token);
+    const Reply again =
+        co_await raw(path, QStringLiteral("GET"), std::nullopt, type, state_.token, ReplyKind::Call);
     requireAccount(retryGuard);
     co_return parse(again);
 }

@@ -197,8 +197,11 @@ private:
     static void requireAccount(const AccountGuard& guard);
     bool accountHolds() const;
 
+    // A JSON call must end within the services' deadline however its reply trickles in; a transfer
+    // (a file, a media item, the backup) only must not stall.
+    enum class ReplyKind { Call, Transfer };
     QCoro::Task<Reply> raw(QString path, QString method, std::optional<QByteArray> body, QString type,
-                           QString token);
+                           QString token, ReplyKind kind = ReplyKind::Transfer);
     // As raw, with the body (bytes, or a device made per attempt) carried by `carrier`.
     QCoro::Task<Reply> rawCarrying(QString path, QString method, HttpRequest carrier, QString type,
                                    QString token);
