@@ -21,6 +21,7 @@ int RowListView::heightAt(QWidget& widget, int width) {
 
 QList<RowListView::Line> RowListView::linesFor(int columns) const {
     QList<Line> lines;
+    lines.reserve(entries_.size() / columns + 1);
     QString title;
     int sections = 0;
     bool fresh = true;

@@ -116,6 +116,23 @@ struct Rig {
     int updates = 0;
 };
 
+// The list under a title in a page's scroll column, as a page holds it, shown at 320 × 300; the column.
+QWidget* showInPage(QScrollArea& page, RowListView& list) {
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    column->setObjectName(u"column"_s);
+    auto* rows = new QVBoxLayout(column);
+    auto* title = new QLabel(u"Заголовок"_s);
+    title->setObjectName(u"title"_s);
+    rows->addWidget(title);
+    rows->addWidget(&list);
+    rows->addStretch(1);
+    page.setWidget(column);
+    page.resize(320, 300);
+    page.show();
+    return column;
+}
+
 class RowListViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Look::apply(*qApp); }
@@ -267,22 +284,11 @@ TEST_F(RowListViewTest, TenThousandRowsMakeAtMostTheVisibleRowsAndOneViewportMor
 
 TEST_F(RowListViewTest, TheNaturalHeightInAScrollColumnShowsOneScrollBarOnly) {
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto* column = new QWidget;
-    column->setObjectName(u"column"_s);
-    auto* rows = new QVBoxLayout(column);
-    auto* title = new QLabel(u"Заголовок"_s);
-    title->setObjectName(u"title"_s);
-    rows->addWidget(title);
     Rig rig(RowListView::Natural);
     QList<qsizetype> shown;
     QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
     rig.list.present(numbered(40));
-    rows->addWidget(&rig.list);
-    rows->addStretch(1);
-    page.setWidget(column);
-    page.resize(320, 300);
-    page.show();
+    showInPage(page, rig.list);
     QApplication::processEvents();
 
     EXPECT_FALSE(rig.list.verticalScrollBar()->isVisible());
@@ -618,22 +624,12 @@ TEST_F(RowListViewTest, TabWalksRowControlsInReadingOrderAndRowsComeIntoView) {
 
 TEST_F(RowListViewTest, ALongNaturalListMakesOnlyTheRowsThePageShowsAndScrollsToTheLast) {
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto* column = new QWidget;
-    auto* rows = new QVBoxLayout(column);
-    auto* title = new QLabel(u"Платежи"_s);
-    title->setObjectName(u"title"_s);
-    rows->addWidget(title);
     Rig rig(RowListView::Natural);
     QList<qsizetype> shown;
     QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
     constexpr int count = 100'000;
     rig.list.present(numbered(count));
-    rows->addWidget(&rig.list);
-    rows->addStretch(1);
-    page.setWidget(column);
-    page.resize(320, 300);
-    page.show();
+    QWidget* column = showInPage(page, rig.list);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     runEventTurns();
     EXPECT_EQ(rig.list.height(), count * 30) << "rows not made stand in at the measured height";
