@@ -63,14 +63,7 @@ std::unique_ptr<QListView> bareView(QStringListModel& model) {
 }
 
 // A signed-in model's chat store and the window's services for its view.
-struct Rig {
-    Rig() {
-        Look::apply(*qApp);
-        h.store(ModelHarness::sessionCookie());
-        h.model.isAuthenticated.set(true);
-    }
-    ModelHarness h;
-    HubViewHarness views{h};
+struct Rig : SignedInHub {
     NativeAIStore chat{h.model};
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -58,8 +59,16 @@ void RowListView::chainTabs() {
 }
 
 void RowListView::ensureVisible(int top, int height) {
-    if (mode_ == Natural)
-        return; // the page's own scroll column brings its focused controls into view
+    if (mode_ == Natural) {
+        // The page's scroll column shows the row, and its scrolling makes the row's widget.
+        for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(parent); area && area->widget()) {
+                const QPoint at = viewport()->mapTo(area->widget(), QPoint(0, top + height / 2));
+                area->ensureVisible(at.x(), at.y(), 0, height / 2 + 1);
+                return;
+            }
+        return;
+    }
     const int now = scrollTop(), view = viewport()->height();
     int value = now;
     if (top < now)
@@ -106,6 +115,12 @@ bool RowListView::eventFilter(QObject* watched, QEvent* event) {
             moveChoice(row, key->key());
             return true;
         }
+    }
+    if (event->type() == QEvent::Resize &&
+        std::find(pageViewports_.cbegin(), pageViewports_.cend(), watched) != pageViewports_.cend()) {
+        if (windowed())
+            schedulePass(); // the page shows more or less of the list
+        return QAbstractScrollArea::eventFilter(watched, event);
     }
     if (widget && event->type() == QEvent::FocusIn && !laying_ && mode_ == Scrolling &&
         (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason ||

@@ -21,6 +21,7 @@ int RowListView::heightAt(QWidget& widget, int width) {
 
 QList<RowListView::Line> RowListView::linesFor(int columns) const {
     QList<Line> lines;
+    lines.reserve(entries_.size() / columns + 1);
     QString title;
     int sections = 0;
     bool fresh = true;
@@ -150,8 +151,10 @@ void RowListView::measureLines() {
 int RowListView::heightForWidth(int width) const {
     if (mode_ != Natural)
         return QAbstractScrollArea::heightForWidth(width);
-    // Every row is a widget here, so each can say how tall it is at that width.
-    QList<Line> lines = linesFor(gridMinimum_ > 0 ? RowGrid::columns(width, gridMinimum_, gridSpacing_) : 1);
+    // Rows that are widgets say how tall they are at that width; the others stand in as they were measured,
+    // or with the estimate.
+    const int columns = gridMinimum_ > 0 ? RowGrid::columns(width, gridMinimum_, gridSpacing_) : 1;
+    QList<Line> lines = columns == columns_ ? lines_ : linesFor(columns);
     return stack(lines, width, true).height;
 }
 
@@ -191,15 +194,31 @@ qsizetype RowListView::lineOf(qsizetype row) const {
     return std::max<qsizetype>(0, (line - lines_.cbegin()) - 1);
 }
 
+std::pair<int, int> RowListView::seenSpan() const {
+    // Each widget up to the window clips what lies outside it; a scroll column's viewport clips the most.
+    int top = 0, bottom = viewport()->height(), y = 0;
+    for (const QWidget* widget = viewport(); !widget->isWindow() && widget->parentWidget();
+         widget = widget->parentWidget()) {
+        y += widget->y();
+        top = std::max(top, -y);
+        bottom = std::min(bottom, widget->parentWidget()->height() - y);
+    }
+    return {top, bottom};
+}
+
 std::pair<qsizetype, qsizetype> RowListView::wantedLines() const {
     if (lines_.isEmpty())
         return {0, -1};
-    if (mode_ == Natural)
+    if (mode_ == Natural && !windowed())
         return {0, lines_.size() - 1};
-    const int view = viewport()->height();
+    int top = scrollTop(), view = viewport()->height();
+    if (mode_ == Natural) {
+        const auto [from, to] = seenSpan();
+        top = from;
+        view = to - from;
+    }
     if (view <= 0)
         return {0, -1};
-    const int top = scrollTop();
     const auto at = [this](int y) {
         auto line = std::upper_bound(lines_.cbegin(), lines_.cend(), y,
                                      [](int value, const Line& l) { return value < l.top; });

@@ -267,7 +267,7 @@ void RowListView::layoutPass(Anchor anchor) {
     if (placeholder_)
         placeholder_->setVisible(entries_.isEmpty());
     // The first row measured gives the estimate the others stand in with.
-    if (mode_ == Scrolling && measuredCount_ == 0 && !entries_.isEmpty() && viewport()->height() > 0) {
+    if (measuredCount_ == 0 && !entries_.isEmpty() && (mode_ == Natural || viewport()->height() > 0)) {
         const qsizetype row = anchor.row >= 0 ? anchor.row : 0;
         if (!entries_[row].widget)
             attach(row);
@@ -405,14 +405,32 @@ void RowListView::resizeEvent(QResizeEvent* event) {
     layoutPass(kept);
 }
 
+void RowListView::moveEvent(QMoveEvent* event) {
+    QAbstractScrollArea::moveEvent(event);
+    if (windowed())
+        schedulePass(); // another part of the list stands in the page's view
+}
+
+void RowListView::followPage() {
+    if (windowed())
+        layoutPass(); // at once, so the rows scrolled to stand there before the page paints
+    else
+        announceShown();
+}
+
 void RowListView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     if (mode_ == Natural) {
-        // What is in view changes as the page's scroll column moves.
+        // What is in view changes as the page's scroll column moves or grows.
         for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(parent))
-                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                        &RowListView::announceShown, Qt::UniqueConnection);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(parent)) {
+                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &RowListView::followPage,
+                        Qt::UniqueConnection);
+                if (!pageViewports_.contains(area->viewport())) {
+                    area->viewport()->installEventFilter(this);
+                    pageViewports_ << area->viewport();
+                }
+            }
     }
     // Rows measured while hidden had no style yet, and their polish told no one.
     remeasure_ = true;

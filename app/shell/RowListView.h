@@ -31,7 +31,9 @@ class QLabel;
 //
 // Scrolling: only the rows in or near the viewport are widgets (the visible rows and at most one more
 // viewport's height of them), and the row holding the focus wherever it is. Natural: no scroll bar of its
-// own, as tall as its rows, every row a widget; for short lists in a page's scroll column.
+// own, as tall as its rows; for lists in a page's scroll column. Up to `everyRowUpTo` rows, every row is a
+// widget; a longer list makes only the rows in or near the part of it the window shows through the scroll
+// areas around it, and the focused row, the estimate standing in for rows not measured.
 //
 // Rows, headers and the leading, trailing and placeholder widgets are children of the viewport; the view
 // owns them. Signals name rows by their index in the last presented list; a control's own handler finds
@@ -40,6 +42,9 @@ class RowListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     enum Mode { Scrolling, Natural };
+    // The longest natural list whose rows are all widgets, each in the focus chain and a screen reader's
+    // reach; the longer ones, whose rows come from a portal, make only what can be seen.
+    static constexpr qsizetype everyRowUpTo = 100;
 
     template <class Value>
     struct Rows {
@@ -131,6 +136,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -219,6 +225,10 @@ private:
     void layoutPass() { layoutPass(anchor()); }
     void schedulePass();
     std::pair<qsizetype, qsizetype> wantedLines() const;
+    // Natural: the span of the list the window shows now, in its own coordinates; empty when none.
+    std::pair<int, int> seenSpan() const;
+    bool windowed() const { return mode_ == Natural && entries_.size() > everyRowUpTo; }
+    void followPage();
     void attach(qsizetype row);
     void release(qsizetype row);
     // A row widget no longer wanted: back to the pool, or (natural) out of the view and deleted.
@@ -248,6 +258,7 @@ private:
     QList<QWidget*> pool_;
     QHash<const QWidget*, qsizetype> widgetRows_;
     QList<QWidget*> chained_;
+    QList<QPointer<QWidget>> pageViewports_; // natural: the viewports of the scroll areas around the list
     QPointer<QWidget> leading_, trailing_, placeholder_;
     int spacing_ = 0;
     int gridMinimum_ = 0, gridSpacing_ = 0;

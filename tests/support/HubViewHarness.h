@@ -5,11 +5,13 @@
 #include "FakeFileChooser.h"
 #include "FakeLiveSocket.h"
 #include "HubViewServices.h"
+#include "Look.h"
 #include "MemorySecretStore.h"
 #include "ModelHarness.h"
 #include "ShellDispatcher.h"
 #include "SoftwareUpdater.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 // What a hub feature's view talks to, over the model harness's seams: the shell's dispatcher, the cloud
@@ -64,4 +66,15 @@ struct HubViewHarness {
     CloudStoreServices cloudStore;
     ChatServices chat;
     HubViewServices services;
+};
+
+// A signed-in model with the window's look and services, for views shown as the window shows them.
+struct SignedInHub {
+    SignedInHub() {
+        Look::apply(*qApp);
+        h.store(ModelHarness::sessionCookie());
+        h.model.isAuthenticated.set(true);
+    }
+    ModelHarness h;
+    HubViewHarness views{h};
 };

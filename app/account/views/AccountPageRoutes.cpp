@@ -20,21 +20,28 @@ QString subscriptionName(const QJsonObject& row) {
     return title.isEmpty() ? NativeAccountStore::t(row, u"email"_s) : title;
 }
 
-Card card(const Item& row, const QTimeZone& zone) {
+// The texts every card shows, translated once for all of them.
+struct CardTexts {
+    QString active = L(u"Подписка активна"_s);
+    QString inactive = L(u"Подписка неактивна"_s);
+    QString go = L(u"Перейти к VPN"_s);
+    QString extend = L(u"Продлить"_s);
+};
+
+Card card(const Item& row, const QTimeZone& zone, const CardTexts& texts) {
     Card shown;
     shown.id = row.id;
     shown.name = subscriptionName(row.value);
-    shown.state = NativeAccountStore::isTrue(row.value, u"active"_s) ? L(u"Подписка активна"_s)
-                                                                     : L(u"Подписка неактивна"_s);
+    shown.state = NativeAccountStore::isTrue(row.value, u"active"_s) ? texts.active : texts.inactive;
     const qint64 expiresAt = NativeAccountStore::n(row.value, u"expiresAt"_s);
     shown.expiry = NativeAccountStore::date(
         expiresAt >= 1 ? expiresAt : NativeAccountStore::n(row.value, u"expires_at"_s), zone);
-    shown.goTitle = L(u"Перейти к VPN"_s);
+    shown.goTitle = texts.go;
     // The model chooses the subscription where this computer can use it; the home page shows the outcome.
     shown.go = {AccountAction::of(AccountCall::GoToVPN, row.id),
                 AccountAction::ofShell(ShellAction::selectTab(FrameRoutes::homeTab))};
     shown.extendShown = !NativeAccountStore::isTrue(row.value, u"shared"_s);
-    shown.extendTitle = L(u"Продлить"_s);
+    shown.extendTitle = texts.extend;
     shown.extend = AccountAction::of(AccountCall::Extend, row.id);
     return shown;
 }
@@ -71,11 +78,14 @@ Input inputOf(const NativeAccountStore& store) {
 
 Page page(const Input& input) {
     Page shown;
+    shown.cards.reserve(input.subscriptions.size());
+    const CardTexts texts;
     for (const Item& row : input.subscriptions)
-        shown.cards.append(card(row, input.zone));
+        shown.cards.append(card(row, input.zone, texts));
 
     shown.formTitle = L(u"Покупка и продление"_s);
     QList<Choice> subscriptions{choice(0, L(u"Новая подписка"_s), AccountCall::ChooseFormSubscription)};
+    subscriptions.reserve(1 + input.subscriptions.size());
     for (const Item& row : input.subscriptions) {
         if (!NativeAccountStore::isTrue(row.value, u"shared"_s))
             subscriptions.append(
@@ -103,6 +113,7 @@ Page page(const Input& input) {
     shown.quoteEnabled = !input.busy && !input.offers.isEmpty();
 
     shown.paymentsTitle = L(u"Платежи"_s);
+    shown.payments.reserve(input.payments.size());
     for (const Item& row : input.payments)
         shown.payments.append({row.id, u"№"_s + QString::number(row.id),
                                NativeAccountStore::money(NativeAccountStore::n(row.value, u"amount"_s)),

@@ -107,7 +107,8 @@ Media media(const Input& input) {
     for (qsizetype index = 0; index < input.packs.size(); ++index) {
         const NativeAIMediaStore::Pack& pack = input.packs.at(index);
         shown.packs.append(
-            {u"＋ "_s + QString::number(pack.id) + unit + u" · "_s + QString::number(pack.amount) + u" ₽"_s,
+            {index,
+             u"＋ "_s + QString::number(pack.id) + unit + u" · "_s + QString::number(pack.amount) + u" ₽"_s,
              AIAction::of(AICall::AskBuyPack, qint64(index))});
     }
     shown.packsEnabled = !input.busy;

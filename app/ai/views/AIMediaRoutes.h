@@ -38,7 +38,8 @@ struct Option {
 };
 
 struct PackButton {
-    QString title; // "＋ 10 изображений · 199 ₽"
+    qsizetype index = 0; // its place in the row, which names it
+    QString title;       // "＋ 10 изображений · 199 ₽"
     AIAction choose;
     friend bool operator==(const PackButton&, const PackButton&) = default;
 };

@@ -3,7 +3,6 @@
 #include "AIMediaCalls.h"
 #include "BindText.h"
 #include "FittedTextEdit.h"
-#include "FlowLayout.h"
 #include "FramePieces.h"
 #include "LineLimitedLabel.h"
 #include "MediaThumbnail.h"
@@ -31,6 +30,8 @@ namespace {
 
 constexpr int gridColumn = 260;
 constexpr int gridSpacing = 16;
+constexpr int packColumn = 180; // room for a pack's title in either language
+constexpr int packSpacing = 8;
 
 } // namespace
 
@@ -50,10 +51,18 @@ NativeAIMediaView::NativeAIMediaView(NativeAIMediaStore& store, const HubViewSer
     rows->setContentsMargins(0, 22, 0, 2);
     rows->addWidget(header());
     rows->addWidget(composer());
-    packRow_ = new QWidget;
-    packRow_->setObjectName(u"aiMediaPacks"_s);
-    packs_ = new FlowLayout(8, packRow_);
-    rows->addWidget(packRow_);
+    // The portal may offer any number of packs: a list makes buttons only for those in view.
+    packs_ = new RowListView(RowListView::Natural);
+    packs_->setObjectName(u"aiMediaPacks"_s);
+    packs_->setSpacing(packSpacing);
+    packs_->setGrid(packColumn, packSpacing);
+    packs_->setRows<AIMediaRoutes::PackButton>({
+        .key = [](const AIMediaRoutes::PackButton&) { return QString(); }, // by position, as chosen
+        .make = [this] { return packButton(); },
+        .update = &NativeAIMediaView::showPack,
+        .name = [](const AIMediaRoutes::PackButton& pack) { return pack.title; },
+    });
+    rows->addWidget(packs_);
 
     grid_ = new RowListView(RowListView::Scrolling);
     grid_->setObjectName(u"aiMediaGrid"_s);
@@ -217,25 +226,26 @@ void NativeAIMediaView::showCard(QWidget& frame, const Card& card) {
     FramePieces::setVisible(*status, !card.done);
 }
 
+QWidget* NativeAIMediaView::packButton() {
+    QPushButton* pack = button({}, {});
+    connect(pack, &QPushButton::clicked, this, [this, pack] {
+        const qsizetype row = packs_->rowOf(pack);
+        if (row >= 0 && row < shown_.packs.size())
+            emit chosen({shown_.packs.at(row).choose}, pack);
+    });
+    return pack;
+}
+
+void NativeAIMediaView::showPack(QWidget& row, const AIMediaRoutes::PackButton& pack) {
+    auto& button = static_cast<QPushButton&>(row);
+    button.setObjectName(u"aiMediaPack%1"_s.arg(pack.index));
+    button.setText(QString(pack.title).replace(u'&', u"&&"_s));
+}
+
 void NativeAIMediaView::showPacks() {
-    while (packButtons_.size() > shown_.packs.size())
-        delete packButtons_.takeLast();
-    while (packButtons_.size() < shown_.packs.size()) {
-        QPushButton* pack = button(u"aiMediaPack%1"_s.arg(packButtons_.size()), {});
-        const qsizetype index = packButtons_.size();
-        connect(pack, &QPushButton::clicked, this, [this, pack, index] {
-            if (index < shown_.packs.size())
-                emit chosen({shown_.packs.at(index).choose}, pack);
-        });
-        packs_->addWidget(pack);
-        packButtons_.append(pack);
-    }
-    for (qsizetype index = 0; index < packButtons_.size(); ++index) {
-        QPushButton& pack = *packButtons_.at(index);
-        pack.setText(QString(shown_.packs.at(index).title).replace(u'&', u"&&"_s));
-        FramePieces::setEnabled(pack, shown_.packsEnabled);
-    }
-    FramePieces::setVisible(*packRow_, !packButtons_.isEmpty());
+    packs_->present(shown_.packs);
+    FramePieces::setEnabled(*packs_, shown_.packsEnabled);
+    FramePieces::setVisible(*packs_, !shown_.packs.isEmpty());
 }
 
 void NativeAIMediaView::present() {

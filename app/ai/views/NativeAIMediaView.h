@@ -10,7 +10,6 @@
 #include <QList>
 
 class FittedTextEdit;
-class FlowLayout;
 class PreviewOpener;
 class QComboBox;
 class QLabel;
@@ -43,6 +42,8 @@ private:
     QWidget* card();
     static void showCard(QWidget& frame, const AIMediaRoutes::Card& card);
     void handOn(QPushButton* button, AIAction AIMediaRoutes::Card::*action);
+    QWidget* packButton();
+    static void showPack(QWidget& row, const AIMediaRoutes::PackButton& pack);
     void showPacks();
     void confirm();
 
@@ -59,9 +60,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* generate_ = nullptr;
     QLabel* note_ = nullptr;
-    QWidget* packRow_ = nullptr;
-    FlowLayout* packs_ = nullptr;
-    QList<QPushButton*> packButtons_;
+    RowListView* packs_ = nullptr;
     RowListView* grid_ = nullptr;
     PreviewOpener* opener_ = nullptr;
     ViewDialog purchase_;

@@ -33,7 +33,9 @@ CloudStoragePage::CloudStoragePage(QWidget* parent)
     }
     buttons->addStretch(1);
     rows->addLayout(buttons);
-    plans_ = new RowListView(RowListView::Natural);
+    // The page has no scroll column of its own, and the portal may offer any number of plans: they scroll
+    // in the rest of the page.
+    plans_ = new RowListView(RowListView::Scrolling);
     plans_->setSpacing(8);
     plans_->setRows<CloudStorageRoutes::PlanRow>({
         .key = [](const CloudStorageRoutes::PlanRow&) { return QString(); }, // by position
@@ -47,8 +49,8 @@ CloudStoragePage::CloudStoragePage(QWidget* parent)
             },
         .name = [](const CloudStorageRoutes::PlanRow& plan) { return plan.text; },
     });
-    rows->addWidget(plans_);
-    rows->addStretch(1);
+    rows->addWidget(plans_, 1);
+    rows->addStretch(); // keeps the page at the top while there are no plans
 }
 
 void CloudStoragePage::present(const CloudStorageRoutes::Page& page) {

@@ -2,6 +2,7 @@
 // sections, the live rows around the list, the menu, the bottom and the place kept, and the grid.
 #include "RowListView.h"
 
+#include "EventTurns.h"
 #include "Look.h"
 #include "RowGrid.h"
 #include "ScreenshotCheck.h"
@@ -114,6 +115,23 @@ struct Rig {
     int made = 0;
     int updates = 0;
 };
+
+// The list under a title in a page's scroll column, as a page holds it, shown at 320 × 300; the column.
+QWidget* showInPage(QScrollArea& page, RowListView& list) {
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    column->setObjectName(u"column"_s);
+    auto* rows = new QVBoxLayout(column);
+    auto* title = new QLabel(u"Заголовок"_s);
+    title->setObjectName(u"title"_s);
+    rows->addWidget(title);
+    rows->addWidget(&list);
+    rows->addStretch(1);
+    page.setWidget(column);
+    page.resize(320, 300);
+    page.show();
+    return column;
+}
 
 class RowListViewTest : public ::testing::Test {
 protected:
@@ -266,22 +284,11 @@ TEST_F(RowListViewTest, TenThousandRowsMakeAtMostTheVisibleRowsAndOneViewportMor
 
 TEST_F(RowListViewTest, TheNaturalHeightInAScrollColumnShowsOneScrollBarOnly) {
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto* column = new QWidget;
-    column->setObjectName(u"column"_s);
-    auto* rows = new QVBoxLayout(column);
-    auto* title = new QLabel(u"Заголовок"_s);
-    title->setObjectName(u"title"_s);
-    rows->addWidget(title);
     Rig rig(RowListView::Natural);
     QList<qsizetype> shown;
     QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
     rig.list.present(numbered(40));
-    rows->addWidget(&rig.list);
-    rows->addStretch(1);
-    page.setWidget(column);
-    page.resize(320, 300);
-    page.show();
+    showInPage(page, rig.list);
     QApplication::processEvents();
 
     EXPECT_FALSE(rig.list.verticalScrollBar()->isVisible());
@@ -613,4 +620,57 @@ TEST_F(RowListViewTest, TabWalksRowControlsInReadingOrderAndRowsComeIntoView) {
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()))
         << "rows below came into view as Tab reached them";
     EXPECT_EQ(shown.last(), 29);
+}
+
+TEST_F(RowListViewTest, ALongNaturalListMakesOnlyTheRowsThePageShowsAndScrollsToTheLast) {
+    QScrollArea page;
+    Rig rig(RowListView::Natural);
+    QList<qsizetype> shown;
+    QObject::connect(&rig.list, &RowListView::rowShown, [&](qsizetype row) { shown << row; });
+    constexpr int count = 100'000;
+    rig.list.present(numbered(count));
+    QWidget* column = showInPage(page, rig.list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    runEventTurns();
+    EXPECT_EQ(rig.list.height(), count * 30) << "rows not made stand in at the measured height";
+
+    QScrollBar* bar = page.verticalScrollBar();
+    const int view = page.viewport()->height();
+    const qsizetype bound = 2 * (view / 30) + 4;
+    // The rows the page shows, each made and where its place puts it; at most one more view of them.
+    const auto check = [&](const char* what) {
+        const QRect seen(-rig.list.mapTo(column, QPoint()) + QPoint(0, bar->value()),
+                         page.viewport()->size());
+        const qsizetype first = std::max(0, seen.top() / 30);
+        const qsizetype last = std::min<qsizetype>(count - 1, seen.bottom() / 30);
+        QList<qsizetype> wrong;
+        for (qsizetype row = first; row <= last; ++row)
+            if (const TestRow* widget = rig.row(row);
+                !widget || !widget->isVisible() ||
+                widget->geometry() != QRect(0, int(row) * 30, rig.list.width(), 30) ||
+                widget->accessibleName() != u"Строка "_s + QString::number(row))
+                wrong << row;
+        EXPECT_EQ(wrong, QList<qsizetype>()) << what << ": rows not made, or not in their places";
+        EXPECT_LE(rig.list.viewport()->findChildren<QFrame*>(u"testRow"_s).size(), bound) << what;
+        return last;
+    };
+    check("the top");
+    EXPECT_LE(rig.made, bound);
+    bar->setValue(count * 30 / 2);
+    check("the middle");
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(check("the end"), count - 1) << "the last row is shown";
+    EXPECT_EQ(shown.last(), count - 1);
+
+    // Tab walks on from the last row in view into the rows below it, each made as the page brings it in.
+    bar->setValue(count * 30 / 4);
+    const qsizetype from = check("a quarter") - 1;
+    rig.row(from)->button->setFocus();
+    for (qsizetype expected = from + 1; expected < from + 3 * view / 30; ++expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(rig.list.rowOf(QApplication::focusWidget()), expected) << "Tab from row " << expected - 1;
+        check("walking by Tab");
+    }
+    const std::unique_ptr<QWidget> taken(page.takeWidget());
+    rig.list.setParent(nullptr);
 }
