@@ -3,6 +3,7 @@
 #include "ByteCount.h"
 #include "FramePieces.h"
 #include "Images.h"
+#include "IsolatedName.h"
 #include "PanelPieces.h"
 #include "Symbols.h"
 #include "Translation.h"
@@ -189,7 +190,7 @@ void QuickLookView::showPlaceholder(const QString& file, const QMimeType& type) 
     icon->setAlignment(Qt::AlignCenter);
     QLabel* name = FramePieces::plainLabel(u"previewFileName"_s);
     PanelPieces::setSize(*name, PanelPieces::TextSize::Title3);
-    name->setText(info.fileName());
+    name->setText(isolatedName(info.fileName()));
     QLabel* kind = FramePieces::plainLabel(u"previewFileType"_s);
     kind->setProperty("tone", u"secondary"_s);
     kind->setText(type.comment().isEmpty() || type.comment() == type.name()
