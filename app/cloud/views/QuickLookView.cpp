@@ -4,7 +4,9 @@
 #include "FramePieces.h"
 #include "Images.h"
 #include "IsolatedName.h"
+#include "NativeMediaAsset.h"
 #include "PanelPieces.h"
+#include "ShownPlayer.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -85,10 +87,12 @@ QuickLookView::Kind QuickLookView::kindFor(const QMimeType& type) {
         return Kind::Pdf;
     if (type.name().startsWith(u"image/"_s))
         return Kind::Image;
+    if (type.name().startsWith(u"audio/"_s) || type.name().startsWith(u"video/"_s))
+        return Kind::Media;
     return Kind::Placeholder;
 }
 
-QuickLookView::QuickLookView(const QString& file, QWidget* parent)
+QuickLookView::QuickLookView(const QString& file, QWidget* parent, MakePlayback make)
     : QWidget(parent) {
     setObjectName(u"quickLook"_s);
     FramePieces::laidOut<QVBoxLayout>(*this, 8);
@@ -101,6 +105,9 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent)
     case Kind::Pdf:
         shown = showPdf(file);
         break;
+    case Kind::Media:
+        shown = showMedia(file, type, std::move(make));
+        break;
     case Kind::Text:
         shown = showText(file);
         break;
@@ -109,6 +116,10 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent)
     }
     if (!shown)
         showPlaceholder(file, type);
+}
+
+MediaPlayback* QuickLookView::playback() const {
+    return player_ ? player_->playback() : nullptr;
 }
 
 bool QuickLookView::showImage(const QString& file, const QMimeType& type) {
@@ -144,6 +155,14 @@ bool QuickLookView::showPdf(const QString& file) {
     pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     layout()->addWidget(pages);
     kind_ = Kind::Pdf;
+    return true;
+}
+
+bool QuickLookView::showMedia(const QString& file, const QMimeType& type, MakePlayback make) {
+    const NativeMediaAsset asset{QUuid::createUuid(), file, QFileInfo(file).fileName(), type.name()};
+    player_ = new ShownPlayer(asset, std::move(make));
+    layout()->addWidget(player_);
+    kind_ = Kind::Media;
     return true;
 }
 

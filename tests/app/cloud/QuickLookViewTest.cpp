@@ -1,6 +1,8 @@
 // The look at a local file: how each kind shows, and the limits that keep an untrusted file harmless.
 #include "QuickLookView.h"
 
+#include "PlaybackDouble.h"
+#include "PlayerView.h"
 #include "ResidentMemory.h"
 #include "SampleFiles.h"
 
@@ -37,6 +39,8 @@ const char* kindName(Kind kind) {
         return "image";
     case Kind::Pdf:
         return "pdf";
+    case Kind::Media:
+        return "media";
     case Kind::Text:
         return "text";
     case Kind::Placeholder:
@@ -66,7 +70,7 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
         {"HTML with a script, as its source", write(u"page.html"_s, html), Kind::Text, html},
         {"SVG, as its source", write(u"shape.svg"_s, svg), Kind::Text, svg},
         {"JSON", write(u"data.json"_s, "{\"a\": [1, 2]}"), Kind::Text, "{\"a\": [1, 2]}"},
-        {"WAV", write(u"sound.wav"_s, SampleFiles::wav()), Kind::Placeholder, {}},
+        {"WAV", write(u"sound.wav"_s, SampleFiles::wav()), Kind::Media, {}},
         {"random bytes", write(u"blob.bin"_s, SampleFiles::randomBytes(4096)), Kind::Placeholder, {}},
         {"random bytes named as a picture",
          write(u"fake.png"_s, SampleFiles::randomBytes(4096)),
@@ -78,8 +82,9 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray before = SampleFiles::fingerprint(c.path);
+        PlaybackLog played;
         {
-            QuickLookView view(c.path);
+            QuickLookView view(c.path, nullptr, PlaybackDouble::maker(played));
             view.resize(720, 480);
             view.show();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 10000));
@@ -100,6 +105,10 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
                 EXPECT_EQ(pages->pageMode(), QPdfView::PageMode::MultiPage);
                 EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
             }
+            EXPECT_EQ(view.findChild<PlayerView*>() != nullptr, c.kind == Kind::Media);
+            if (c.kind == Kind::Media) {
+                EXPECT_EQ(played.calls, QStringList{u"play"_s}) << "playing as it shows";
+            }
             if (c.kind == Kind::Placeholder) {
                 EXPECT_EQ(view.findChild<QLabel*>(u"previewFileName"_s)->text(),
                           QFileInfo(c.path).fileName());
@@ -108,6 +117,7 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
                                 .contains(QuickLookView::typeOf(c.path).name()));
             }
         }
+        EXPECT_EQ(played.alive, 0) << "a player goes with its view";
         EXPECT_EQ(SampleFiles::fingerprint(c.path), before) << "the preview only reads";
     }
 }
