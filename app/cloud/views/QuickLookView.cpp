@@ -21,6 +21,7 @@
 #include <QPdfView>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -71,6 +72,38 @@ constexpr qsizetype longLine = 10'000;
 
 } // namespace
 
+// A PDF opened on a worker. Its file and document are made on the view's thread and used by the worker
+// alone until it is done, so nothing of it belongs to another thread.
+class QuickLookView::PdfFile final : public QObject {
+public:
+    explicit PdfFile(const QString& path)
+        : source_(path) {}
+
+    // On the worker: whether the document stands with a page at least.
+    bool open() {
+        if (!source_.open(QIODevice::ReadOnly))
+            return false;
+        document_.load(&source_);
+        return document_.status() == QPdfDocument::Status::Ready && document_.pageCount() > 0;
+    }
+
+    QPdfDocument* document() { return &document_; }
+
+    // Shared by the view and the worker; deleted on the view's thread, whichever lets go last.
+    static std::shared_ptr<PdfFile> make(const QString& path) {
+        return {new PdfFile(path), [](PdfFile* file) {
+                    if (file->thread() == QThread::currentThread())
+                        delete file;
+                    else
+                        file->deleteLater();
+                }};
+    }
+
+private:
+    QFile source_;
+    QPdfDocument document_;
+};
+
 QMimeType QuickLookView::typeOf(const QString& file) {
     const QMimeDatabase types;
     const QMimeType byContent = types.mimeTypeForFile(file, QMimeDatabase::MatchContent);
@@ -103,7 +136,7 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent, MakePlayback 
         shown = showImage(file, type);
         break;
     case Kind::Pdf:
-        shown = showPdf(file);
+        shown = showPdf(file, type);
         break;
     case Kind::Media:
         shown = showMedia(file, type, std::move(make));
@@ -118,8 +151,25 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent, MakePlayback 
         showPlaceholder(file, type);
 }
 
+QuickLookView::~QuickLookView() {
+    // The pages go before the document they show.
+    delete pages_.get();
+}
+
 MediaPlayback* QuickLookView::playback() const {
     return player_ ? player_->playback() : nullptr;
+}
+
+void QuickLookView::finishLoading(QWidget* shown, Kind kind, const QString& file, const QMimeType& type) {
+    loading_ = false;
+    if (shown) {
+        layout()->addWidget(shown);
+        shown->setVisible(true);
+        kind_ = kind;
+    } else {
+        showPlaceholder(file, type);
+    }
+    emit loaded();
 }
 
 bool QuickLookView::showImage(const QString& file, const QMimeType& type) {
@@ -128,32 +178,34 @@ bool QuickLookView::showImage(const QString& file, const QMimeType& type) {
     auto* decoding = new QFutureWatcher<std::optional<QImage>>(this);
     connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, file, type] {
         decoding->deleteLater();
-        loading_ = false;
-        if (const std::optional<QImage> image = decoding->result()) {
-            auto* picture = new FittedImage(*image);
-            layout()->addWidget(picture);
-            picture->setVisible(true);
-            kind_ = Kind::Image;
-        } else {
-            showPlaceholder(file, type);
-        }
-        emit loaded();
+        const std::optional<QImage> image = decoding->result();
+        finishLoading(image ? new FittedImage(*image) : nullptr, Kind::Image, file, type);
     });
     decoding->setFuture(QtConcurrent::run([file] { return Images::decodeFile(file, imageEdge); }));
     kind_ = Kind::Image;
     return true;
 }
 
-bool QuickLookView::showPdf(const QString& file) {
-    auto* document = new QPdfDocument(this);
-    if (document->load(file) != QPdfDocument::Error::None || document->pageCount() < 1)
-        return false;
-    auto* pages = new QPdfView(this);
-    pages->setObjectName(u"previewPdf"_s);
-    pages->setDocument(document);
-    pages->setPageMode(QPdfView::PageMode::MultiPage);
-    pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    layout()->addWidget(pages);
+bool QuickLookView::showPdf(const QString& file, const QMimeType& type) {
+    // A large or damaged file takes a while to open (a broken cross-reference table is rebuilt from the
+    // whole file): on a worker, while the view stands empty.
+    loading_ = true;
+    pdf_ = PdfFile::make(file);
+    auto* opening = new QFutureWatcher<bool>(this);
+    connect(opening, &QFutureWatcherBase::finished, this, [this, opening, file, type] {
+        opening->deleteLater();
+        if (opening->result()) {
+            pages_ = new QPdfView;
+            pages_->setObjectName(u"previewPdf"_s);
+            pages_->setDocument(pdf_->document());
+            pages_->setPageMode(QPdfView::PageMode::MultiPage);
+            pages_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        } else {
+            pdf_.reset();
+        }
+        finishLoading(pages_, Kind::Pdf, file, type);
+    });
+    opening->setFuture(QtConcurrent::run([pdf = pdf_] { return pdf->open(); }));
     kind_ = Kind::Pdf;
     return true;
 }

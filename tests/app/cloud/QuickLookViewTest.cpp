@@ -122,6 +122,36 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
     }
 }
 
+TEST_F(QuickLookViewTest, APdfOpensOnAWorkerWhileTheViewStandsEmpty) {
+    // A damaged file makes the reader rebuild its table from the whole file: a big one took seconds.
+    QByteArray damaged = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n";
+    damaged += SampleFiles::randomBytes(4 * 1024 * 1024);
+    const std::tuple<const char*, QString, Kind> cases[] = {
+        {"a PDF", SampleFiles::pdf(dir, u"document.pdf"_s), Kind::Pdf},
+        {"a damaged file with a PDF's header", write(u"damaged.pdf"_s, damaged), Kind::Placeholder},
+    };
+    for (const auto& [what, file, kind] : cases) {
+        SCOPED_TRACE(what);
+        QuickLookView view(file);
+        int loaded = 0;
+        QObject::connect(&view, &QuickLookView::loaded, [&] { ++loaded; });
+        EXPECT_TRUE(view.loading()) << "never opened while the window waits";
+        EXPECT_FALSE(view.findChild<QPdfView*>());
+        EXPECT_FALSE(view.findChild<QLabel*>(u"previewFileName"_s));
+        view.resize(720, 480);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 20000));
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(kindName(view.kind()), kindName(kind));
+        const auto* pages = view.findChild<QPdfView*>(u"previewPdf"_s);
+        EXPECT_EQ(pages != nullptr, kind == Kind::Pdf);
+        if (pages) {
+            EXPECT_TRUE(pages->isVisible());
+            EXPECT_EQ(pages->document()->pageCount(), 2);
+        }
+    }
+}
+
 TEST_F(QuickLookViewTest, AnImageClaimingAHugeSizeIsRefusedWithoutTheMemory) {
     const QString path = write(u"huge.png"_s, enormousPng());
     Kind kind = Kind::Image;
