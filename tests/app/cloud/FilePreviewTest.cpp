@@ -253,6 +253,7 @@ TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
         {"preview-pdf", SampleFiles::pdf(dir, u"Отчёт за квартал.pdf"_s), {}},
         {"preview-text", SampleFiles::write(dir, u"заметки.txt"_s, words), {}},
         {"preview-audio", SampleFiles::write(dir, u"запись.wav"_s, SampleFiles::wav()), u"audio/wav"_s},
+        {"preview-cloud-audio", SampleFiles::write(dir, u"звонок.wav"_s, SampleFiles::wav()), {}},
         {"preview-unknown", SampleFiles::write(dir, u"архив.bin"_s, SampleFiles::randomBytes(123'456)), {}},
     };
     window.resize(1080, 700);
@@ -263,7 +264,7 @@ TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
         QWidget* content =
             player ? static_cast<QWidget*>(new NativeFilePreview(asset(c.file, c.mime), nullptr,
                                                                  PlaybackDouble::maker(log, 4'000, 83'000)))
-                   : new QuickLookView(c.file);
+                   : new QuickLookView(c.file, nullptr, PlaybackDouble::maker(log, 4'000, 83'000));
         auto* sheet = new PreviewSheet(window, QFileInfo(c.file).fileName(), content, {},
                                        player ? PreviewSheet::playerMinimum : PreviewSheet::fileMinimum);
         sheet->open();
