@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QStandardPaths>
 
@@ -57,9 +58,16 @@ std::optional<QStringList> DialogFileChooser::chooseFilesOrFolders(const QString
     return chosen;
 }
 
+QString DialogFileChooser::saveFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // The desktop's own dialog, given a folder that is not there, opens wherever it likes.
+    if (downloads.isEmpty() || !QFileInfo(downloads).isDir())
+        return QDir::homePath();
+    return downloads;
+}
+
 std::optional<QString> DialogFileChooser::chooseSavePath(const QString& name) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QString path = QFileDialog::getSaveFileName(nullptr, {}, QDir(folder).filePath(name));
+    const QString path = QFileDialog::getSaveFileName(nullptr, {}, QDir(saveFolder()).filePath(name));
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -16,7 +16,8 @@ public:
     virtual std::optional<QStringList> chooseFiles() = 0;
     // Files and folders together, several at once, confirmed with `confirm`: nothing when cancelled.
     virtual std::optional<QStringList> chooseFilesOrFolders(const QString& confirm) = 0;
-    // Where to write a file, proposing `name` in the user's download folder; nothing when cancelled.
+    // Where to write a file, proposing `name` in the user's download folder (the home folder when there is
+    // none); nothing when cancelled.
     virtual std::optional<QString> chooseSavePath(const QString& name) = 0;
     // One JPEG, PNG or WebP image; nothing when cancelled. Choosers of panels that never ask for an
     // image need not answer it.

@@ -63,7 +63,9 @@ QCoro::Task<> NativeCloudStore::open(Item item) {
 QCoro::Task<> NativeCloudStore::save(Item item) {
     if (busy())
         co_return;
-    const std::optional<QString> destination = services_.files.chooseSavePath(item.name);
+    // A name of "..", "." or nothing would propose the folder itself, or the one above it.
+    const std::optional<QString> destination =
+        services_.files.chooseSavePath(CloudRows::localName(item.name));
     if (!destination)
         co_return;
     busy.set(true);

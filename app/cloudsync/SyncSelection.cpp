@@ -1,6 +1,7 @@
 #include "SyncSelection.h"
 
 #include "ByteCount.h"
+#include "IsolatedName.h"
 #include "SyncPaths.h"
 #include "Translation.h"
 
@@ -166,7 +167,7 @@ SyncSelection::Sums SyncSelection::sums() const {
 
 QString SyncSelection::title(int index) const {
     const Node& n = node(index);
-    return (n.dir ? u"📁 "_s : u"📄 "_s) + n.name + u"   "_s + byteCount(n.size);
+    return (n.dir ? u"📁 "_s : u"📄 "_s) + isolatedName(n.name) + u"   "_s + byteCount(n.size);
 }
 
 QString SyncSelection::summary(const Sums& sums, std::optional<qint64> freeBytes) {

@@ -53,7 +53,7 @@ public:
     };
     Sums sums() const;
 
-    // The checkbox title of a row (a name, not translated).
+    // The checkbox title of a row (a name through isolatedName(), not translated).
     QString title(int index) const;
     // The line under the tree; `freeBytes` is the free space of the home volume when it could be read.
     static QString summary(const Sums& sums, std::optional<qint64> freeBytes);

@@ -1,6 +1,7 @@
 #include "CloudBrowserRoutes.h"
 
 #include "CloudSummary.h"
+#include "IsolatedName.h"
 #include "NativeCloudStore.h"
 #include "Translation.h"
 
@@ -72,7 +73,7 @@ Browser browser(const Input& input) {
     }
     shown.backShown = !input.folder.isEmpty() || !input.album.isEmpty();
     shown.backTitle = L(u"‹ Назад"_s);
-    shown.backFolder = input.folder;
+    shown.backFolder = isolatedName(input.folder);
     if (!input.album.isEmpty())
         shown.back = {CloudAction::of(CloudCall::SetAlbum), section(u"albums"_s)};
     else

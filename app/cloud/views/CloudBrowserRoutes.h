@@ -58,7 +58,7 @@ struct Browser {
     qsizetype chosen = -1; // -1: no segment, for "more" or a key outside the table
     bool backShown = false;
     QString backTitle;
-    QString backFolder; // the store's, unchanged
+    QString backFolder; // the store's, through isolatedName()
     QList<CloudAction> back;
     QString note; // a row only when not empty
     Page page = Page::Grid;

@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-CloudPreviewOpener::CloudPreviewOpener(QWidget& view, NativeCloudStore& store)
+CloudPreviewOpener::CloudPreviewOpener(QWidget& view, NativeCloudStore& store, MakePlayback make)
     : PreviewOpener(
           view, store,
           [&store]() -> std::optional<QUuid> {
@@ -14,9 +14,9 @@ CloudPreviewOpener::CloudPreviewOpener(QWidget& view, NativeCloudStore& store)
                   return preview->id;
               return std::nullopt;
           },
-          [&store](QWidget& parent, std::function<void()> closed) {
+          [&store, make = std::move(make)](QWidget& parent, std::function<void()> closed) {
               const QString file = store.preview()->file;
-              return new PreviewSheet(parent, QFileInfo(file).fileName(), new QuickLookView(file),
-                                      std::move(closed));
+              return new PreviewSheet(parent, QFileInfo(file).fileName(),
+                                      new QuickLookView(file, nullptr, make), std::move(closed));
           },
           [&store] { store.cleanupPreview(); }) {}

@@ -1,5 +1,6 @@
 #include "CloudTileRoutes.h"
 
+#include "IsolatedName.h"
 #include "Translation.h"
 
 #include <QJsonValue>
@@ -95,7 +96,8 @@ QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool bu
         Tile tile;
         tile.key = item.path;
         tile.index = index;
-        tile.title = item.directory ? u"📁 "_s + item.name : item.name;
+        const QString name = isolatedName(item.name);
+        tile.title = item.directory ? u"📁 "_s + name : name;
         tile.controls = controls(item, section, busy, titles);
         shown.append(photos ? withThumbnail(std::move(tile), item, thumbnails.value(item.id))
                             : std::move(tile));

@@ -25,8 +25,8 @@ struct Control {
 struct Tile {
     QString key;         // the row's path: a row's id is only its place in one reply
     qsizetype index = 0; // its place in the listing, which names the tile
-    QString title;
-    QImage thumbnail; // null: no thumbnail row
+    QString title;       // the row's name through isolatedName(), after "📁 " for a folder
+    QImage thumbnail;    // null: no thumbnail row
     QList<CloudAction> openThumbnail;
     QList<Control> controls; // left to right, line by line
     friend bool operator==(const Tile&, const Tile&) = default;

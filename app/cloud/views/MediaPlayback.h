@@ -2,8 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QWidget;
+struct NativeMediaAsset;
 
 // What a preview's player controls of one media file; the application's plays it, tests use a double.
 class MediaPlayback : public QObject {
@@ -28,3 +31,6 @@ signals:
     // Any of the above changed.
     void changed();
 };
+
+// Makes the playback of one asset: the application's NativePlayback::of, a double in tests.
+using MakePlayback = std::function<std::unique_ptr<MediaPlayback>(const NativeMediaAsset& asset)>;

@@ -2,21 +2,18 @@
 
 #include "MediaPlayback.h"
 #include "NativeMediaAsset.h"
-#include "ViewPresence.h"
 
 #include <QWidget>
-#include <functional>
-#include <memory>
 
-// The look at one local file the AI hub shows its results in: a player for video and audio, with its own
-// controls, playing while the view is on screen and paused while it is not; a QuickLookView for any other
-// file. The player is made the first time the view is shown, once. Nothing here moves or deletes the
-// file. Shown in a PreviewSheet of PreviewSheet::playerMinimum, whose header carries the name.
+class ShownPlayer;
+
+// The look at one local file the AI hub shows its results in: a ShownPlayer for video and audio, with its
+// own controls, playing while the view is on screen and paused while it is not; a QuickLookView for any
+// other file. Nothing here moves or deletes the file. Shown in a PreviewSheet of
+// PreviewSheet::playerMinimum, whose header carries the name.
 class NativeFilePreview final : public QWidget {
     Q_OBJECT
 public:
-    using MakePlayback = std::function<std::unique_ptr<MediaPlayback>(const NativeMediaAsset& asset)>;
-
     // `make` stands in for the application's player in tests.
     explicit NativeFilePreview(NativeMediaAsset asset, QWidget* parent = nullptr, MakePlayback make = {});
     ~NativeFilePreview() override;
@@ -26,14 +23,9 @@ public:
 
     const NativeMediaAsset& asset() const { return asset_; }
     // The player, once made; none for a file shown by QuickLookView.
-    MediaPlayback* playback() const { return playback_.get(); }
+    MediaPlayback* playback() const;
 
 private:
-    void appeared();
-
     NativeMediaAsset asset_;
-    MakePlayback make_;
-    std::unique_ptr<MediaPlayback> playback_;
-    // Last, so it goes first and the player is still there to pause.
-    ViewPresence presence_{*this};
+    ShownPlayer* player_ = nullptr;
 };

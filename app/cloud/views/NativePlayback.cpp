@@ -1,5 +1,7 @@
 #include "NativePlayback.h"
 
+#include "NativeMediaAsset.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -31,6 +33,10 @@ NativePlayback::~NativePlayback() {
     // A picture nobody laid out is still ours.
     if (!pictureTaken_)
         delete picture_.get();
+}
+
+std::unique_ptr<MediaPlayback> NativePlayback::of(const NativeMediaAsset& asset) {
+    return std::make_unique<NativePlayback>(asset.file, !asset.mime.startsWith(u"audio/"_s));
 }
 
 void NativePlayback::play() {

@@ -16,6 +16,9 @@ public:
     NativePlayback(const QString& file, bool withPicture, QObject* parent = nullptr);
     ~NativePlayback() override;
 
+    // The playback of an asset; a sound has nothing to draw, so its player shows a symbol instead.
+    static std::unique_ptr<MediaPlayback> of(const NativeMediaAsset& asset);
+
     void play() override;
     void pause() override;
     void seek(qint64 milliseconds) override;

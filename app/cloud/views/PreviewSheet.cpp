@@ -1,6 +1,7 @@
 #include "PreviewSheet.h"
 
 #include "FramePieces.h"
+#include "IsolatedName.h"
 #include "PanelPieces.h"
 #include "Translation.h"
 
@@ -16,13 +17,13 @@ using namespace Qt::StringLiterals;
 PreviewSheet::PreviewSheet(QWidget& parent, const QString& name, QWidget* content,
                            std::function<void()> closed, QSize minimum)
     : QDialog(&parent)
-    , name_(name)
+    , name_(isolatedName(name))
     , title_(FramePieces::plainLabel(u"previewName"_s))
     , close_(PanelPieces::button(u"previewClose"_s, L(u"Закрыть"_s)))
     , content_(content)
     , closed_(std::move(closed)) {
     setObjectName(u"previewSheet"_s);
-    setWindowTitle(name);
+    setWindowTitle(name_);
     setMinimumSize(minimum);
     resize(minimum);
     // The name stands on one line, elided to the room the button leaves.

@@ -9,11 +9,11 @@
 class QLabel;
 class QPushButton;
 
-// The window-modal sheet a preview stands in: a header with the file's name on one line and "Закрыть",
-// above `content`. However it goes away (the button, Escape, the window's close button, or destroyed
-// while open), it first stops what plays by hiding and destroying its content, then runs `closed`
-// once. It never touches the file: that is the caller's, through `closed`, which must guard whatever it
-// calls, since it may run as the parent goes.
+// The window-modal sheet a preview stands in: a header with the file's name (through isolatedName()) on
+// one line and "Закрыть", above `content`. However it goes away (the button, Escape, the window's close
+// button, or destroyed while open), it first stops what plays by hiding and destroying its content, then
+// runs `closed` once. It never touches the file: that is the caller's, through `closed`, which must guard
+// whatever it calls, since it may run as the parent goes.
 class PreviewSheet final : public QDialog {
     Q_OBJECT
 public:

@@ -3,7 +3,10 @@
 #include "ByteCount.h"
 #include "FramePieces.h"
 #include "Images.h"
+#include "IsolatedName.h"
+#include "NativeMediaAsset.h"
 #include "PanelPieces.h"
+#include "ShownPlayer.h"
 #include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraTheme.h"
@@ -18,6 +21,7 @@
 #include <QPdfView>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -68,6 +72,38 @@ constexpr qsizetype longLine = 10'000;
 
 } // namespace
 
+// A PDF opened on a worker. Its file and document are made on the view's thread and used by the worker
+// alone until it is done, so nothing of it belongs to another thread.
+class QuickLookView::PdfFile final : public QObject {
+public:
+    explicit PdfFile(const QString& path)
+        : source_(path) {}
+
+    // On the worker: whether the document stands with a page at least.
+    bool open() {
+        if (!source_.open(QIODevice::ReadOnly))
+            return false;
+        document_.load(&source_);
+        return document_.status() == QPdfDocument::Status::Ready && document_.pageCount() > 0;
+    }
+
+    QPdfDocument* document() { return &document_; }
+
+    // Shared by the view and the worker; deleted on the view's thread, whichever lets go last.
+    static std::shared_ptr<PdfFile> make(const QString& path) {
+        return {new PdfFile(path), [](PdfFile* file) {
+                    if (file->thread() == QThread::currentThread())
+                        delete file;
+                    else
+                        file->deleteLater();
+                }};
+    }
+
+private:
+    QFile source_;
+    QPdfDocument document_;
+};
+
 QMimeType QuickLookView::typeOf(const QString& file) {
     const QMimeDatabase types;
     const QMimeType byContent = types.mimeTypeForFile(file, QMimeDatabase::MatchContent);
@@ -84,10 +120,12 @@ QuickLookView::Kind QuickLookView::kindFor(const QMimeType& type) {
         return Kind::Pdf;
     if (type.name().startsWith(u"image/"_s))
         return Kind::Image;
+    if (type.name().startsWith(u"audio/"_s) || type.name().startsWith(u"video/"_s))
+        return Kind::Media;
     return Kind::Placeholder;
 }
 
-QuickLookView::QuickLookView(const QString& file, QWidget* parent)
+QuickLookView::QuickLookView(const QString& file, QWidget* parent, MakePlayback make)
     : QWidget(parent) {
     setObjectName(u"quickLook"_s);
     FramePieces::laidOut<QVBoxLayout>(*this, 8);
@@ -98,7 +136,10 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent)
         shown = showImage(file, type);
         break;
     case Kind::Pdf:
-        shown = showPdf(file);
+        shown = showPdf(file, type);
+        break;
+    case Kind::Media:
+        shown = showMedia(file, type, std::move(make));
         break;
     case Kind::Text:
         shown = showText(file);
@@ -110,39 +151,70 @@ QuickLookView::QuickLookView(const QString& file, QWidget* parent)
         showPlaceholder(file, type);
 }
 
+QuickLookView::~QuickLookView() {
+    // The pages go before the document they show.
+    delete pages_.get();
+}
+
+MediaPlayback* QuickLookView::playback() const {
+    return player_ ? player_->playback() : nullptr;
+}
+
+void QuickLookView::finishLoading(QWidget* shown, Kind kind, const QString& file, const QMimeType& type) {
+    loading_ = false;
+    if (shown) {
+        layout()->addWidget(shown);
+        shown->setVisible(true);
+        kind_ = kind;
+    } else {
+        showPlaceholder(file, type);
+    }
+    emit loaded();
+}
+
 bool QuickLookView::showImage(const QString& file, const QMimeType& type) {
     // A large picture takes a while to decode: on a worker, while the view stands empty.
     loading_ = true;
     auto* decoding = new QFutureWatcher<std::optional<QImage>>(this);
     connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, file, type] {
         decoding->deleteLater();
-        loading_ = false;
-        if (const std::optional<QImage> image = decoding->result()) {
-            auto* picture = new FittedImage(*image);
-            layout()->addWidget(picture);
-            picture->setVisible(true);
-            kind_ = Kind::Image;
-        } else {
-            showPlaceholder(file, type);
-        }
-        emit loaded();
+        const std::optional<QImage> image = decoding->result();
+        finishLoading(image ? new FittedImage(*image) : nullptr, Kind::Image, file, type);
     });
     decoding->setFuture(QtConcurrent::run([file] { return Images::decodeFile(file, imageEdge); }));
     kind_ = Kind::Image;
     return true;
 }
 
-bool QuickLookView::showPdf(const QString& file) {
-    auto* document = new QPdfDocument(this);
-    if (document->load(file) != QPdfDocument::Error::None || document->pageCount() < 1)
-        return false;
-    auto* pages = new QPdfView(this);
-    pages->setObjectName(u"previewPdf"_s);
-    pages->setDocument(document);
-    pages->setPageMode(QPdfView::PageMode::MultiPage);
-    pages->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    layout()->addWidget(pages);
+bool QuickLookView::showPdf(const QString& file, const QMimeType& type) {
+    // A large or damaged file takes a while to open (a broken cross-reference table is rebuilt from the
+    // whole file): on a worker, while the view stands empty.
+    loading_ = true;
+    pdf_ = PdfFile::make(file);
+    auto* opening = new QFutureWatcher<bool>(this);
+    connect(opening, &QFutureWatcherBase::finished, this, [this, opening, file, type] {
+        opening->deleteLater();
+        if (opening->result()) {
+            pages_ = new QPdfView;
+            pages_->setObjectName(u"previewPdf"_s);
+            pages_->setDocument(pdf_->document());
+            pages_->setPageMode(QPdfView::PageMode::MultiPage);
+            pages_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        } else {
+            pdf_.reset();
+        }
+        finishLoading(pages_, Kind::Pdf, file, type);
+    });
+    opening->setFuture(QtConcurrent::run([pdf = pdf_] { return pdf->open(); }));
     kind_ = Kind::Pdf;
+    return true;
+}
+
+bool QuickLookView::showMedia(const QString& file, const QMimeType& type, MakePlayback make) {
+    const NativeMediaAsset asset{QUuid::createUuid(), file, QFileInfo(file).fileName(), type.name()};
+    player_ = new ShownPlayer(asset, std::move(make));
+    layout()->addWidget(player_);
+    kind_ = Kind::Media;
     return true;
 }
 
@@ -189,7 +261,7 @@ void QuickLookView::showPlaceholder(const QString& file, const QMimeType& type) 
     icon->setAlignment(Qt::AlignCenter);
     QLabel* name = FramePieces::plainLabel(u"previewFileName"_s);
     PanelPieces::setSize(*name, PanelPieces::TextSize::Title3);
-    name->setText(info.fileName());
+    name->setText(isolatedName(info.fileName()));
     QLabel* kind = FramePieces::plainLabel(u"previewFileType"_s);
     kind->setProperty("tone", u"secondary"_s);
     kind->setText(type.comment().isEmpty() || type.comment() == type.name()

@@ -4,6 +4,7 @@
 #include "TextCases.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
@@ -133,6 +134,25 @@ TEST_F(CloudFilesTest, SavingReplacesAFileButNeverAFolder) {
     EXPECT_EQ(cloudStore->note(), QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_TRUE(QFileInfo(folder + u"/inside"_s).isDir());
     EXPECT_FALSE(cloudStore->busy());
+}
+
+TEST_F(CloudFilesTest, TheProposedSaveNameIsAlwaysAFileName) {
+    // Names as a listing gives them: the last component of what the row says.
+    const std::pair<const char*, QString> rows[] = {
+        {"docs/a.txt", u"a.txt"_s}, {"a b.txt", u"a b.txt"_s}, {"docs/..", u"file"_s},
+        {"..", u"file"_s},          {"docs/.", u"file"_s},     {"docs/", u"file"_s},
+    };
+    for (const auto& [row, proposed] : rows) {
+        SCOPED_TRACE(row);
+        const QList<Item> items = CloudRows::items(
+            QJsonObject{{u"items"_s, QJsonArray{QJsonObject{{u"name"_s, QString::fromUtf8(row)}}}}},
+            u"files"_s, {});
+        ASSERT_EQ(items.size(), 1);
+        files.proposedNames.clear();
+        finish(cloudStore->save(items.first()));
+        EXPECT_EQ(files.proposedNames, QStringList{proposed});
+    }
+    EXPECT_TRUE(portal.server.requests().isEmpty()) << "each save was cancelled";
 }
 
 TEST_F(CloudFilesTest, SavingOntoAnotherFileSystem) {

@@ -3,6 +3,8 @@
 #include "CloudPreviewOpener.h"
 
 #include "CloudStoreFixture.h"
+#include "DemoCloud.h"
+#include "PlaybackDouble.h"
 #include "PreviewSheet.h"
 #include "QuickLookView.h"
 
@@ -48,7 +50,8 @@ protected:
     QTemporaryDir elsewhere;
     QWidget view;
     QWidget* browser = new QWidget(&view);
-    CloudPreviewOpener* opener = new CloudPreviewOpener(*browser, *cloudStore);
+    PlaybackLog played;
+    CloudPreviewOpener* opener = new CloudPreviewOpener(*browser, *cloudStore, PlaybackDouble::maker(played));
 };
 
 } // namespace
@@ -81,6 +84,26 @@ TEST_F(CloudPreviewOpenerTest, ClosingTheBrowsersSheetRemovesThePreviewFolder) {
         EXPECT_EQ(previewFolders(), QStringList());
         EXPECT_FALSE(opener->sheet());
     }
+}
+
+TEST_F(CloudPreviewOpenerTest, TheDemosSoundPlaysUntilTheSheetCloses) {
+    DemoCloud::serve(cloud, CloudStoreTest::browser);
+    finish(cloudStore->open(Item{u"0"_s, u"Звонок.wav"_s, u"Музыка/Звонок.wav"_s, false, {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener->sheet() != nullptr; }, 5000))
+        << cloudStore->note().toStdString();
+    PreviewSheet* sheet = opener->sheet();
+    const QString file = cloudStore->preview()->file;
+    const auto* look = sheet->findChild<QuickLookView*>();
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->kind(), QuickLookView::Kind::Media);
+    EXPECT_TRUE(look->playback());
+    EXPECT_EQ(played.calls, QStringList{u"play"_s}) << "playing as the sheet opens";
+    sheet->findChild<QPushButton*>(u"previewClose"_s)->click();
+    settle();
+    EXPECT_EQ(played.calls, (QStringList{u"play"_s, u"pause"_s}));
+    EXPECT_EQ(played.alive, 0) << "stopped and let go";
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(opener->sheet());
 }
 
 TEST_F(CloudPreviewOpenerTest, TheSheetOpensOnALaterTurnOncePerPreview) {

@@ -12,6 +12,7 @@
 #include "QuickLookView.h"
 #include "SampleFiles.h"
 #include "ScreenshotCheck.h"
+#include "ShownPlayer.h"
 #include "Translation.h"
 
 #include <QApplication>
@@ -145,17 +146,25 @@ TEST_F(FilePreviewTest, AGeneratedWavReallyPlays) {
         GTEST_SKIP() << "needs the GStreamer plugins that scripts/bootstrap installs";
     const QString file = SampleFiles::write(dir, u"tone.wav"_s, SampleFiles::wav(1500));
     const QByteArray before = SampleFiles::fingerprint(file);
-    {
-        NativeFilePreview preview(asset(file, u"audio/wav"_s));
-        preview.show();
-        MediaPlayback* playback = preview.playback();
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> previews[] = {
+        {"the AI hub's, by its type",
+         [&] { return std::make_unique<NativeFilePreview>(asset(file, u"audio/wav"_s)); }},
+        {"the cloud's, by its content", [&] { return std::make_unique<QuickLookView>(file); }},
+    };
+    for (const auto& [what, make] : previews) {
+        SCOPED_TRACE(what);
+        const std::unique_ptr<QWidget> preview = make();
+        preview->show();
+        const auto* player = preview->findChild<ShownPlayer*>();
+        ASSERT_TRUE(player);
+        MediaPlayback* playback = player->playback();
         ASSERT_TRUE(playback);
         EXPECT_TRUE(QTest::qWaitFor([&] { return playback->position() > 200; }, 10000))
             << "at " << playback->position() << ": " << playback->error().toStdString();
         EXPECT_TRUE(QTest::qWaitFor([&] { return playback->duration() == 1500; }, 5000))
             << playback->duration();
         EXPECT_EQ(playback->error(), QString());
-        preview.hide();
+        preview->hide();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !playback->playing(); }, 5000));
     }
     EXPECT_EQ(SampleFiles::fingerprint(file), before);
@@ -244,6 +253,7 @@ TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
         {"preview-pdf", SampleFiles::pdf(dir, u"Отчёт за квартал.pdf"_s), {}},
         {"preview-text", SampleFiles::write(dir, u"заметки.txt"_s, words), {}},
         {"preview-audio", SampleFiles::write(dir, u"запись.wav"_s, SampleFiles::wav()), u"audio/wav"_s},
+        {"preview-cloud-audio", SampleFiles::write(dir, u"звонок.wav"_s, SampleFiles::wav()), {}},
         {"preview-unknown", SampleFiles::write(dir, u"архив.bin"_s, SampleFiles::randomBytes(123'456)), {}},
     };
     window.resize(1080, 700);
@@ -254,7 +264,7 @@ TEST_F(FilePreviewTest, PicturesOfThePreviewOfEachKind) {
         QWidget* content =
             player ? static_cast<QWidget*>(new NativeFilePreview(asset(c.file, c.mime), nullptr,
                                                                  PlaybackDouble::maker(log, 4'000, 83'000)))
-                   : new QuickLookView(c.file);
+                   : new QuickLookView(c.file, nullptr, PlaybackDouble::maker(log, 4'000, 83'000));
         auto* sheet = new PreviewSheet(window, QFileInfo(c.file).fileName(), content, {},
                                        player ? PreviewSheet::playerMinimum : PreviewSheet::fileMinimum);
         sheet->open();

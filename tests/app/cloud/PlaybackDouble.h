@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MediaPlayback.h"
-#include "NativeFilePreview.h"
+#include "NativeMediaAsset.h"
 
 #include <QWidget>
 
@@ -22,9 +22,9 @@ public:
     }
     ~PlaybackDouble() override { --log_.alive; }
 
-    // The maker a NativeFilePreview takes; each playback it makes reports to `log` and starts from `start`.
-    static NativeFilePreview::MakePlayback maker(PlaybackLog& log, qint64 position = 0, qint64 duration = 0,
-                                                 QString error = {}) {
+    // The maker a preview takes; each playback it makes reports to `log` and starts from `start`.
+    static MakePlayback maker(PlaybackLog& log, qint64 position = 0, qint64 duration = 0,
+                              QString error = {}) {
         return [&log, position, duration, error](const NativeMediaAsset&) {
             auto playback = std::make_unique<PlaybackDouble>(log);
             playback->position_ = position;

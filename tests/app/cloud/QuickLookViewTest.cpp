@@ -1,6 +1,8 @@
 // The look at a local file: how each kind shows, and the limits that keep an untrusted file harmless.
 #include "QuickLookView.h"
 
+#include "PlaybackDouble.h"
+#include "PlayerView.h"
 #include "ResidentMemory.h"
 #include "SampleFiles.h"
 
@@ -37,6 +39,8 @@ const char* kindName(Kind kind) {
         return "image";
     case Kind::Pdf:
         return "pdf";
+    case Kind::Media:
+        return "media";
     case Kind::Text:
         return "text";
     case Kind::Placeholder:
@@ -66,7 +70,7 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
         {"HTML with a script, as its source", write(u"page.html"_s, html), Kind::Text, html},
         {"SVG, as its source", write(u"shape.svg"_s, svg), Kind::Text, svg},
         {"JSON", write(u"data.json"_s, "{\"a\": [1, 2]}"), Kind::Text, "{\"a\": [1, 2]}"},
-        {"WAV", write(u"sound.wav"_s, SampleFiles::wav()), Kind::Placeholder, {}},
+        {"WAV", write(u"sound.wav"_s, SampleFiles::wav()), Kind::Media, {}},
         {"random bytes", write(u"blob.bin"_s, SampleFiles::randomBytes(4096)), Kind::Placeholder, {}},
         {"random bytes named as a picture",
          write(u"fake.png"_s, SampleFiles::randomBytes(4096)),
@@ -78,8 +82,9 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray before = SampleFiles::fingerprint(c.path);
+        PlaybackLog played;
         {
-            QuickLookView view(c.path);
+            QuickLookView view(c.path, nullptr, PlaybackDouble::maker(played));
             view.resize(720, 480);
             view.show();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 10000));
@@ -100,6 +105,10 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
                 EXPECT_EQ(pages->pageMode(), QPdfView::PageMode::MultiPage);
                 EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
             }
+            EXPECT_EQ(view.findChild<PlayerView*>() != nullptr, c.kind == Kind::Media);
+            if (c.kind == Kind::Media) {
+                EXPECT_EQ(played.calls, QStringList{u"play"_s}) << "playing as it shows";
+            }
             if (c.kind == Kind::Placeholder) {
                 EXPECT_EQ(view.findChild<QLabel*>(u"previewFileName"_s)->text(),
                           QFileInfo(c.path).fileName());
@@ -108,7 +117,38 @@ TEST_F(QuickLookViewTest, EachGeneratedFileShowsAsItsKindAndStaysAsItWas) {
                                 .contains(QuickLookView::typeOf(c.path).name()));
             }
         }
+        EXPECT_EQ(played.alive, 0) << "a player goes with its view";
         EXPECT_EQ(SampleFiles::fingerprint(c.path), before) << "the preview only reads";
+    }
+}
+
+TEST_F(QuickLookViewTest, APdfOpensOnAWorkerWhileTheViewStandsEmpty) {
+    // A damaged file makes the reader rebuild its table from the whole file: a big one took seconds.
+    QByteArray damaged = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\n";
+    damaged += SampleFiles::randomBytes(4 * 1024 * 1024);
+    const std::tuple<const char*, QString, Kind> cases[] = {
+        {"a PDF", SampleFiles::pdf(dir, u"document.pdf"_s), Kind::Pdf},
+        {"a damaged file with a PDF's header", write(u"damaged.pdf"_s, damaged), Kind::Placeholder},
+    };
+    for (const auto& [what, file, kind] : cases) {
+        SCOPED_TRACE(what);
+        QuickLookView view(file);
+        int loaded = 0;
+        QObject::connect(&view, &QuickLookView::loaded, [&] { ++loaded; });
+        EXPECT_TRUE(view.loading()) << "never opened while the window waits";
+        EXPECT_FALSE(view.findChild<QPdfView*>());
+        EXPECT_FALSE(view.findChild<QLabel*>(u"previewFileName"_s));
+        view.resize(720, 480);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 20000));
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(kindName(view.kind()), kindName(kind));
+        const auto* pages = view.findChild<QPdfView*>(u"previewPdf"_s);
+        EXPECT_EQ(pages != nullptr, kind == Kind::Pdf);
+        if (pages) {
+            EXPECT_TRUE(pages->isVisible());
+            EXPECT_EQ(pages->document()->pageCount(), 2);
+        }
     }
 }
 
