@@ -163,7 +163,10 @@ QCoro::Task<NativeChatStore::Upload> NativeChatStore::uploadSealedWhole(QString 
 QString NativeChatStore::proposedName(const QJsonObject& payload) {
     const QStringList parts =
         text(payload, QStringLiteral("name"), QString()).split(u'/', Qt::SkipEmptyParts);
-    return parts.isEmpty() ? L(QStringLiteral("Файл")) : parts.last();
+    // A peer's "." or ".." names a folder, never the file to save.
+    if (parts.isEmpty() || parts.last() == u"." || parts.last() == u"..")
+        return L(QStringLiteral("Файл"));
+    return parts.last();
 }
 
 QCoro::Task<> NativeChatStore::saveFile(QJsonObject payload) {

@@ -208,6 +208,8 @@ TEST(ChatFileNames, TheSavePanelProposesTheLastComponent) {
         {{{"name", 5}}, L(u"Файл"_s)},
         {{}, L(u"Файл"_s)},
         {{{"name", ""}}, L(u"Файл"_s)},
+        {{{"name", "a/.."}}, L(u"Файл"_s)},
+        {{{"name", "."}}, L(u"Файл"_s)},
     };
     for (const auto& [payload, expected] : cases)
         EXPECT_EQ(NativeChatStore::proposedName(payload), expected) << expected.toStdString();
