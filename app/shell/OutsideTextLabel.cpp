@@ -50,7 +50,8 @@ void OutsideTextLabel::contextMenuEvent(QContextMenuEvent* event) {
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(L(u"Скопировать"_s), this, &OutsideTextLabel::copySelection)->setEnabled(hasSelectedText());
+    menu->addAction(L(u"Скопировать"_s), this, &OutsideTextLabel::copySelection)
+        ->setEnabled(hasSelectedText());
     menu->addAction(L(u"Выделить всё"_s), this, [this] { setSelection(0, int(text().size())); });
     menu->popup(event->globalPos());
     event->accept();

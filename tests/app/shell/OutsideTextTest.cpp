@@ -6,8 +6,8 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
