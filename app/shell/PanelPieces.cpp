@@ -2,10 +2,12 @@
 
 #include "FramePieces.h"
 #include "OutsideTextLabel.h"
+#include "Symbols.h"
 #include "VelmoraTheme.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -127,6 +129,14 @@ QLabel* modelText(const QString& name, TextSize size, bool selectable) {
 
 OutsideTextLabel* outsideText(const QString& name, TextSize size, bool selectable) {
     return sized(new OutsideTextLabel(name), size, selectable);
+}
+
+QLabel* symbol(const QString& name, const QString& symbol, TextSize size) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    const int pixels = QFontMetrics(font(*label, size)).height();
+    label->setPixmap(Symbols::icon(symbol, VelmoraTheme::tint).pixmap(pixels, pixels));
+    return label;
 }
 
 QPushButton* button(const QString& name, const QString& text, bool prominent) {

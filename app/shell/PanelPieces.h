@@ -44,6 +44,9 @@ QLabel* modelText(const QString& name, TextSize size = TextSize::Body, bool sele
 // A label for a text of the portal or a peer that may run to any length (OutsideTextLabel), empty at first.
 OutsideTextLabel* outsideText(const QString& name, TextSize size = TextSize::Body, bool selectable = false);
 
+// The symbol `symbol` in the tint colour on a label of its own, as high as a line of the text style `size`.
+QLabel* symbol(const QString& name, const QString& symbol, TextSize size);
+
 // A push button; a prominent one is filled with the tint colour.
 QPushButton* button(const QString& name, const QString& text, bool prominent = false);
 
