@@ -162,7 +162,7 @@ QFrame* card(const QString& name, int spacing, CardShape shape) {
     const bool message = shape == CardShape::Message;
     frame->setProperty("hubCard", message ? "message" : "page");
     auto* stack = new QVBoxLayout(frame);
-    const int margin = message ? 16 : 18;
+    const int margin = message ? 16 : shape == CardShape::Result ? 14 : 18;
     stack->setContentsMargins(margin, margin, margin, margin);
     stack->setSpacing(spacing);
     // Aligned at the top only: the stack keeps the card's full width, so a wrapped text is measured at the
