@@ -169,14 +169,15 @@ int runVelmoraHub(int argc, char** argv, const AppStart& start) {
     CloudSummary cloud(CloudSummaryServices{cookies, transport, clock});
     cloud.followAccount(model);
     DialogFileChooser files;
-    ShellDispatcher dispatcher(ShellDispatcher::Targets{model, sync, cloud, updater, urls, files,
-                                                        bringForward, [] { QApplication::quit(); }});
-    dispatching = &dispatcher;
-
     CloudSyncOfWeb cloudWebSync(sync, cloud);
     DesktopSharePicker sharePicker(urls);
     CloudWeb cloudWeb(
         CloudWebServices{cloudWebSync, pasteboard, sharePicker, urls, scheduler, dialogs, files});
+    ShellDispatcher dispatcher(ShellDispatcher::Targets{
+        model, sync, cloud, updater, urls, files, bringForward, [] { QApplication::quit(); },
+        [&cloudWeb](const QString& section) { cloudWeb.open(section); }});
+    dispatching = &dispatcher;
+
     KeychainSecretStore secrets;
     const CloudStoreServices cloudStore{
         tunnel, cookies, clock, urls, pasteboard, dialogs, files, CloudStoreServices::standardPreviewRoot()};

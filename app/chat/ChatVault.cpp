@@ -47,8 +47,8 @@ ChatFailure storeRefused() {
 }
 
 ChatFailure storeUnreadable() {
-    return ChatFailure(0,
-                       L(QStringLiteral("Не удалось открыть ключи чата в Связке ключей. Данные сохранены.")));
+    return ChatFailure(
+        0, L(QStringLiteral("Не удалось открыть ключи чата в хранилище ключей. Данные сохранены.")));
 }
 
 } // namespace

@@ -23,6 +23,13 @@ bool hasCyrillicLetter(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return isCyrillicLetter(c.unicode()); });
 }
 
+// A key written "context=text": small Latin letters and hyphens before its first "=".
+bool inContext(const QString& key) {
+    const qsizetype sign = key.indexOf(u'=');
+    return sign > 0 && std::all_of(key.begin(), key.begin() + sign,
+                                   [](QChar c) { return (c >= u'a' && c <= u'z') || c == u'-'; });
+}
+
 } // namespace
 
 bool englishFor(const QStringList& preferredLanguages) {
@@ -52,6 +59,8 @@ Translator::Table Translator::load(const QString& path) {
             return {};
         if (it.key().startsWith(u'='))
             table.whole.insert(it.key().mid(1), it.value().toString());
+        else if (inContext(it.key()))
+            table.inContext.insert(it.key(), it.value().toString());
         else
             table.map.insert(it.key(), it.value().toString());
     }
@@ -122,6 +131,18 @@ QString Translator::translate(const QString& text) {
     return result;
 }
 
+QString Translator::translate(const QString& text, QStringView context) {
+    if (english_ && !context.isEmpty()) {
+        QMutexLocker locker(&lock_);
+        if (!table_)
+            table_ = load(tablePath_);
+        const auto found = table_->inContext.constFind(context.toString() + u'=' + text);
+        if (found != table_->inContext.cend())
+            return *found;
+    }
+    return translate(text);
+}
+
 QStringList Translator::formsOfTextsContaining(const QStringList& words) {
     if (!english_)
         return {};
@@ -150,6 +171,10 @@ Translator& processTranslator() {
 
 QString t(const QString& text) {
     return processTranslator().translate(text);
+}
+
+QString t(const QString& text, QStringView context) {
+    return processTranslator().translate(text, context);
 }
 
 QStringList formsOfTextsContaining(const QStringList& words) {

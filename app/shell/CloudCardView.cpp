@@ -1,5 +1,6 @@
 #include "CloudCardView.h"
 
+#include "ElidedButton.h"
 #include "FramePieces.h"
 #include "PanelPieces.h"
 #include "Symbols.h"
@@ -75,22 +76,19 @@ CloudCardView::CloudCardView(QWidget* parent)
     rows->addWidget(open_);
     auto* pair = new QHBoxLayout;
     pair->setSpacing(8);
-    upload_ =
-        new QPushButton(Symbols::icon(u"icloud.and.arrow.up"_s, VelmoraTheme::ink), L(u"Загрузить"_s), this);
-    upload_->setObjectName(u"uploadToCloud"_s);
-    upload_->setMinimumHeight(30);
+    upload_ = new ElidedButton(u"uploadToCloud"_s, this);
+    upload_->setIcon(Symbols::icon(u"icloud.and.arrow.up"_s, VelmoraTheme::ink));
+    upload_->setFullText(L(u"Загрузить"_s));
     connect(upload_, &QPushButton::clicked, this,
             [this] { emit chosen({ShellAction{ShellAction::UploadToCloud}}, upload_); });
-    folder_ = new QPushButton(this);
-    folder_->setObjectName(u"syncFolder"_s);
-    folder_->setMinimumHeight(30);
+    folder_ = new ElidedButton(u"syncFolder"_s, this);
     connect(folder_, &QPushButton::clicked, this, [this] { emit chosen({shown_.folderAction}, folder_); });
-    // Two buttons share the card's fixed width: the folder's longer label takes the room the short upload
-    // label leaves, and both keep a narrower inner margin.
-    for (QPushButton* button : {upload_, folder_})
+    // Two buttons share the card's width equally, each with a narrower inner margin.
+    for (ElidedButton* button : {upload_, folder_}) {
+        button->setMinimumHeight(30);
         button->setProperty("paired", true);
-    pair->addWidget(upload_);
-    pair->addWidget(folder_, 1);
+        pair->addWidget(button, 1);
+    }
     rows->addLayout(pair);
 
     QLabel* hint = secondary(u"dropHintText"_s, PanelPieces::TextSize::Caption, this);
@@ -112,6 +110,6 @@ void CloudCardView::present(const CloudCardRoutes::Card& card) {
     }
     folderSymbol_->setPixmap(Symbols::icon(card.folderSymbol, VelmoraTheme::tint).pixmap(16, 16));
     FramePieces::setText(*folderText_, card.folderText);
-    folder_->setText(card.folderButton);
+    folder_->setFullText(card.folderButton);
     folder_->setIcon(Symbols::icon(card.folderButtonSymbol, VelmoraTheme::ink));
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class ElidedButton;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,6 +31,6 @@ private:
     QLabel* folderSymbol_;
     QLabel* folderText_;
     QPushButton* open_;
-    QPushButton* upload_;
-    QPushButton* folder_;
+    ElidedButton* upload_;
+    ElidedButton* folder_;
 };

@@ -3,8 +3,10 @@
 #include "FramePieces.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
+#include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
+#include "VelmoraTheme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -34,6 +36,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs, QWidget* parent)
              L(u"Устройства регистрирует и учитывает 3x-ui. Отдельного счётчика VelmoraHub нет."_s)));
     header->addLayout(headings, 1);
     refresh_ = button(u"refreshDevices"_s, L(u"Обновить"_s));
+    refresh_->setIcon(Symbols::icon(u"arrow.clockwise"_s, VelmoraTheme::ink));
     connect(refresh_, &QPushButton::clicked, this, [this] { emit chosen({shown_.refresh}, refresh_); });
     header->addWidget(refresh_, 0, Qt::AlignTop);
     rows->addLayout(header);
@@ -63,9 +66,14 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs, QWidget* parent)
     pickerRow->addWidget(pickerTitle);
     pickerRow->addWidget(picker_, 1);
     list->addLayout(pickerRow);
+    auto* slotRow = new QHBoxLayout;
+    slotRow->setSpacing(6);
+    slotSymbol_ = symbol(u"slotSymbol"_s, u"desktopcomputer.and.iphone"_s, TextSize::Headline);
     slotLine_ = modelText(u"slotLine"_s, TextSize::Subheadline);
     slotLine_->setProperty("secondary", true);
-    list->addWidget(slotLine_);
+    slotRow->addWidget(slotSymbol_, 0, Qt::AlignTop);
+    slotRow->addWidget(slotLine_, 1);
+    list->addLayout(slotRow);
 
     auto* progressRow = FramePieces::group<QHBoxLayout>(u"devicesProgress"_s);
     progress_ = progressRow->parentWidget();
@@ -136,6 +144,7 @@ void DevicePanel::present() {
         slotLine_->style()->polish(slotLine_);
         setSize(*slotLine_, state.slotCounted ? TextSize::Headline : TextSize::Subheadline);
     }
+    FramePieces::setVisible(*slotSymbol_, state.slotCounted);
     FramePieces::setVisible(*progress_, state.progress);
     FramePieces::setText(*error_, state.error.value_or(QString()));
     FramePieces::setVisible(*error_, state.error.has_value());
@@ -159,6 +168,10 @@ QWidget* DevicePanel::deviceRow() {
     auto* frame = new QFrame;
     frame->setProperty("deviceRow", true);
     auto* line = FramePieces::laidOut<QHBoxLayout>(*frame, 12, 13);
+    QLabel* device = symbol(u"deviceSymbol"_s, u"laptopcomputer"_s, TextSize::Title2);
+    device->setFixedSize(40, 40);
+    device->setAlignment(Qt::AlignCenter);
+    line->addWidget(device, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel* name = modelText(u"deviceName"_s, TextSize::Headline);

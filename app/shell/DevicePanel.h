@@ -38,6 +38,7 @@ private:
     QWidget* devices_;
     QComboBox* picker_;
     QList<DeviceRoutes::Option> shownOptions_;
+    QLabel* slotSymbol_;
     QLabel* slotLine_;
     QWidget* progress_;
     QLabel* error_;

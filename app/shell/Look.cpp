@@ -64,6 +64,7 @@ QPushButton[prominent="true"] { background: %4; color: white; border: none; bord
                                 padding: 6px 14px; }
 QPushButton[prominent="true"]:disabled { background: %5; }
 QFrame[deviceRow="true"] { background: %6; border-radius: 12px; }
+QLabel#deviceSymbol { background: %6; border-radius: 9px; }
 QToolButton#otherWaysToggle { border: none; font-weight: 600; }
 QFrame[line="true"] { color: %7; }
 )"_s.arg(css(ink), css(failure), css(success), css(tint), css(faded(tint, 0.45)), css(surface), css(divider));

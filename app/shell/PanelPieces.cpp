@@ -2,10 +2,12 @@
 
 #include "FramePieces.h"
 #include "OutsideTextLabel.h"
+#include "Symbols.h"
 #include "VelmoraTheme.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -129,6 +131,14 @@ OutsideTextLabel* outsideText(const QString& name, TextSize size, bool selectabl
     return sized(new OutsideTextLabel(name), size, selectable);
 }
 
+QLabel* symbol(const QString& name, const QString& symbol, TextSize size) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    const int pixels = QFontMetrics(font(*label, size)).height();
+    label->setPixmap(Symbols::icon(symbol, VelmoraTheme::tint).pixmap(pixels, pixels));
+    return label;
+}
+
 QPushButton* button(const QString& name, const QString& text, bool prominent) {
     auto* button = new QPushButton(text);
     button->setObjectName(name);
@@ -152,7 +162,7 @@ QFrame* card(const QString& name, int spacing, CardShape shape) {
     const bool message = shape == CardShape::Message;
     frame->setProperty("hubCard", message ? "message" : "page");
     auto* stack = new QVBoxLayout(frame);
-    const int margin = message ? 16 : 18;
+    const int margin = message ? 16 : shape == CardShape::Result ? 14 : 18;
     stack->setContentsMargins(margin, margin, margin, margin);
     stack->setSpacing(spacing);
     // Aligned at the top only: the stack keeps the card's full width, so a wrapped text is measured at the

@@ -44,6 +44,9 @@ QLabel* modelText(const QString& name, TextSize size = TextSize::Body, bool sele
 // A label for a text of the portal or a peer that may run to any length (OutsideTextLabel), empty at first.
 OutsideTextLabel* outsideText(const QString& name, TextSize size = TextSize::Body, bool selectable = false);
 
+// The symbol `symbol` in the tint colour on a label of its own, as high as a line of the text style `size`.
+QLabel* symbol(const QString& name, const QString& symbol, TextSize size);
+
 // A push button; a prominent one is filled with the tint colour.
 QPushButton* button(const QString& name, const QString& text, bool prominent = false);
 
@@ -51,8 +54,8 @@ QPushButton* button(const QString& name, const QString& text, bool prominent = f
 QProgressBar* spinner(const QString& name);
 
 // The white rounded blocks of the hub's pages, their content stacked at the leading edge: a page's card
-// (an 18-point margin, corners of 16) or a message's (16 and 14).
-enum class CardShape { Page, Message };
+// (an 18-point margin, corners of 16), a message's (16 and 14) or a generated result's (14 and 16).
+enum class CardShape { Page, Message, Result };
 
 // A card of `shape` whose vertical layout has `spacing` between its rows. Rows span the card's width; add
 // a control that keeps its own width (a button) with Qt::AlignLeading.

@@ -31,7 +31,8 @@ struct ShellAction {
         RefreshAccount,  // the account overview
         ReloadSettings,  // the remote settings, however fresh
         Logout,
-        CloudSection, // the cloud tab on the section `text`
+        CloudSection,     // the cloud browser on the section `text`
+        OpenCloudSection, // the section `text` in the cloud browser and in the cloud web app's open page
         UploadToCloud,
         ReportProblem,
         // The sign-in, device and promo panels.

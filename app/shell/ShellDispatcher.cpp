@@ -76,6 +76,8 @@ void ShellDispatcher::perform(const ShellAction& action, QWidget* control) {
     case ShellAction::CloudSection:
         // The cloud browser follows the section.
         return targets_.cloud.section.set(action.text);
+    case ShellAction::OpenCloudSection:
+        return targets_.openCloudSection(action.text);
     case ShellAction::UploadToCloud:
         return upload();
     case ShellAction::ReportProblem:

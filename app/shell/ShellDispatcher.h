@@ -25,6 +25,8 @@ public:
         FileChooser& files;
         std::function<void()> showWindow;
         std::function<void()> quit;
+        // The cloud web app's bridge: records the section and has an open page of the app switch to it.
+        std::function<void(const QString& section)> openCloudSection;
     };
 
     explicit ShellDispatcher(Targets targets)

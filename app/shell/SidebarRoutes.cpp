@@ -42,7 +42,8 @@ Row cloudRow(const State& state, const QString& title, const QString& section, c
     row.title = L(title);
     row.symbol = symbol;
     row.selected = state.cloudSection == section;
-    row.actions = {select(FrameRoutes::cloudTab), ShellAction::withText(ShellAction::CloudSection, section)};
+    row.actions = {select(FrameRoutes::cloudTab),
+                   ShellAction::withText(ShellAction::OpenCloudSection, section)};
     return row;
 }
 

@@ -213,7 +213,7 @@ SidebarView::SidebarView(QWidget* parent)
     refresh_->setToolTip(L(u"Обновить"_s));
     refresh_->setAccessibleName(L(u"Обновить"_s));
     connect(refresh_, &QToolButton::clicked, this, [this] { emit chosen(shown_.footer.refresh, refresh_); });
-    logout_ = new QPushButton(L(u"Выйти"_s), this);
+    logout_ = new QPushButton(L(u"Выйти"_s, u"sign-out"), this);
     logout_->setObjectName(u"logout"_s);
     logout_->setFlat(true);
     PanelPieces::setSize(*logout_, PanelPieces::TextSize::Subheadline);

@@ -5,6 +5,7 @@
 #include "PanelPieces.h"
 #include "RecoveryButtons.h"
 #include "SignInRoutes.h"
+#include "Symbols.h"
 #include "Translation.h"
 #include "VelmoraModel.h"
 
@@ -41,15 +42,21 @@ SignInPanel::SignInPanel(VelmoraModel& model, QWidget* parent)
     };
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*this, 12, 25);
 
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(symbol(u"signInSymbol"_s, u"lock.shield.fill"_s, TextSize::LargeTitle), 0,
+                      Qt::AlignVCenter);
     auto* headings = new QVBoxLayout;
     headings->setSpacing(5);
     headings->addWidget(title(u"signInTitle"_s, L(u"Вход в VelmoraHub"_s)));
     headings->addWidget(
         note(u"signInSubtitle"_s, L(u"Подтвердите вход в Telegram, по коду или войдите по почте."_s)));
-    rows->addLayout(headings);
+    header->addLayout(headings, 1);
+    rows->addLayout(header);
 
     telegram_ = button(u"telegramSignIn"_s, QString(), true);
     telegram_->setMinimumHeight(42);
+    telegram_->setIcon(Symbols::icon(u"paperplane.fill"_s, Qt::white));
     auto* telegramLabel = new QHBoxLayout(telegram_);
     telegramLabel->setContentsMargins(12, 0, 12, 0);
     telegramProgress_ = spinner(u"telegramProgress"_s);

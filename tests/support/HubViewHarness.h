@@ -29,7 +29,8 @@ struct HubViewHarness {
         , sync{CloudSyncServices{harness.defaults, harness.cookies, harness.transport, harness.clock,
                                  harness.seams.scheduler, harness.seams.urls}}
         , dispatcher{ShellDispatcher::Targets{harness.model, sync, cloud, updater, harness.seams.urls, files,
-                                              [] {}, [] {}}}
+                                              [] {}, [] {},
+                                              [this](const QString& section) { cloud.section.set(section); }}}
         , cloudStore{harness.noTunnel.tunnel,  harness.cookies,       harness.clock, harness.seams.urls,
                      harness.seams.pasteboard, harness.seams.dialogs, files,         previews.path()}
         , chat{harness.noTunnel.tunnel,

@@ -38,7 +38,7 @@ enum class AICall {
     ChoosePhoto,
     RemovePhoto,
     Generate,
-    AskBuyPack, // `number`: the pack's place in the store's packs; it waits for the user's confirmation
+    AskBuyPack, // `number` images or seconds for `text` roubles: the pack waits for the user's confirmation
     BuyPack,    // `number` images or seconds for `text` roubles: the pack the confirmation showed
     CancelPack, // the pack stops waiting
     Thumbnail,  // `number`: the result's id

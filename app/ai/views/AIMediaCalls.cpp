@@ -18,6 +18,11 @@ void start(NativeAIMediaStore& media, QCoro::Task<> task) {
     QCoro::connect(std::move(task), &media, [] {});
 }
 
+// The pack an action names: `number` images or seconds for `text` roubles.
+Pack packOf(const AIAction& action) {
+    return {action.number, action.text.toLongLong()};
+}
+
 std::optional<Item> result(const NativeAIMediaStore& media, qint64 id) {
     const QList<Item> recent = media.recent();
     const auto found = std::ranges::find(recent, id, &Item::id);
@@ -41,15 +46,12 @@ void perform(NativeAIMediaStore& media, const AIAction& action) {
     case AICall::Generate:
         return start(media, media.generate());
     case AICall::AskBuyPack:
-        if (const QList<Pack> packs = media.packs(); action.number >= 0 && action.number < packs.size())
-            media.selectedPack.set(packs.at(action.number));
-        return;
-    case AICall::BuyPack: {
+        // The pack the button showed; buying checks it against the packs offered then.
+        return media.selectedPack.set(packOf(action));
+    case AICall::BuyPack:
         // The pack the dialog showed; the choice goes first, so the dialog does not come back.
-        const Pack pack{action.number, action.text.toLongLong()};
         media.selectedPack.set(std::nullopt);
-        return start(media, media.buy(pack));
-    }
+        return start(media, media.buy(packOf(action)));
     case AICall::CancelPack:
         return media.selectedPack.set(std::nullopt);
     case AICall::Thumbnail:

@@ -14,6 +14,13 @@ using Role = DialogRequest::Role;
 // The shortest prompt worth a generation, in user-perceived characters.
 constexpr qsizetype shortestPrompt = 3;
 
+// An action on the pack itself, so a reload that reorders the packs cannot put another one in its place.
+AIAction packAction(AICall kind, const NativeAIMediaStore::Pack& pack) {
+    AIAction action = AIAction::of(kind, QString::number(pack.amount));
+    action.number = pack.id;
+    return action;
+}
+
 QList<Option> formats() {
     const std::pair<QString, QString> table[] = {
         {L(u"Изображение"_s), {}},  {L(u"Превью YouTube"_s), u"yt"_s}, {L(u"Обложка поста"_s), u"post"_s},
@@ -109,7 +116,7 @@ Media media(const Input& input) {
         shown.packs.append(
             {index,
              u"＋ "_s + QString::number(pack.id) + unit + u" · "_s + QString::number(pack.amount) + u" ₽"_s,
-             AIAction::of(AICall::AskBuyPack, qint64(index))});
+             packAction(AICall::AskBuyPack, pack)});
     }
     shown.packsEnabled = !input.busy;
     for (qsizetype index = 0; index < input.recent.size(); ++index)
@@ -124,9 +131,7 @@ std::optional<Dialog> purchase(const std::optional<NativeAIMediaStore::Pack>& pa
     dialog.request.message = L(u"Подтвердите оплату"_s);
     dialog.request.buttons = {L(u"Оплатить "_s + QString::number(pack->amount) + u" ₽"_s), L(u"Отмена"_s)};
     dialog.request.roles = {Role::Accept, Role::Cancel};
-    AIAction buy = AIAction::of(AICall::BuyPack, QString::number(pack->amount));
-    buy.number = pack->id;
-    dialog.buttons = {buy, AIAction::of(AICall::CancelPack)};
+    dialog.buttons = {packAction(AICall::BuyPack, *pack), AIAction::of(AICall::CancelPack)};
     dialog.dismissed = AIAction::of(AICall::CancelPack);
     return dialog;
 }

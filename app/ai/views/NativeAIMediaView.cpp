@@ -177,11 +177,13 @@ QWidget* NativeAIMediaView::composer() {
 }
 
 QWidget* NativeAIMediaView::card() {
-    QFrame* frame = PanelPieces::card({}, 10, CardShape::Message);
+    QFrame* frame = PanelPieces::card({}, 10, CardShape::Result);
     auto* stack = static_cast<QVBoxLayout*>(frame->layout());
     stack->addWidget(new MediaThumbnail);
-    // The prompt as written, in three lines at most.
-    stack->addWidget(new LineLimitedLabel(u"aiMediaCardPrompt"_s, 3));
+    // The prompt as written, in three lines at most, to select and copy.
+    auto* prompt = new LineLimitedLabel(u"aiMediaCardPrompt"_s, 3);
+    prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    stack->addWidget(prompt);
 
     auto* buttons = new QWidget;
     buttons->setObjectName(u"aiMediaCardButtons"_s);

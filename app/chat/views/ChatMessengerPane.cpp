@@ -204,8 +204,8 @@ void ChatMessengerPane::showMessage(QWidget& row, const ChatMessengerRoutes::Mes
     auto* line = static_cast<QHBoxLayout*>(row.layout());
     // At least 60 points beside the bubble, on the side away from its sender.
     const auto gap = [line](int index, bool wide) {
-        line->itemAt(index)->spacerItem()->changeSize(wide ? 60 : 0, 0,
-                                                      wide ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+        line->itemAt(index)->spacerItem()->changeSize(
+            wide ? 60 : 0, 0, wide ? QSizePolicy::MinimumExpanding : QSizePolicy::Fixed);
     };
     gap(0, message.own);
     gap(2, !message.own);

@@ -2,6 +2,7 @@
 // the real media store and model against the fake portal: the controls while busy, the format picker, the
 // pack confirmation, the poll for unfinished results, thumbnails asked only for cards in view, the
 // preview's file on every way out, and pictures.
+#include "AIMediaCalls.h"
 #include "AIMediaRoutes.h"
 #include "AIMediaStoreFixture.h"
 #include "DemoAI.h"
@@ -122,6 +123,38 @@ TEST(AIMediaRoutesPicture, HeaderAndPackTitlesPerSection) {
     }
 }
 
+// A reload between drawing the pack buttons and a click may reorder the packs, drop one or change a price:
+// a button still puts up the pack it showed, whose price the confirmation then names.
+using AIMediaPackButtons = AIMediaStoreTest;
+TEST_F(AIMediaPackButtons, AButtonAsksForThePackItShowedWhateverTheReloadDid) {
+    const QJsonObject cheap{{"count", 10}, {"amount", 149}}, dear{{"count", 50}, {"amount", 590}};
+    NativeAIMediaStore& store = fresh(images);
+    const struct {
+        const char* what;
+        QJsonArray reloaded;
+    } cases[] = {
+        {"reordered", QJsonArray{dear, cheap}},
+        {"the first gone", QJsonArray{dear}},
+        {"a new price", QJsonArray{QJsonObject{{"count", 10}, {"amount", 199}}, dear}},
+    };
+    for (const auto& c : cases) {
+        answerSection(images, u"packs"_s, QJsonArray{cheap, dear});
+        finish(store.load());
+        const QList<Pack> drawn = store.packs();
+        const QList<AIMediaRoutes::PackButton> buttons =
+            AIMediaRoutes::media(AIMediaRoutes::inputOf(store)).packs;
+        ASSERT_EQ(buttons.size(), 2);
+        answerSection(images, u"packs"_s, c.reloaded);
+        finish(store.load());
+        for (qsizetype button = 0; button < buttons.size(); ++button) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(button));
+            AIMediaCalls::perform(store, buttons.at(button).choose);
+            EXPECT_EQ(store.selectedPack(), drawn.at(button));
+            store.selectedPack.set(std::nullopt);
+        }
+    }
+}
+
 class AIMediaViewTest : public AIMediaStoreTest {
 protected:
     static void SetUpTestSuite() { Look::apply(*qApp); }
@@ -224,6 +257,9 @@ TEST_F(AIMediaViewTest, HeaderPhotoButtonsAndCardButtons) {
     QWidget* card = child<QWidget>(u"aiMediaCard0"_s);
     auto* save = card->findChild<QPushButton*>(u"aiMediaSave"_s);
     EXPECT_EQ(card->findChild<QPushButton*>(u"aiMediaOpen"_s)->text(), u"Просмотр"_s);
+    EXPECT_TRUE(card->findChild<QLabel*>(u"aiMediaCardPrompt"_s)->textInteractionFlags() &
+                Qt::TextSelectableByMouse)
+        << "the prompt can be selected and copied";
     EXPECT_EQ(save->text(), u"Скачать"_s);
     files.saveAnswers = {std::nullopt};
     const int asked = files.asked;

@@ -274,7 +274,7 @@ TEST_F(ChatStoreFixture, FailedVaultLoadIsReadAgainByTheNextSignIn) {
     auto chatStore = makeStore();
     secrets.scriptFind(SecretStore::Status::Failed);
     EXPECT_EQ(ensure(*chatStore),
-              (ChatError{0, u"Не удалось открыть ключи чата в Связке ключей. Данные сохранены."_s}));
+              (ChatError{0, u"Не удалось открыть ключи чата в хранилище ключей. Данные сохранены."_s}));
     EXPECT_TRUE(chat.http.requests().isEmpty());
     ASSERT_EQ(ensure(*chatStore), std::nullopt);
     EXPECT_EQ(saved().identity, before.identity);

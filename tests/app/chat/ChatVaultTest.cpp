@@ -23,7 +23,7 @@ using Call = MemorySecretStore::Call;
 
 namespace {
 
-const QString unreadable = u"Не удалось открыть ключи чата в Связке ключей. Данные сохранены."_s;
+const QString unreadable = u"Не удалось открыть ключи чата в хранилище ключей. Данные сохранены."_s;
 const QString refused = u"Не удалось сохранить ключи чата."_s;
 
 // While it stands, writes past `bytes` of a file fail with EFBIG, as on a full disk; the signal that

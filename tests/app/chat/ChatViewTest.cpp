@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -65,6 +66,15 @@ protected:
         return chat.requests(u"/api/chats/%1/messages"_s.arg(id)).size();
     }
     QPushButton* tab(const QString& key) const { return child<QPushButton>(u"chatTab_"_s + key); }
+    // The open chat's messages in a view of 900 × 600, once they are drawn.
+    RowListView& showMessages() {
+        chatStore->tab.set(u"messages"_s);
+        makeView(false);
+        view->resize(900, 600);
+        view->show();
+        EXPECT_TRUE(idle());
+        return view->messenger().messageList();
+    }
     ChatRow post(qint64 id, qint64 authorId, const QString& body, const QJsonArray& images = {}) const {
         return {id,
                 {{"id", id},
@@ -491,17 +501,38 @@ TEST_F(ChatView, MessengerFollowsBusyAndTheOpenChat) {
     EXPECT_TRUE(send->isEnabled());
 }
 
+// However long a message, at least 60 points stay free on the side away from its sender, so one's own and
+// the other's long messages stand apart by their place as well as their colour.
+TEST_F(ChatView, ALongMessageLeavesRoomOnTheSideAwayFromItsSender) {
+    const QString text = u"Очень длинное сообщение, которое займёт несколько строк. "_s.repeated(12);
+    annaPhone.say(anna, textPayload(text));
+    open(anna);
+    chatStore->messageDraft.set(text);
+    QCoro::waitFor(chatStore->send());
+    QCoro::waitFor(chatStore->loadMessages());
+    RowListView& list = showMessages();
+    ASSERT_EQ(list.count(), 2);
+    QList<bool> owners;
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        QWidget* row = list.rowWidget(i);
+        ASSERT_TRUE(row);
+        const QFrame* bubble = row->findChild<QFrame*>(u"messageBubble"_s);
+        const bool own = bubble->property("own").toBool();
+        owners << own;
+        const QMargins margins = row->layout()->contentsMargins();
+        const int free = own ? bubble->x() - margins.left()
+                             : row->width() - margins.right() - (bubble->x() + bubble->width());
+        EXPECT_GE(free, 60) << (own ? "own" : "the other's");
+    }
+    EXPECT_EQ(owners, (QList<bool>{false, true}));
+}
+
 TEST_F(ChatView, APollWithUnchangedRowsKeepsTheirWidgetsPlaceAndSelection) {
     for (int i = 0; i < 30; ++i)
         annaPhone.say(anna,
                       textPayload(u"сообщение номер %1 с длинным текстом, чтобы строк было много"_s.arg(i)));
     open(anna);
-    chatStore->tab.set(u"messages"_s);
-    makeView(false);
-    view->resize(900, 600);
-    view->show();
-    ASSERT_TRUE(idle());
-    RowListView& list = view->messenger().messageList();
+    RowListView& list = showMessages();
     EXPECT_EQ(list.verticalScrollBar()->value(), 0) << "a chat opens at its top";
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
     settle();

@@ -99,6 +99,7 @@ protected:
     CloudSync sync{CloudSyncServices{defaults, cookies, transport, clock, seams.scheduler, seams.urls}};
     NoUpdates updater;
     ShellDispatcher dispatcher{
-        ShellDispatcher::Targets{model, sync, summary, updater, seams.urls, files, [] {}, [] {}}};
+        ShellDispatcher::Targets{model, sync, summary, updater, seams.urls, files, [] {}, [] {},
+                                 [this](const QString& section) { summary.section.set(section); }}};
     std::unique_ptr<NativeCloudView> view;
 };

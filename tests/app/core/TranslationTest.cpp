@@ -89,6 +89,33 @@ TEST_F(TranslatorTest, WholeTextKeysTranslateOnlyThemselves) {
     expectEachText([&tr](const QString& text) { return tr.translate(text); }, cases);
 }
 
+// One Russian word that English says in two ways: the context's own key where the text is shown whole in
+// that context, the ordinary translation everywhere else.
+TEST_F(TranslatorTest, AContextKeyTranslatesOnlyItsWholeTextInItsContext) {
+    const QString table = writeTable(QJsonObject{
+        {u"sign-out=Выйти"_s, u"Sign out"_s},
+        {u"Выйти"_s, u"Leave"_s},
+        {u"Выйти из подписки?"_s, u"Leave the subscription?"_s},
+    });
+    I18n::Translator tr(true, table);
+    const struct {
+        QString text;
+        QString context;
+        QString english;
+    } cases[] = {
+        {u"Выйти"_s, u"sign-out"_s, u"Sign out"_s},
+        {u"Выйти"_s, {}, u"Leave"_s},
+        {u"Выйти"_s, u"sign"_s, u"Leave"_s},
+        {u"Выйти из подписки?"_s, u"sign-out"_s, u"Leave the subscription?"_s},
+        {u"sign-out=Выйти"_s, {}, u"sign-out=Leave"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.context + u' ' + c.text).toStdString());
+        EXPECT_EQ(tr.translate(c.text, c.context), c.english);
+    }
+    EXPECT_EQ(I18n::Translator(false, table).translate(u"Выйти"_s, u"sign-out"), u"Выйти"_s);
+}
+
 // A table too large for one expression still translates, and the longest key still wins where keys of
 // different lengths start at one place.
 TEST_F(TranslatorTest, ALargeTableTranslatesLongestFirst) {

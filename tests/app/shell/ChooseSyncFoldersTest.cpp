@@ -33,7 +33,8 @@ TEST(ChooseSyncFolders, APassFetchesTheListingOnlyWhileTheSyncHasNone) {
     NoUpdater updater;
     FakeFileChooser files;
     ShellDispatcher dispatcher{
-        ShellDispatcher::Targets{h.model, *w.sync, cloud, updater, h.seams.urls, files, [] {}, [] {}}};
+        ShellDispatcher::Targets{h.model, *w.sync, cloud, updater, h.seams.urls, files, [] {}, [] {},
+                                 [&cloud](const QString& section) { cloud.section.set(section); }}};
     w.sync->setEnabled(true);
     w.cloud.putFile(QStringLiteral("Документы/План.txt"), "план");
     const auto choose = [&] {

@@ -222,11 +222,17 @@ TEST_F(DevicePanelTest, PicturesAndPlainText) {
     h.model.deviceNotice.set(u"Устройство удалено."_s);
     panel.present();
     ASSERT_FALSE(ScreenshotCheck::save(panel, u"devices-three-and-error"_s).isEmpty());
+    auto* slotSymbol = panel.findChild<QLabel*>(u"slotSymbol"_s);
+    EXPECT_TRUE(slotSymbol->isVisibleTo(&panel)) << "beside the counted slots";
     EXPECT_EQ(ScreenshotCheck::unnamedControls(panel), QStringList());
     EXPECT_EQ(ScreenshotCheck::tightTexts(panel), QStringList());
     auto* error = panel.findChild<QLabel*>(u"deviceError"_s);
     EXPECT_TRUE(error->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(labelsNotPlain(panel), QStringList());
+
+    h.model.deviceStatus.set(std::nullopt);
+    panel.present();
+    EXPECT_FALSE(slotSymbol->isVisibleTo(&panel)) << "not beside the note that the counts are loading";
 
     panel.findChild<QPushButton*>(u"refreshDevices"_s)->click();
     panel.findChild<QPushButton*>(u"activateThisMac"_s)->click();

@@ -91,7 +91,8 @@ protected:
         CloudSyncServices{h.defaults, h.cookies, h.transport, h.clock, h.seams.scheduler, h.seams.urls}};
     FakeFileChooser files;
     ShellDispatcher dispatcher{
-        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {}}};
+        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [] {}, [] {},
+                                 [this](const QString& section) { cloud.section.set(section); }}};
     QTemporaryDir previews;
     HubViews views{
         HubViewServices{h.model, h.seams.dialogs, h.seams.scheduler, h.seams.pasteboard, h.seams.urls, files,

@@ -44,6 +44,9 @@ TEST_F(FrameWindow, PicturesAndCardsAtBothSizes) {
         EXPECT_EQ(cards.isVisibleTo(content), c.signedIn);
         if (!c.signedIn)
             continue;
+        const int upload = content->findChild<QWidget*>(u"uploadToCloud"_s)->width();
+        EXPECT_LE(qAbs(upload - content->findChild<QWidget*>(u"syncFolder"_s)->width()), 1)
+            << "the cloud card's two buttons share its width equally";
         const QRect vpn = cards.vpnCard()->geometry(), cloudCard = cards.cloudCard()->geometry();
         if (c.sideBySide) {
             EXPECT_EQ(vpn.top(), cloudCard.top());

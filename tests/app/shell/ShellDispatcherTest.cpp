@@ -3,15 +3,21 @@
 
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "CloudWeb.h"
+#include "CloudWebScripts.h"
+#include "CloudWebSync.h"
+#include "DesktopSharePicker.h"
 #include "FakeFileChooser.h"
 #include "ModelHarness.h"
 #include "ModelKeys.h"
+#include "SidebarRoutes.h"
 #include "SoftwareUpdater.h"
 #include "SyncKeys.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -36,9 +42,14 @@ struct Dispatching : ::testing::Test {
     CloudSummary cloud{CloudSummaryServices{h.cookies, h.transport, h.clock}};
     CountingUpdater updater;
     FakeFileChooser files;
+    CloudSyncOfWeb webSync{sync, cloud};
+    DesktopSharePicker share{h.seams.urls};
+    CloudWeb web{
+        {webSync, h.seams.pasteboard, share, h.seams.urls, h.seams.scheduler, h.seams.dialogs, files}};
     int shown = 0, quits = 0;
-    ShellDispatcher dispatcher{ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files,
-                                                        [this] { ++shown; }, [this] { ++quits; }}};
+    ShellDispatcher dispatcher{
+        ShellDispatcher::Targets{h.model, sync, cloud, updater, h.seams.urls, files, [this] { ++shown; },
+                                 [this] { ++quits; }, [this](const QString& section) { web.open(section); }}};
 };
 
 } // namespace
@@ -123,6 +134,38 @@ TEST_F(Dispatching, TabsSectionsAndTheCabinetSectionFirst) {
     // Without a control to stand at, the documents' menu is not shown.
     dispatcher.perform(ShellAction(ShellAction::LegalDocuments));
     EXPECT_EQ(h.model.selectedTab(), 9);
+}
+
+// A cloud row of the sidebar switches the cloud web app's open page as well as the cloud browser; the
+// browser's own choice of a section stays in the browser.
+TEST_F(Dispatching, SidebarCloudRowsSwitchTheOpenCloudWebApp) {
+    QWidget page;
+    QStringList scripts;
+    web.attachPage(&page, [&scripts](const QString& script) { scripts << script; });
+    SidebarRoutes::State state;
+    state.tab = 9;
+    state.cloudSection = u"albums"_s;
+    const SidebarRoutes::Sidebar bar = SidebarRoutes::sidebar(state);
+    const std::pair<QString, QString> rows[] = {{u"Файлы"_s, u"files"_s},
+                                                {u"Фото"_s, u"photos"_s},
+                                                {u"Хранилище и ссылки"_s, u"storage"_s},
+                                                {u"Альбомы"_s, u"albums"_s}};
+    for (const auto& [title, section] : rows) {
+        SCOPED_TRACE(title.toStdString());
+        const auto row = std::ranges::find(bar.rows, title, &SidebarRoutes::Row::title);
+        ASSERT_NE(row, bar.rows.end());
+        h.model.selectedTab.set(0);
+        scripts.clear();
+        dispatcher.perform(row->actions);
+        EXPECT_EQ(h.model.selectedTab(), 9);
+        EXPECT_EQ(cloud.section(), section);
+        EXPECT_EQ(scripts, QStringList{CloudWebScripts::tab(section)});
+    }
+
+    scripts.clear();
+    dispatcher.perform(ShellAction::withText(ShellAction::CloudSection, u"shares"_s));
+    EXPECT_EQ(cloud.section(), u"shares"_s);
+    EXPECT_EQ(scripts, QStringList());
 }
 
 TEST(ShellDispatcher, CardActionsWriteTheModel) {

@@ -109,8 +109,9 @@ TEST(SidebarRoutes, CloudSectionsOnlyOnTheCloudTab) {
             EXPECT_EQ(row.selected, row.title == u"Альбомы"_s) << row.title.toStdString();
         }
         const Row& albums = bar.rows[cloud + 2];
-        EXPECT_EQ(albums.actions, (QList<ShellAction>{tab(9), ShellAction::withText(ShellAction::CloudSection,
-                                                                                    u"albums"_s)}));
+        EXPECT_EQ(
+            albums.actions,
+            (QList<ShellAction>{tab(9), ShellAction::withText(ShellAction::OpenCloudSection, u"albums"_s)}));
         EXPECT_TRUE(bar.rows[cloud].selected);
     }
 }

@@ -24,3 +24,10 @@ TEST(EnglishFormsTest, ComposedTextsTranslateWhole) {
     for (const auto& [russian, expected] : cases)
         EXPECT_EQ(english.translate(russian), expected);
 }
+
+// "Выйти" signs out in the sidebar and leaves a shared subscription in its confirmation.
+TEST(EnglishFormsTest, SigningOutAndLeavingReadApart) {
+    I18n::Translator english(true, u":/i18n/i18n-en.json"_s);
+    EXPECT_EQ(english.translate(u"Выйти"_s, u"sign-out"), u"Sign out"_s);
+    EXPECT_EQ(english.translate(u"Выйти"_s), u"Leave"_s);
+}
