@@ -15,7 +15,7 @@ namespace {
 
 constexpr double prekeyRenewSeconds = 604800; // 7 days
 constexpr double prekeyKeepSeconds = 1814400; // 21 days
-const QString deviceName = QStringLiteral("VelmoraHub · Mac");
+const QString deviceName = QStringLiteral("VelmoraHub · Linux");
 
 QString jsonType() {
     return QStringLiteral("application/json");

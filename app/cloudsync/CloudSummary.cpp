@@ -244,7 +244,7 @@ void CloudSummary::finishRun() {
     if (failed_ >= 1)
         text = L(u"Загружено "_s + QString::number(done_) + u", не удалось "_s + QString::number(failed_));
     else if (done_ >= 1)
-        text = L(u"✅ Загружено в облако: "_s + QString::number(done_) + u" — папка «С Mac»"_s);
+        text = L(u"✅ Загружено в облако: "_s + QString::number(done_) + u" — папка «С компьютера»"_s);
     refresh();
     uploading.set(text);
     done_ = 0;

@@ -57,7 +57,7 @@ public:
     // a reply that is not usable changes nothing.
     void refresh();
     // Queues files and folders (local file URLs) and uploads them one at a time below the cloud folder
-    // "С Mac", a file of a dropped folder keeping its place below that folder's name. Folders become
+    // "С компьютера", a file of a dropped folder keeping its place below that folder's name. Folders become
     // their regular files at any depth, hidden names skipped. A name the cloud already holds there is
     // numbered, "name (2).ext", so that no upload replaces anything. The figures are refreshed after
     // each run.

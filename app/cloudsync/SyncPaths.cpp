@@ -126,7 +126,7 @@ QString copyName(const QString& name, int number) {
     const bool hasExtension = dot > 0 && dot < name.size() - 1;
     QString stem = hasExtension ? name.left(dot) : name;
     QString extension = hasExtension ? name.mid(dot) : QString();
-    QString suffix = L(QStringLiteral(" (копия с Mac)"));
+    QString suffix = L(QStringLiteral(" (копия с компьютера)"));
     if (number > 1)
         suffix += QStringLiteral(" (%1)").arg(number);
     if (bytes(suffix) + bytes(extension) >= nameLimit) { // an extension too long to keep apart

@@ -44,10 +44,10 @@ QString name(const QString& path);
 // Ascending order by Unicode scalar values, which puts every folder before everything inside it.
 bool precedes(const QString& a, const QString& b);
 
-// The name under which a conflict keeps the Mac's version of `name`: the suffix " (копия с Mac)"
-// before the extension, and from the second copy on its number: "report (копия с Mac) (2).pdf". A name
-// that would pass the file system's limit of 255 bytes has its stem shortened, never inside a
-// character.
+// The name under which a conflict keeps this computer's version of `name`: the suffix
+// " (копия с компьютера)" before the extension, and from the second copy on its number:
+// "report (копия с компьютера) (2).pdf". A name that would pass the file system's limit of 255 bytes has
+// its stem shortened, never inside a character.
 QString copyName(const QString& name, int number);
 
 } // namespace SyncPaths

@@ -73,9 +73,9 @@ QString remoteDir(const QString& file, const QStringList& roots) {
             rel.remove(0, 1);
         while (rel.endsWith(u'/'))
             rel.chop(1);
-        return rel.isEmpty() ? L(u"С Mac"_s) : L(u"С Mac/"_s) + rel;
+        return rel.isEmpty() ? L(u"С компьютера"_s) : L(u"С компьютера/"_s) + rel;
     }
-    return L(u"С Mac"_s);
+    return L(u"С компьютера"_s);
 }
 
 } // namespace UploadDrop

@@ -21,8 +21,8 @@ bool isRegularFile(const QString& path);
 // The folder an item sits in: the root "/" for a top-level item.
 QString parentOf(const QString& path);
 
-// The cloud folder for `file`: below "С Mac", the place of the file's folder below the longest of
-// `roots` (the parent folders of what was dropped) that holds it; "С Mac" itself when none does.
+// The cloud folder for `file`: below "С компьютера", the place of the file's folder below the longest of
+// `roots` (the parent folders of what was dropped) that holds it; "С компьютера" itself when none does.
 QString remoteDir(const QString& file, const QStringList& roots);
 
 } // namespace UploadDrop

@@ -171,7 +171,7 @@ FakeResponse FakeChatServer::sso(const FakeRequest& request) {
     const QJsonObject device = body ? body->value("device").toObject() : QJsonObject();
     if (request.method != "POST" || !request.header("Authorization").isEmpty() || !body ||
         body->size() != 2 || !body->value("token").isString() || device.size() != 2 ||
-        device.value("name").toString() != QStringLiteral("VelmoraHub · Mac") ||
+        device.value("name").toString() != QStringLiteral("VelmoraHub · Linux") ||
         !isPublicKey(device.value("pub")))
         return refuse(request, QStringLiteral("registration"));
     QMutexLocker lock(&mutex_);

@@ -173,7 +173,7 @@ TEST_F(CloudSummaryTest, SignedOutSendsNothing) {
     QCoro::waitFor(cookies.setCookie(cloudSessionCookie()));
     summary.upload(urls({write(u"c.txt"_s)}));
     settle();
-    EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С Mac/c.txt"_s});
+    EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С компьютера/c.txt"_s});
 }
 
 // A slow reply of an earlier refresh must not replace the figures of a later one.
@@ -207,7 +207,7 @@ TEST_F(CloudSummaryTest, ASilentCloudFailsAfterTheIdleTime) {
     quick.upload(urls({write(u"a.txt"_s), write(u"b.txt"_s)}));
     ASSERT_TRUE(QTest::qWaitFor(idle, 10'000));
     EXPECT_EQ(quick.uploading(), u"Загружено 1, не удалось 1"_s);
-    EXPECT_TRUE(cloud.node(u"С Mac/b.txt"_s));
+    EXPECT_TRUE(cloud.node(u"С компьютера/b.txt"_s));
 }
 
 TEST_F(CloudSummaryTest, CloudFolderOfEachFile) {
@@ -218,24 +218,24 @@ TEST_F(CloudSummaryTest, CloudFolderOfEachFile) {
         QString want;
     };
     const Case cases[] = {
-        {"a dropped file", u"/home/u/a.txt"_s, {u"/home/u"_s}, u"С Mac"_s},
+        {"a dropped file", u"/home/u/a.txt"_s, {u"/home/u"_s}, u"С компьютера"_s},
         {"a file of a dropped folder",
          u"/home/u/Pictures/Trip/x.jpg"_s,
          {u"/home/u/Pictures"_s},
-         u"С Mac/Trip"_s},
+         u"С компьютера/Trip"_s},
         {"deeper in it",
          u"/home/u/Pictures/Trip/Day1/x.jpg"_s,
          {u"/home/u/Pictures"_s},
-         u"С Mac/Trip/Day1"_s},
-        {"the longest root wins", u"/a/b/c/d/x/f"_s, {u"/a"_s, u"/a/b/c"_s}, u"С Mac/d/x"_s},
-        {"a shorter root holds the rest", u"/a/b/y/f"_s, {u"/a/b/c"_s, u"/a"_s}, u"С Mac/b/y"_s},
-        {"a root is a whole folder name", u"/a/bc/f"_s, {u"/a/b"_s}, u"С Mac"_s},
-        {"no root holds it", u"/x/f"_s, {u"/a"_s}, u"С Mac"_s},
+         u"С компьютера/Trip/Day1"_s},
+        {"the longest root wins", u"/a/b/c/d/x/f"_s, {u"/a"_s, u"/a/b/c"_s}, u"С компьютера/d/x"_s},
+        {"a shorter root holds the rest", u"/a/b/y/f"_s, {u"/a/b/c"_s, u"/a"_s}, u"С компьютера/b/y"_s},
+        {"a root is a whole folder name", u"/a/bc/f"_s, {u"/a/b"_s}, u"С компьютера"_s},
+        {"no root holds it", u"/x/f"_s, {u"/a"_s}, u"С компьютера"_s},
         {"a folder dropped from the top of the disk",
          u"/srv/photos/2024/f"_s,
          {u"/"_s},
-         u"С Mac/srv/photos/2024"_s},
-        {"a file at the top of the disk", u"/f"_s, {u"/"_s}, u"С Mac"_s},
+         u"С компьютера/srv/photos/2024"_s},
+        {"a file at the top of the disk", u"/f"_s, {u"/"_s}, u"С компьютера"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,14 +265,14 @@ TEST_F(CloudSummaryTest, DroppedFolderAndFilesAreUploaded) {
 
     const std::map<QString, QByteArray> stored = cloud.files();
     const std::map<QString, QByteArray> want{
-        {u"С Mac/Trip/Day1/x.jpg"_s, "x"},
-        {u"С Mac/Trip/a+b & c=d #1.txt"_s, "plus"},
-        {u"С Mac/Trip/Пустая/ещё/файл.txt"_s, "deep"},
-        {u"С Mac/single.txt"_s, "one"},
+        {u"С компьютера/Trip/Day1/x.jpg"_s, "x"},
+        {u"С компьютера/Trip/a+b & c=d #1.txt"_s, "plus"},
+        {u"С компьютера/Trip/Пустая/ещё/файл.txt"_s, "deep"},
+        {u"С компьютера/single.txt"_s, "one"},
     };
     EXPECT_EQ(stored, want);
     EXPECT_EQ(cloud.violations(), QStringList());
-    EXPECT_EQ(summary.uploading(), u"✅ Загружено в облако: 4 — папка «С Mac»"_s);
+    EXPECT_EQ(summary.uploading(), u"✅ Загружено в облако: 4 — папка «С компьютера»"_s);
     // The figures follow the run.
     EXPECT_EQ(cloud.log().last(), u"GET info"_s);
     EXPECT_EQ(summary.files(), 4);
@@ -289,10 +289,11 @@ TEST_F(CloudSummaryTest, SecondOfThreeFailsAndTheRunGoesOn) {
 
     EXPECT_EQ(shown, (QStringList{u"Загружаю «1.txt»… осталось 3"_s, u"Загружаю «2.txt»… осталось 2"_s,
                                   u"Загружаю «3.txt»… осталось 1"_s, u"Загружено 2, не удалось 1"_s}));
-    EXPECT_EQ(requests(u"upload"_s), (QStringList{u"PUT upload С Mac/1.txt"_s, u"PUT upload С Mac/2.txt"_s,
-                                                  u"PUT upload С Mac/3.txt"_s}));
+    EXPECT_EQ(requests(u"upload"_s),
+              (QStringList{u"PUT upload С компьютера/1.txt"_s, u"PUT upload С компьютера/2.txt"_s,
+                           u"PUT upload С компьютера/3.txt"_s}));
     EXPECT_EQ(requests(u"info"_s).size(), 1);
-    EXPECT_FALSE(cloud.node(u"С Mac/2.txt"_s));
+    EXPECT_FALSE(cloud.node(u"С компьютера/2.txt"_s));
 
     // The next run counts afresh. A file gone since the drop, a pipe, a device and what is not a local
     // file fail at their turn without a request: the bytes of a pipe or a device might never end.
@@ -303,7 +304,8 @@ TEST_F(CloudSummaryTest, SecondOfThreeFailsAndTheRunGoesOn) {
                    QList<QUrl>{QUrl(u"about:blank"_s)});
     settle();
     EXPECT_EQ(shown.last(), u"Загружено 1, не удалось 4"_s);
-    EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С Mac/1 (2).txt"_s}) << "1.txt is in the cloud";
+    EXPECT_EQ(requests(u"upload"_s), QStringList{u"PUT upload С компьютера/1 (2).txt"_s})
+        << "1.txt is in the cloud";
     summary.uploading.setObserver({});
 }
 
@@ -331,17 +333,17 @@ TEST_F(CloudSummaryTest, ADropStillListedJoinsTheRun) {
     summary.uploading.setObserver({});
 
     EXPECT_EQ(requests(u"upload"_s),
-              (QStringList{u"PUT upload С Mac/a.txt"_s, u"PUT upload С Mac/B/sub/x.txt"_s}));
+              (QStringList{u"PUT upload С компьютера/a.txt"_s, u"PUT upload С компьютера/B/sub/x.txt"_s}));
     EXPECT_EQ(shown, (QStringList{u"Загружаю «a.txt»… осталось 1"_s, u"Загружаю «x.txt»… осталось 1"_s,
-                                  u"✅ Загружено в облако: 2 — папка «С Mac»"_s}));
+                                  u"✅ Загружено в облако: 2 — папка «С компьютера»"_s}));
     EXPECT_EQ(requests(u"info"_s).size(), 1);
 }
 
 // Files of one name dropped from different places, or again later, or onto a name the cloud holds: each
 // gets a name of its own, numbered as downloads are, and nothing in the cloud is replaced.
 TEST_F(CloudSummaryTest, ANameTheCloudHoldsIsNumbered) {
-    cloud.putFile(u"С Mac/Trip/day.jpg"_s, "already in the cloud");
-    cloud.putFile(u"С Mac/notes"_s, "a file without an extension");
+    cloud.putFile(u"С компьютера/Trip/day.jpg"_s, "already in the cloud");
+    cloud.putFile(u"С компьютера/notes"_s, "a file without an extension");
     write(u"Trip/day.jpg"_s, "new day");
     summary.upload(urls({write(u"x/report.pdf"_s, "first"), write(u"y/report.pdf"_s, "second"),
                          path(u"Trip"_s), write(u"notes"_s, "new notes")}));
@@ -350,10 +352,13 @@ TEST_F(CloudSummaryTest, ANameTheCloudHoldsIsNumbered) {
     settle();
     const std::map<QString, QByteArray> stored = cloud.files();
     const std::map<QString, QByteArray> want{
-        {u"С Mac/report.pdf"_s, "first"},         {u"С Mac/report (2).pdf"_s, "second"},
-        {u"С Mac/report (3).pdf"_s, "first"},     {u"С Mac/Trip/day.jpg"_s, "already in the cloud"},
-        {u"С Mac/Trip/day (2).jpg"_s, "new day"}, {u"С Mac/notes"_s, "a file without an extension"},
-        {u"С Mac/notes (2)"_s, "new notes"},
+        {u"С компьютера/report.pdf"_s, "first"},
+        {u"С компьютера/report (2).pdf"_s, "second"},
+        {u"С компьютера/report (3).pdf"_s, "first"},
+        {u"С компьютера/Trip/day.jpg"_s, "already in the cloud"},
+        {u"С компьютера/Trip/day (2).jpg"_s, "new day"},
+        {u"С компьютера/notes"_s, "a file without an extension"},
+        {u"С компьютера/notes (2)"_s, "new notes"},
     };
     EXPECT_EQ(stored, want);
     EXPECT_EQ(requests(u"tree"_s).size(), 2) << "one listing a run";
@@ -379,7 +384,7 @@ TEST_F(CloudSummaryTest, TheQueueEndsWithTheAccount) {
         QStringList uploads;
     };
     const Case cases[] = {
-        {"upload held", Route::Upload, {u"PUT upload С Mac/a.txt"_s}},
+        {"upload held", Route::Upload, {u"PUT upload С компьютера/a.txt"_s}},
         {"listing held", Route::Tree, {}},
         {"cookie read under way", std::nullopt, {}},
     };
@@ -420,12 +425,13 @@ TEST_F(CloudSummaryTest, TheQueueEndsWithTheAccount) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.busy() && queue.uploading() != stopped; }, 20'000));
         QCoreApplication::processEvents();
 
-        EXPECT_EQ(requests(u"upload"_s), c.uploads + QStringList{u"PUT upload С Mac/c.txt"_s});
-        EXPECT_FALSE(cloud.node(u"С Mac/b.txt"_s));
-        EXPECT_EQ(queue.uploading(), u"✅ Загружено в облако: 1 — папка «С Mac»"_s) << "B's run counts alone";
+        EXPECT_EQ(requests(u"upload"_s), c.uploads + QStringList{u"PUT upload С компьютера/c.txt"_s});
+        EXPECT_FALSE(cloud.node(u"С компьютера/b.txt"_s));
+        EXPECT_EQ(queue.uploading(), u"✅ Загружено в облако: 1 — папка «С компьютера»"_s)
+            << "B's run counts alone";
         ASSERT_TRUE(QTest::qWaitFor([&] { return queue.refreshing() == 0; }, 10'000));
         for (const QString& name : {u"a.txt"_s, u"c.txt"_s})
-            cloud.remove(u"С Mac/"_s + name);
+            cloud.remove(u"С компьютера/"_s + name);
     }
 }
 
@@ -449,12 +455,13 @@ TEST(CloudSummaryEnglishTest, TextsTranslateWhole) {
     const std::pair<QString, QString> cases[] = {
         {u"Загружаю «Отчёт.pdf»… осталось 3"_s, u"Uploading “Отчёт.pdf”… left: 3"_s},
         {u"Загружено 2, не удалось 1"_s, u"Uploaded 2, failed 1"_s},
-        {u"✅ Загружено в облако: 4 — папка «С Mac»"_s, u"✅ Uploaded to the cloud: 4 — folder “From Mac”"_s},
+        {u"✅ Загружено в облако: 4 — папка «С компьютера»"_s,
+         u"✅ Uploaded to the cloud: 4 — folder “From computer”"_s},
         {u"Войдите в аккаунт, чтобы загружать в облако"_s,
          u"Sign in to your account to upload to the cloud"_s},
         {u"Аккаунт сменился — загрузка остановлена, остальные файлы не загружены"_s,
          u"The account changed — the upload stopped; the remaining files were not uploaded"_s},
-        {u"С Mac/"_s, u"From Mac/"_s},
+        {u"С компьютера/"_s, u"From computer/"_s},
     };
     for (const auto& [russian, expected] : cases)
         EXPECT_EQ(english.translate(russian), expected);

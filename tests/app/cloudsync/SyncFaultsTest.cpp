@@ -219,7 +219,7 @@ TEST_F(SyncFaultsTest, AListedSizeTheDownloadLacksNeverMultipliesCopies) {
             })) << bytes.toStdString();
         }
         for (const auto& [path, bytes] : mac)
-            EXPECT_LE(path.count(u"(копия с Mac)"_s), 1) << path.toStdString();
+            EXPECT_LE(path.count(u"(копия с компьютера)"_s), 1) << path.toStdString();
         EXPECT_LE(cloudContents().size(), 2 * originals.size() + 1);
         EXPECT_TRUE(noLeftovers());
     };
@@ -357,7 +357,7 @@ TEST_F(SyncFaultsTest, AConflictKeepsTheMacsVersionUntilTheCloudsIsHereWhole) {
     EXPECT_EQ(state()[u"a.txt"_s].size, 2) << "still the old entry, so the conflict comes up again";
     EXPECT_TRUE(converge());
     EXPECT_EQ(read(u"a.txt"_s), "cloud edit, longer");
-    EXPECT_EQ(read(u"a (копия с Mac).txt"_s), "mac edit");
+    EXPECT_EQ(read(u"a (копия с компьютера).txt"_s), "mac edit");
     expectSurvive({"mac edit", "cloud edit, longer"});
 }
 

@@ -9,13 +9,13 @@ namespace {
 
 using Contents = std::map<QString, QByteArray>;
 
-const QString copyA = u"a (копия с Mac).txt"_s;
+const QString copyA = u"a (копия с компьютера).txt"_s;
 const QString eNfd = u"e\u0301.txt"_s; // "é" as "e" and a combining accent
 const QString eNfc = u"\u00e9.txt"_s;
 const QString cafeNfd = u"Cafe\u0301"_s;
 // 254 bytes: with the copy suffix it would pass the file system's limit of 255.
 const QString longName = QString(250, u'n') + u".txt"_s;
-const QString longCopy = QString(231, u'n') + u" (копия с Mac).txt"_s;
+const QString longCopy = QString(214, u'n') + u" (копия с компьютера).txt"_s;
 
 // One row of the decision table: the three sides before, then what the pass asks the cloud (in order),
 // what both sides and the Trash hold afterwards and which paths the new state knows (each in step with
@@ -82,11 +82,11 @@ const Row rows[] = {
          w.cloud.putFile(u"x.txt"_s, "SAME");
      },
      {u"GET tree"_s, u"GET download x.txt"_s, u"GET tree"_s},
-     {{u"x.txt"_s, "SAME"}, {u"x (копия с Mac).txt"_s, "same"}},
+     {{u"x.txt"_s, "SAME"}, {u"x (копия с компьютера).txt"_s, "same"}},
      {{u"x.txt"_s, "SAME"}},
      {u"x.txt"_s},
      {},
-     {u"GET tree"_s, u"PUT upload x (копия с Mac).txt"_s, u"GET tree"_s}},
+     {u"GET tree"_s, u"PUT upload x (копия с компьютера).txt"_s, u"GET tree"_s}},
     {"on both sides without state with the same bytes: compared, then in step",
      [](SyncWorld& w) {
          w.write(u"x.txt"_s, "same");
@@ -135,16 +135,16 @@ const Row rows[] = {
          w.known(u"notes"_s, "v1");
          w.write(u"notes"_s, "mac-v2", known + 100);
          w.cloud.putFile(u"notes"_s, "cloud-v2");
-         w.cloud.putFile(u"notes (копия с Mac)"_s, "cloud copy");
+         w.cloud.putFile(u"notes (копия с компьютера)"_s, "cloud copy");
      },
-     {u"GET tree"_s, u"GET download notes"_s, u"GET download notes (копия с Mac)"_s, u"GET tree"_s},
+     {u"GET tree"_s, u"GET download notes"_s, u"GET download notes (копия с компьютера)"_s, u"GET tree"_s},
      {{u"notes"_s, "cloud-v2"},
-      {u"notes (копия с Mac)"_s, "cloud copy"},
-      {u"notes (копия с Mac) (2)"_s, "mac-v2"}},
-     {{u"notes"_s, "cloud-v2"}, {u"notes (копия с Mac)"_s, "cloud copy"}},
-     {u"notes"_s, u"notes (копия с Mac)"_s},
+      {u"notes (копия с компьютера)"_s, "cloud copy"},
+      {u"notes (копия с компьютера) (2)"_s, "mac-v2"}},
+     {{u"notes"_s, "cloud-v2"}, {u"notes (копия с компьютера)"_s, "cloud copy"}},
+     {u"notes"_s, u"notes (копия с компьютера)"_s},
      {},
-     {u"GET tree"_s, u"PUT upload notes (копия с Mac) (2)"_s, u"GET tree"_s}},
+     {u"GET tree"_s, u"PUT upload notes (копия с компьютера) (2)"_s, u"GET tree"_s}},
     {"a conflict of a long name: the copy's stem is shortened to fit",
      [](SyncWorld& w) {
          w.known(longName, "v1");
@@ -163,11 +163,11 @@ const Row rows[] = {
          w.cloud.putFile(u"y.txt"_s, "cloud!");
      },
      {u"GET tree"_s, u"GET download y.txt"_s, u"GET tree"_s},
-     {{u"y.txt"_s, "cloud!"}, {u"y (копия с Mac).txt"_s, "mac"}},
+     {{u"y.txt"_s, "cloud!"}, {u"y (копия с компьютера).txt"_s, "mac"}},
      {{u"y.txt"_s, "cloud!"}},
      {u"y.txt"_s},
      {},
-     {u"GET tree"_s, u"PUT upload y (копия с Mac).txt"_s, u"GET tree"_s}},
+     {u"GET tree"_s, u"PUT upload y (копия с компьютера).txt"_s, u"GET tree"_s}},
     {"a Mac time moved by 2 s at the same size is no change",
      [](SyncWorld& w) {
          w.known(u"t.txt"_s, "t");
@@ -245,11 +245,11 @@ const Row rows[] = {
          w.cloud.putFile(u"a.txt"_s, "cloud-v2");
      },
      {u"GET tree"_s, u"GET download a.txt"_s, u"GET tree"_s},
-     {{u"a.txt"_s, "cloud-v2"}, {copyA, "old copy"}, {u"a (копия с Mac) (2).txt"_s, "mac-v2"}},
+     {{u"a.txt"_s, "cloud-v2"}, {copyA, "old copy"}, {u"a (копия с компьютера) (2).txt"_s, "mac-v2"}},
      {{u"a.txt"_s, "cloud-v2"}, {copyA, "old copy"}},
      {u"a.txt"_s, copyA},
      {},
-     {u"GET tree"_s, u"PUT upload a (копия с Mac) (2).txt"_s, u"GET tree"_s}},
+     {u"GET tree"_s, u"PUT upload a (копия с компьютера) (2).txt"_s, u"GET tree"_s}},
     {"a decomposed Mac name and a composed cloud name are one item",
      [](SyncWorld& w) {
          w.write(eNfd, "e");

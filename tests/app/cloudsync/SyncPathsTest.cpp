@@ -50,30 +50,30 @@ TEST(SyncPaths, OrderPutsFoldersFirstAndFollowsScalarValues) {
 }
 
 TEST(SyncPaths, ConflictCopyNames) {
-    EXPECT_EQ(SyncPaths::copyName(u"report.pdf"_s, 1), u"report (копия с Mac).pdf"_s);
-    EXPECT_EQ(SyncPaths::copyName(u"report.pdf"_s, 2), u"report (копия с Mac) (2).pdf"_s);
-    EXPECT_EQ(SyncPaths::copyName(u"archive.tar.gz"_s, 1), u"archive.tar (копия с Mac).gz"_s);
-    EXPECT_EQ(SyncPaths::copyName(u"README"_s, 1), u"README (копия с Mac)"_s);
-    EXPECT_EQ(SyncPaths::copyName(u"trailing."_s, 3), u"trailing. (копия с Mac) (3)"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"report.pdf"_s, 1), u"report (копия с компьютера).pdf"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"report.pdf"_s, 2), u"report (копия с компьютера) (2).pdf"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"archive.tar.gz"_s, 1), u"archive.tar (копия с компьютера).gz"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"README"_s, 1), u"README (копия с компьютера)"_s);
+    EXPECT_EQ(SyncPaths::copyName(u"trailing."_s, 3), u"trailing. (копия с компьютера) (3)"_s);
 }
 
 TEST(SyncPaths, ConflictCopyNamesOfLongNamesFitTheLimit) {
-    const QString smile = u"\U0001F600"_s;      // 4 bytes, two UTF-16 units
-    const QString accented = u"e\u0301"_s;      // 3 bytes, one character of two code points
-    const QString suffix = u" (копия с Mac)"_s; // 20 bytes
+    const QString smile = u"\U0001F600"_s;             // 4 bytes, two UTF-16 units
+    const QString accented = u"e\u0301"_s;             // 3 bytes, one character of two code points
+    const QString suffix = u" (копия с компьютера)"_s; // 37 bytes
     struct Case {
         QString name;
         int number;
         QString copy;
     };
     const Case cases[] = {
-        {QString(250, u'n') + u".txt"_s, 1, QString(231, u'n') + suffix + u".txt"_s},
-        {QString(250, u'n') + u".txt"_s, 2, QString(227, u'n') + suffix + u" (2).txt"_s},
-        {QString(127, u'я'), 1, QString(117, u'я') + suffix},
-        {smile.repeated(60) + u".txt"_s, 1, smile.repeated(57) + suffix + u".txt"_s},
-        {u"x"_s + accented.repeated(80) + u".txt"_s, 1, u"x"_s + accented.repeated(76) + suffix + u".txt"_s},
+        {QString(250, u'n') + u".txt"_s, 1, QString(214, u'n') + suffix + u".txt"_s},
+        {QString(250, u'n') + u".txt"_s, 2, QString(210, u'n') + suffix + u" (2).txt"_s},
+        {QString(127, u'я'), 1, QString(109, u'я') + suffix},
+        {smile.repeated(60) + u".txt"_s, 1, smile.repeated(53) + suffix + u".txt"_s},
+        {u"x"_s + accented.repeated(80) + u".txt"_s, 1, u"x"_s + accented.repeated(71) + suffix + u".txt"_s},
         // An extension too long to keep apart is shortened with the rest.
-        {u"a."_s + QString(250, u'x'), 1, u"a."_s + QString(233, u'x') + suffix},
+        {u"a."_s + QString(250, u'x'), 1, u"a."_s + QString(216, u'x') + suffix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -138,7 +138,7 @@ TEST(SyncTexts, EveryStatusLineHasItsEnglishForm) {
         u"Всё синхронизировано · 09:41"_s,
         u"Не удалось синхронизировать файлов: 3 — повторю позже"_s,
         u"Всё синхронизировано · 09:41 · Пропущено: 2"_s,
-        u"report (копия с Mac).pdf"_s,
+        u"report (копия с компьютера).pdf"_s,
     };
     EXPECT_EQ(english.translate(texts[3]), u"Could not check the account — will try again later"_s);
     EXPECT_EQ(english.translate(texts[8]), u"Downloading “отчёт.pdf”…"_s);

@@ -18,13 +18,9 @@ struct Kept {
 };
 const Kept keptRussian[] = {
     {u"«macOS»"_s, "the bot's menu item, quoted as the bot itself names it"},
-    {u"С Mac"_s, "the cloud folder that dropped files go to; other devices show its name"},
-    {u"(копия с Mac)"_s, "part of a conflict copy's file name, which syncs to the cloud and other devices"},
 };
 const Kept keptEnglish[] = {
     {u"«macOS»"_s, "the bot's menu item, not translated, as the bot shows it"},
-    {u"From Mac"_s, "the English name of the cloud folder that dropped files go to"},
-    {u"(copy from Mac)"_s, "part of the English name of a conflict copy, which syncs to the cloud"},
 };
 
 template <std::size_t N>
