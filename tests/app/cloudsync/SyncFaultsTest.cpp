@@ -208,7 +208,8 @@ TEST_F(SyncFaultsTest, AListingWithAnEntryItCannotReadChangesNothing) {
 
             EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
             if (c.filesOnly && spoilt == u"Docs")
-                EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+                EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s))
+                    << w.sync->status().toStdString();
             else
                 EXPECT_EQ(w.sync->status(), unreadable);
             EXPECT_EQ(w.localContents(), mac);
