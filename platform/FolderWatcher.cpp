@@ -27,8 +27,9 @@ constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_
 // after start() has made it.
 class FolderWatcher::Reader {
 public:
-    explicit Reader(QString root)
-        : root_(std::move(root)) {}
+    Reader(QString root, std::function<bool(const QString&)> passOver)
+        : root_(std::move(root))
+        , passOver_(std::move(passOver)) {}
     ~Reader() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -76,6 +77,9 @@ public:
             for (const char* at = buffer; at < buffer + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
                 at += sizeof(inotify_event) + event->len;
+                if (event->len > 0 && !(event->mask & IN_ISDIR) && passOver_ &&
+                    passOver_(QFile::decodeName(event->name)))
+                    continue;
                 any = true;
                 if (event->mask & IN_Q_OVERFLOW) {
                     lost = true;
@@ -140,6 +144,7 @@ private:
     }
 
     const QString root_;
+    const std::function<bool(const QString&)> passOver_;
     int fd_ = -1;
     int wake_ = -1;
     bool full_ = false;
@@ -160,7 +165,7 @@ FolderWatcher::~FolderWatcher() {
 
 bool FolderWatcher::start() {
     stop();
-    auto reader = std::make_unique<Reader>(root_);
+    auto reader = std::make_unique<Reader>(root_, passOver);
     if (!reader->open())
         return false;
     context_ = std::make_unique<QObject>();

@@ -40,6 +40,9 @@ public:
     // Called on the reading thread before each read of the kernel's queue, so that a test can hold the
     // reader while the queue fills.
     std::function<void()> beforeRead;
+    // Files whose events are no change to the owner (its own temporary files), by name; called on the
+    // reading thread. Set before start().
+    std::function<bool(const QString& name)> passOver;
 
 private:
     class Reader;

@@ -396,7 +396,7 @@ private:
             return fail(t, NetError::CannotWriteToFile, t->download->errorString());
         if (t->tooLarge)
             return fail(t, NetError::BadServerResponse,
-                        QStringLiteral("body longer than %1 bytes").arg(t->current.maxBodyBytes));
+                        QStringLiteral("body longer than %1 bytes").arg(t->current.maxBodyBytes), status);
         if (e != QNetworkReply::NoError && !(status > 0 && isHttpStatusError(e)))
             return fail(t, mapError(e, t->certificateRefused), detail);
         if (isTruncated(t, status, headers))
@@ -448,7 +448,7 @@ private:
         return ok && expected != t->received;
     }
 
-    void fail(Task* t, NetError error, const QString& detail) {
+    void fail(Task* t, NetError error, const QString& detail, int status = 0) {
         dropReply(t);
         if (t->download) {
             t->download->remove();
@@ -457,6 +457,7 @@ private:
         HttpResult result;
         result.error = error;
         result.errorDetail = detail;
+        result.status = status;
         result.url = t->current.url;
         complete(t, std::move(result));
     }

@@ -92,7 +92,8 @@ struct HttpRequest {
     // Without a proxy above: true goes through the desktop's proxy settings for the address (the
     // environment's http_proxy, https_proxy and no_proxy among them), false always goes directly.
     bool systemProxy = false;
-    // Above 0: a longer body fails the task with BadServerResponse; not a byte past it is kept.
+    // Above 0: a longer body fails the task with BadServerResponse, which keeps the reply's status; not
+    // a byte past it is kept.
     qint64 maxBodyBytes = 0;
     bool downloadToFile = false;   // the body goes into an owner-only temporary file instead of memory
     QString downloadFolder;        // where that file is made; the system's temporary folder when empty
@@ -112,7 +113,8 @@ struct HttpResult {
     quint64 taskId = 0;
     NetError error = NetError::None;
     QString errorDetail; // the network layer's own words, for logs only
-    int status = 0;      // 0 when no HTTP reply arrived
+    int status = 0;      // 0 when no HTTP reply arrived, or when the task failed otherwise than by
+                         // a body past its limit
     QUrl url;            // the address of the last hop
     HttpHeaders headers; // as received, repeated names kept (Set-Cookie)
     QByteArray body;     // empty when the body went to a file

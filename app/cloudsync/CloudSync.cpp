@@ -153,20 +153,18 @@ CloudSync::CallResult CloudSync::call(const QByteArray& method, const QString& p
                                       const QString& to, const QByteArray& cookie) {
     if (!to.isEmpty()) {
         const QFileInfo target(to);
-        int status = 0;
-        const std::optional<QString> fetched =
-            fetch(method, path, query, target.absolutePath(), cookie, &status);
-        if (!fetched)
-            return {status == 200 ? 0 : status, std::nullopt};
+        const Fetched fetched = fetch(method, path, query, target.absolutePath(), cookie);
+        if (!fetched.name)
+            return {fetched.status == 200 ? 0 : fetched.status, std::nullopt};
         // One rename puts the whole file in place; a failure leaves the target as it was.
         const std::optional<FileOperations::Folder> folder =
             FileOperations::openFolder(target.absolutePath(), QString(), false);
-        if (!folder || !FileOperations::giveNewFileMode(*folder, *fetched) ||
-            !FileOperations::replace(*folder, *fetched, target.fileName())) {
-            QFile::remove(target.absolutePath() + u'/' + *fetched);
+        if (!folder || !FileOperations::giveNewFileMode(*folder, *fetched.name) ||
+            !FileOperations::replace(*folder, *fetched.name, target.fileName())) {
+            QFile::remove(target.absolutePath() + u'/' + *fetched.name);
             return {0, std::nullopt};
         }
-        return {status, std::nullopt};
+        return {fetched.status, std::nullopt};
     }
     HttpRequest request = CloudRequest::make(method, path, query, cookie);
     if (!file.isEmpty()) {
@@ -181,24 +179,27 @@ CloudSync::CallResult CloudSync::call(const QByteArray& method, const QString& p
     return {result.status, result.body};
 }
 
-std::optional<QString> CloudSync::fetch(const QByteArray& method, const QString& path,
-                                        const CloudRequest::Query& query, const QString& folder,
-                                        const QByteArray& cookie, int* status) {
+CloudSync::Fetched CloudSync::fetch(const QByteArray& method, const QString& path,
+                                    const CloudRequest::Query& query, const QString& folder,
+                                    const QByteArray& cookie, qint64 limit) {
     HttpRequest request = CloudRequest::make(method, path, query, cookie);
     request.downloadToFile = true;
     request.downloadFolder = folder;
     request.downloadName = SyncPaths::temporaryName();
+    request.maxBodyBytes = limit;
     const HttpResult result = exchange(std::move(request));
-    if (status)
-        *status = result.ok() ? result.status : 0;
+    // The transport refuses a body past the limit as a bad server response, and no other reply.
+    const bool pastLimit = limit > 0 && result.error == NetError::BadServerResponse;
+    Fetched fetched{std::nullopt, result.ok() || pastLimit ? result.status : 0, pastLimit};
     if (result.file.isEmpty())
-        return std::nullopt;
+        return fetched;
     // Only a whole body of a 200 reply is kept; the transport has already refused a short one.
     if (!result.ok() || result.status != 200) {
         QFile::remove(result.file);
-        return std::nullopt;
+        return fetched;
     }
-    return QFileInfo(result.file).fileName();
+    fetched.name = QFileInfo(result.file).fileName();
+    return fetched;
 }
 
 std::optional<QByteArray> CloudSync::cookie() {
@@ -267,14 +268,19 @@ std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie
     return remoteTree(cookie, excluded());
 }
 
-std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie,
-                                                        const QSet<QString>& excludedPaths) {
+std::optional<CloudSync::Listing>
+CloudSync::remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths, bool* unreadable) {
     const CallResult reply = call("GET", QStringLiteral("api/cloud/tree"), {}, std::nullopt, {}, {}, cookie);
+    if (unreadable)
+        *unreadable = false;
     if (reply.status != 200 || !reply.data)
         return std::nullopt;
     std::optional<Listing> parsed = CloudTree::parse(*reply.data);
-    if (!parsed)
+    if (!parsed) {
+        if (unreadable)
+            *unreadable = true;
         return std::nullopt;
+    }
     Listing full = std::move(*parsed);
     Listing result = full;
     if (!excludedPaths.isEmpty())

@@ -99,11 +99,17 @@ public:
     CallResult call(const QByteArray& method, const QString& path, const CloudRequest::Query& query = {},
                     const std::optional<QJsonObject>& json = std::nullopt, const QString& file = {},
                     const QString& to = {}, const QByteArray& cookie = {});
+    // What fetch() received.
+    struct Fetched {
+        std::optional<QString> name; // the new file in the folder, when a 200 reply's body came whole
+        int status = 0;              // the HTTP status; 0 when no reply arrived
+        bool pastLimit = false;      // the body ran past the limit and was cut off there
+    };
     // Receives the reply body of a 200 reply whole into a new hidden file ".vcsync-<UUID>" in `folder`
-    // and returns that file's name, or nothing (any partial file removed). `status` gets the HTTP status.
-    std::optional<QString> fetch(const QByteArray& method, const QString& path,
-                                 const CloudRequest::Query& query, const QString& folder,
-                                 const QByteArray& cookie, int* status = nullptr);
+    // and names that file; any partial file is removed. With `limit` above 0, a longer body is cut off
+    // once it passes that many bytes.
+    Fetched fetch(const QByteArray& method, const QString& path, const CloudRequest::Query& query,
+                  const QString& folder, const QByteArray& cookie, qint64 limit = 0);
     // The Cookie header for the cloud, or nothing while no valid session cookie is stored (or the store
     // does not answer within the wait). Blocks; never on the main thread.
     std::optional<QByteArray> cookie();
@@ -118,8 +124,10 @@ public:
     // replaced (with excluded paths) on the main thread.
     std::optional<Listing> remoteTree(const QByteArray& cookie);
     // The same against the excluded set a pass took at its start, so that both listings of a pass leave
-    // out the same paths.
-    std::optional<Listing> remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths);
+    // out the same paths. `unreadable`, when given, tells a failure where the cloud answered with a body
+    // that is no listing the sync can use from one where no such answer came.
+    std::optional<Listing> remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths,
+                                      bool* unreadable = nullptr);
     LocalTree localTree() const;
     // The last successful cloud listing, excluded paths included. Main thread only.
     const Listing& fullRemote() const { return fullRemote_; }
@@ -146,6 +154,10 @@ public:
     // it did approves those deletions, and the next pass that reaches the guard takes the approval.
     void noteGuardTripped(bool tripped) { guardTripped_ = tripped; }
     bool takeGuardApproval() { return guardApproved_.exchange(false); }
+    // Cloud files whose download did not match the listing, each as the listing then gave it: the passes
+    // fetch such a file again only once the listing shows another version. Kept for the engine's life
+    // only: after a restart each is tried once more. Queue only.
+    Listing& mismatched() { return mismatched_; }
     // Logs local items that a pass cannot carry, when their number or the first of them changed since
     // the last such line. On the queue.
     void noteSkipped(qsizetype count, const QString& first);
@@ -253,6 +265,7 @@ private:
     std::atomic<bool> guardTripped_ = false;
     std::atomic<bool> guardApproved_ = false;
     QString skippedNote_; // queue only
+    Listing mismatched_;  // queue only
     quint64 starts_ = 0;  // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running

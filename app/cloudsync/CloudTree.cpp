@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <QStringView>
+#include <cmath>
 
 namespace CloudTree {
 namespace {
@@ -17,34 +18,55 @@ bool readDir(const QJsonValue& value) {
     return value.isDouble() && value.toDouble() == 1;
 }
 
-qint64 readSize(const QJsonValue& value) {
-    return value.isDouble() ? wholeNumber(value.toDouble()) : 0;
+// A file's size: a whole number of bytes, 0 or more, within 64 bits.
+std::optional<qint64> readSize(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= 0) || number != std::trunc(number) || number >= 9.2e18)
+        return std::nullopt;
+    return value.toInteger(qint64(number));
 }
 
-// The path as its components joined by "/", empty ones dropped; nothing when it has none, when one is a
-// name the sync ignores, or when it holds a NUL (which would cut the name short in every file-system
-// call). Most paths come tidy and are kept as they are.
-std::optional<QString> tidyPath(const QString& path) {
-    if (path.contains(QChar(0)))
-        return std::nullopt;
+// What a listed path is to the sync.
+struct ListedPath {
+    enum Kind {
+        Usable,   // `spelling` is an item of the folder
+        Ignored,  // a name in it is one the sync leaves out on both sides
+        Unusable, // no item of the folder: taken as such it would go elsewhere, or nowhere
+    } kind;
+    QString spelling = {};
+};
+
+// The path as its components joined by "/", empty ones dropped (most paths come tidy and are kept as
+// they are). A NUL would cut the name short in every file-system call, a lone surrogate has no spelling
+// on disk, and "." and ".." name another folder than the one the path seems to.
+ListedPath readPath(const QString& path) {
+    if (path.contains(QChar(0)) || !QStringView(path).isValidUtf16())
+        return {ListedPath::Unusable};
     bool tidy = true;
     bool named = false;
+    bool ignored = false;
     for (qsizetype start = 0; start <= path.size();) {
         qsizetype slash = path.indexOf(u'/', start);
         if (slash < 0)
             slash = path.size();
         const QStringView component = QStringView(path).mid(start, slash - start);
-        if (component.isEmpty())
+        if (component.isEmpty()) {
             tidy = false;
-        else if (SyncPaths::ignored(component))
-            return std::nullopt;
-        else
+        } else if (component == u"." || component == u"..") {
+            return {ListedPath::Unusable};
+        } else {
             named = true;
+            ignored = ignored || SyncPaths::ignored(component);
+        }
         start = slash + 1;
     }
     if (!named)
-        return std::nullopt;
-    return tidy ? path : path.split(u'/', Qt::SkipEmptyParts).join(u'/');
+        return {ListedPath::Unusable};
+    if (ignored)
+        return {ListedPath::Ignored};
+    return {ListedPath::Usable, tidy ? path : path.split(u'/', Qt::SkipEmptyParts).join(u'/')};
 }
 
 } // namespace
@@ -63,18 +85,24 @@ std::optional<SyncListing> parse(const QByteArray& body) {
         if (!value.isObject())
             return std::nullopt;
         const QJsonObject object = value.toObject();
-        // Left out, an entry whose path cannot be read would look deleted in the cloud and send its Mac
-        // copy to the Trash: such a tree is no listing at all.
+        // Left out, an entry the sync cannot take as an item of the folder would look deleted in the
+        // cloud and send the folder's copy to the Trash: such a tree is no listing at all.
         const QJsonValue path = object.value(QLatin1StringView("path"));
         if (!path.isString())
             return std::nullopt;
-        std::optional<QString> spelling = tidyPath(path.toString());
-        if (!spelling)
+        ListedPath listed = readPath(path.toString());
+        if (listed.kind == ListedPath::Unusable)
+            return std::nullopt;
+        if (listed.kind == ListedPath::Ignored)
             continue;
+        const bool dir = readDir(object.value(QLatin1StringView("dir")));
+        // Without its true size, a file would be fetched again and again, or taken as changed.
+        const std::optional<qint64> size =
+            dir ? std::optional<qint64>(0) : readSize(object.value(QLatin1StringView("size")));
+        if (!size)
+            return std::nullopt;
         const QJsonValue mtime = object.value(QLatin1StringView("mtime"));
-        SyncItem item{readDir(object.value(QLatin1StringView("dir"))),
-                      readSize(object.value(QLatin1StringView("size"))),
-                      mtime.isDouble() ? mtime.toDouble() : 0, std::move(*spelling)};
+        SyncItem item{dir, *size, mtime.isDouble() ? mtime.toDouble() : 0, std::move(listed.spelling)};
         listing.insert(SyncPaths::key(item.spelling), std::move(item));
     }
     return listing;

@@ -9,10 +9,12 @@
 namespace CloudTree {
 
 // The items of a reply body: a JSON object whose "items" is an array of objects, each with a string
-// "path". An object with an ignored name or a NUL anywhere in its path is skipped; "dir" is a boolean (or
-// the number 0 or 1), "size" a number read as a 64-bit integer, "mtime" a number of seconds, each false or 0
-// when absent or of another type; a later item of a path replaces an earlier one. Nothing when the body
-// is not such an object, or when one of its items has no string "path".
+// "path" of components joined by "/" (empty ones dropped). An item with a name the sync ignores in its
+// path is skipped; "dir" is a boolean (or the number 0 or 1), false when absent or of another type; a
+// file's "size" is a whole number of bytes, 0 or more; "mtime" a number of seconds, 0 when absent or of
+// another type; a later item of a path replaces an earlier one. Nothing when the body is not such an
+// object, or when one of its items cannot be taken as an item of the folder: no string "path", a path
+// without a name or with a component "." or "..", a NUL or a lone surrogate, or a file without its size.
 std::optional<SyncListing> parse(const QByteArray& body);
 
 } // namespace CloudTree

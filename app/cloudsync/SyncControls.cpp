@@ -89,4 +89,5 @@ void CloudSync::forgetState() {
     const std::lock_guard lock(stateLock_);
     QFile::remove(stateURL());
     stateCache_.reset();
+    mismatched_.clear();
 }

@@ -72,6 +72,9 @@ void CloudSync::watch(const QString& root) {
         services_.decorateFolder(root);
     watcher_ =
         std::make_unique<FolderWatcher>(root, services_.scheduler, services_.clock, [this] { kick(); });
+    // A download on its way, kept or thrown away, is the pass's own doing: were it a change, a download
+    // that fails would bring the next pass, and that pass the same download, without end.
+    watcher_->passOver = [](const QString& name) { return SyncPaths::isTemporaryName(name); };
     if (!watcher_->start())
         watcher_.reset(); // the timer and the user's actions still bring passes
 }

@@ -108,21 +108,31 @@ bool SyncPass::upload(Path& path) {
 
 std::optional<SyncPass::Received> SyncPass::receive(const Path& path, const QString& macFolder,
                                                     const FileOperations::Folder& folder) {
-    const std::optional<QString> name =
+    // Cut off one byte past the listed size: enough to tell a longer body, and never an endless one.
+    const CloudSync::Fetched fetched =
         sync_.fetch("GET", QStringLiteral("api/cloud/download"), {{QStringLiteral("path"), path.r->spelling}},
-                    mac_.path(macFolder), cookie_);
-    if (!name)
+                    mac_.path(macFolder), cookie_, path.r->size + 1);
+    if (!fetched.name) {
+        if (fetched.pastLimit && fetched.status == 200)
+            rememberMismatch(path);
         return std::nullopt;
+    }
     // Bytes other than the listing announced are not the version the pass decided on (or the listing is
     // wrong about it): taken as a change, they would be copied and sent back on every pass. It arrived
     // owner-only; in the user's folder it gets the mode of any new file.
-    const std::optional<struct stat> arrived = FileOperations::statAt(folder, *name);
-    if (!arrived || qint64(arrived->st_size) != path.r->size ||
-        !FileOperations::giveNewFileMode(folder, *name)) {
-        FileOperations::removeFile(folder, *name);
+    const std::optional<struct stat> arrived = FileOperations::statAt(folder, *fetched.name);
+    const bool mismatch = arrived && qint64(arrived->st_size) != path.r->size;
+    if (!arrived || mismatch || !FileOperations::giveNewFileMode(folder, *fetched.name)) {
+        FileOperations::removeFile(folder, *fetched.name);
+        if (mismatch)
+            rememberMismatch(path);
         return std::nullopt;
     }
-    return Received{*name, *arrived};
+    return Received{*fetched.name, *arrived};
+}
+
+void SyncPass::rememberMismatch(const Path& path) {
+    sync_.mismatched().insert(path.key, *path.r);
 }
 
 bool SyncPass::download(Path& path) {

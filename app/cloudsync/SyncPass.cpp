@@ -54,6 +54,11 @@ bool inStep(const SyncItem& mac, const SyncItem& cloud) {
     return mac.dir == cloud.dir && (mac.dir || mac.size == cloud.size);
 }
 
+// The cloud lists the same version of the item as in `before`.
+bool sameInListing(const SyncItem* now, const SyncItem& before) {
+    return now && now->dir == before.dir && now->size == before.size && now->mtime == before.mtime;
+}
+
 } // namespace
 
 SyncPass::SyncPass(CloudSync& sync, QByteArray cookie, QString root)
@@ -84,14 +89,19 @@ void SyncPass::run() {
     std::future<LocalTree> walking =
         std::async(std::launch::async,
                    [root = mac_.root(), excluded = excluded_] { return walkLocalTree(root, excluded); });
-    std::optional<SyncListing> remote = sync_.remoteTree(cookie_, excluded_);
+    bool unreadable = false;
+    std::optional<SyncListing> remote = sync_.remoteTree(cookie_, excluded_, &unreadable);
     LocalTree local = walking.get();
     removeLeftovers(local.leftovers);
     if (!remote) {
-        sync_.set(L(QStringLiteral("Нет связи с облаком — повторю позже")));
+        sync_.set(unreadable ? L(QStringLiteral("Не удалось прочитать список файлов облака — повторю позже"))
+                             : L(QStringLiteral("Нет связи с облаком — повторю позже")));
         return;
     }
     R_ = std::move(*remote);
+    // A version the listing no longer shows may match it now.
+    sync_.mismatched().removeIf(
+        [&](const auto& it) { return !sameInListing(find(R_, it.key()), it.value()); });
     L_ = std::move(local.items);
     S_ = loaded_;
     if (!excluded_.isEmpty())
@@ -274,19 +284,37 @@ void SyncPass::file(Path& path) {
         if (s && unchangedInCloud(*r, *s))
             count(deleteInCloud(path));
         else
-            count(download(path));
+            fetch(path, [&] { return download(path); });
     } else if (!s) {
-        count(conflict(path, l->size == r->size)); // new on both sides
+        fetch(path, [&] { return conflict(path, l->size == r->size); }); // new on both sides
     } else {
         const bool macChanged = macChangedSince(*l, *s);
         const bool cloudChanged = r->size != s->size || wholeNumber(r->mtime) != s->rmtime;
         if (macChanged && cloudChanged)
-            count(conflict(path, l->size == r->size));
+            fetch(path, [&] { return conflict(path, l->size == r->size); });
         else if (macChanged)
             count(upload(path));
         else if (cloudChanged)
-            count(download(path));
+            fetch(path, [&] { return download(path); });
     }
+}
+
+void SyncPass::fetch(Path& path, const std::function<bool()>& operation) {
+    // A version whose download did not match the listing is not asked for again while the listing
+    // shows it: the same bytes would come, and go, on every pass.
+    const auto mismatched = [&] {
+        const SyncItem* before = find(sync_.mismatched(), path.key);
+        return before && sameInListing(path.r, *before);
+    };
+    if (mismatched()) {
+        ++mismatched_;
+        return;
+    }
+    const bool done = operation();
+    if (!done && mismatched())
+        ++mismatched_;
+    else
+        count(done);
 }
 
 bool SyncPass::macTrashIsSafe(qsizetype index) const {
@@ -369,12 +397,17 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
 }
 
 QString SyncPass::finalStatus() const {
-    const QString outcome =
-        failed_ == 0 ? L(QStringLiteral("Всё синхронизировано · ") +
-                         sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")))
-                     : L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
-                         QStringLiteral(" — повторю позже"));
-    if (skipped_ == 0)
-        return outcome;
-    return outcome + QStringLiteral(" · ") + L(QStringLiteral("Пропущено: ") + QString::number(skipped_));
+    QStringList parts;
+    if (failed_ > 0)
+        parts << L(QStringLiteral("Не удалось синхронизировать файлов: ") + QString::number(failed_) +
+                   QStringLiteral(" — повторю позже"));
+    if (mismatched_ > 0)
+        parts << L(QStringLiteral("Не совпали со списком облака файлов: ") + QString::number(mismatched_) +
+                   QStringLiteral(" — скачаю их, когда облако их обновит"));
+    if (parts.isEmpty())
+        parts << L(QStringLiteral("Всё синхронизировано · ") +
+                   sync_.services().clock.now().toLocalTime().toString(QStringLiteral("HH:mm")));
+    if (skipped_ > 0)
+        parts << L(QStringLiteral("Пропущено: ") + QString::number(skipped_));
+    return parts.join(QStringLiteral(" · "));
 }

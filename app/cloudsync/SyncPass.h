@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -53,6 +54,8 @@ private:
     bool guardTrips() const;
     void folder(qsizetype index);
     void file(Path& path);
+    // Runs an operation that fetches the cloud's version of the path, and counts how it went.
+    void fetch(Path& path, const std::function<bool()>& operation);
     bool cloudDeleteIsSafe(qsizetype index) const;
     bool macTrashIsSafe(qsizetype index) const;
     void removeLeftovers(const QStringList& leftovers);
@@ -81,9 +84,10 @@ private:
         }
     };
     // Receives the cloud's version of `path` into `folder`; nothing when it did not come whole at the
-    // size the listing gave.
+    // size the listing gave. A 200 reply of another size is remembered as the engine's mismatch.
     std::optional<Received> receive(const Path& path, const QString& macFolder,
                                     const FileOperations::Folder& folder);
+    void rememberMismatch(const Path& path);
 
     // Where a path is, or goes, on each side: the side's own spelling where it has the item or a parent.
     QString macPath(const QString& p) const;
@@ -109,6 +113,7 @@ private:
 
     int done_ = 0;
     int failed_ = 0;
+    int mismatched_ = 0;       // cloud files whose download did not match the listing
     qsizetype skipped_ = 0;    // local items the sync cannot carry
     QSet<QString> passedOver_; // folders deleted in the cloud or sent to the Trash: their insides wait
     QSet<QString> removed_;    // those of them that are really gone: their insides get no entry

@@ -213,6 +213,8 @@ FakeResponse FakeCloud::handle(Route route, const FakeRequest& request) {
     if (fault) {
         response.truncateAfter = fault->truncateAfter;
         response.headerDelay = fault->delay;
+        response.chunkSize = fault->chunkSize;
+        response.chunkDelay = fault->chunkDelay;
         response.silent = fault->silent;
     }
     return response;

@@ -37,8 +37,10 @@ public:
         std::optional<QByteArray> body = {}; // the reply's body (with status 200 unless set): nothing is done
         qsizetype truncateAfter = -1;        // the normal reply, announced whole, cut after this many bytes
         std::chrono::milliseconds delay{0};  // before the status line
-        bool silent = false;                 // never answers
-        std::function<void()> gate = {};     // runs on the server's thread before the request is handled
+        qsizetype chunkSize = 0;             // above 0: the body goes out in pieces of this size,
+        std::chrono::milliseconds chunkDelay{0}; // with this pause before each (a slow body)
+        bool silent = false;                     // never answers
+        std::function<void()> gate = {};         // runs on the server's thread before the request is handled
         int count = 1;
         int skip = 0; // this many requests of the route are answered normally first
     };

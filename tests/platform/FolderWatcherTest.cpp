@@ -116,6 +116,23 @@ TEST(FolderWatcher, ReportsChangesAtAnyDepthButNotThroughLinks) {
     EXPECT_EQ(w.settledReports(), 0);
 }
 
+// The owner's own temporary files come and go unreported, wherever they are; its user's files do not.
+TEST(FolderWatcher, FilesItPassesOverMakeNoReport) {
+    Watched w;
+    w.watcher.passOver = [](const QString& name) { return name.startsWith(u".own-"_s); };
+    QDir().mkpath(w.at(u"sub"_s));
+    w.start();
+    for (const QString& own : {w.at(u".own-1"_s), w.at(u"sub/.own-2"_s)}) {
+        Watched::write(own, "part", QIODevice::WriteOnly);
+        Watched::write(own, " more", QIODevice::Append);
+        ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        ASSERT_TRUE(QFile::remove(own));
+    }
+    EXPECT_EQ(w.settledReports(), 0);
+    Watched::write(w.at(u"sub/mine.txt"_s), "mine", QIODevice::WriteOnly);
+    EXPECT_TRUE(w.reportsReach(1));
+}
+
 // A burst of writes is one report at once and one more a latency later, however many events it makes.
 TEST(FolderWatcher, ABurstIsAtMostTwoReportsPerLatency) {
     Watched w;

@@ -125,29 +125,39 @@ TEST_F(CloudApiTest, TreeReplies) {
         {"an array", "[]", std::nullopt},
         {"no body", "", std::nullopt},
         {"an array holding a number", R"({"items":[1]})", std::nullopt},
-        {"an object and a number", R"({"items":[{"path":"a"},2]})", std::nullopt},
+        {"an object and a number", R"({"items":[{"path":"a","size":1},2]})", std::nullopt},
         {"a good reply with another status", R"({"items":[]})", std::nullopt, 500},
         // An item the sync cannot name would look deleted in the cloud.
-        {"an item without a path", R"({"items":[{"path":"a"},{"dir":true}]})", std::nullopt},
-        {"a null path", R"({"items":[{"path":"a"},{"path":null}]})", std::nullopt},
-        {"a path that is a number", R"({"items":[{"path":"a"},{"path":7}]})", std::nullopt},
+        {"an item without a path", R"({"items":[{"path":"a","size":1},{"dir":true}]})", std::nullopt},
+        {"a null path", R"({"items":[{"path":"a","size":1},{"path":null}]})", std::nullopt},
+        {"a path that is a number", R"({"items":[{"path":"a","size":1},{"path":7}]})", std::nullopt},
         {"fields and their defaults",
-         R"({"items":[{"path":"f"},{"path":"s.txt","size":"12","mtime":"x"},)"
-         R"({"path":"n.bin","size":12.9,"mtime":1767268800.25},{"path":"d1","dir":1},{"path":"d2","dir":2},)"
-         R"({"path":"d3","dir":"true"}]})",
+         R"({"items":[{"path":"f","size":0},{"path":"s.txt","size":12,"mtime":"x"},)"
+         R"({"path":"n.bin","size":12,"mtime":1767268800.25},{"path":"d1","dir":1},{"path":"d2","dir":2,"size":3},)"
+         R"({"path":"d3","dir":"true","size":0},{"path":"d4","dir":true,"size":"any"}]})",
          L{{u"f"_s, {false, 0, 0}},
-           {u"s.txt"_s, {false, 0, 0}},
+           {u"s.txt"_s, {false, 12, 0}},
            {u"n.bin"_s, {false, 12, 1767268800.25}},
            {u"d1"_s, {true, 0, 0}},
-           {u"d2"_s, {false, 0, 0}},
-           {u"d3"_s, {false, 0, 0}}}},
-        {"ignored names anywhere in the path, and a NUL",
-         R"({"items":[{"path":"Docs","dir":true},{"path":"Docs/.git/config"},{"path":"~$lock.docx"},)"
-         R"({"path":"a.crdownload"},{"path":"Icon\r"},{"path":"x\u0000y"},{"path":"../up"}]})",
+           {u"d2"_s, {false, 3, 0}},
+           {u"d3"_s, {false, 0, 0}},
+           {u"d4"_s, {true, 0, 0}}}},
+        {"ignored names anywhere in the path",
+         R"({"items":[{"path":"Docs","dir":true},{"path":"Docs/.git/config","size":1},{"path":"~$lock.docx"},)"
+         R"({"path":"a.crdownload","size":"x"},{"path":"Icon\r"},{"path":".hidden/a","size":-1}]})",
          L{{u"Docs"_s, {true, 0, 0}}}},
         {"slashes, composition and a later duplicate",
          R"({"items":[{"path":"/a//b/","size":1},{"path":"e\u0301","size":2},{"path":"a/b","size":3}]})",
          L{{u"a/b"_s, {false, 3, 0}}, {u"\u00e9"_s, {false, 2, 0}}}},
+        // A path the sync cannot take as an item of the folder fails the tree even in an ignored name,
+        // and so does a file without its size, whatever else its entry says (the sync's own table has
+        // the rest).
+        {"a NUL in an ignored name", R"({"items":[{"path":".x\u0000y","size":1}]})", std::nullopt},
+        {"a lone surrogate", R"({"items":[{"path":"x\ud800","size":1}]})", std::nullopt},
+        {"a parent component inside an ignored folder", R"({"items":[{"path":".git/../a","size":1}]})",
+         std::nullopt},
+        {"a file by a dir that is no boolean, without a size", R"({"items":[{"path":"d","dir":"true"}]})",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

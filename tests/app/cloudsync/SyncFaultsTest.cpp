@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMutex>
 #include <sys/socket.h>
@@ -15,6 +16,8 @@ namespace {
 
 const QString failedOne = u"Не удалось синхронизировать файлов: 1 — повторю позже"_s;
 const QString noConnection = u"Нет связи с облаком — повторю позже"_s;
+const QString unreadable = u"Не удалось прочитать список файлов облака — повторю позже"_s;
+const QString mismatchedPrefix = u"Не совпали со списком облака файлов: "_s;
 
 class SyncFaultsTest : public SyncFixture {
 protected:
@@ -128,13 +131,19 @@ TEST_F(SyncFaultsTest, NoUsableListingEndsThePassWithoutAChange) {
     CloudSyncServices impatient = services();
     impatient.idleTimeout = 300ms;
     sync = makeEngine(impatient);
-    const Fault faults[] = {Fault{.status = 500}, Fault{.body = "<html>maintenance</html>"},
-                            Fault{.body = R"({"items":[1]})"}, Fault{.truncateAfter = 5},
-                            Fault{.silent = true}};
-    for (const Fault& fault : faults) {
+    // A reply that never came whole sends the user to the network; one that came but is no listing
+    // does not.
+    const std::pair<Fault, QString> faults[] = {
+        {Fault{.status = 500}, noConnection},
+        {Fault{.body = "<html>maintenance</html>"}, unreadable},
+        {Fault{.body = R"({"items":[1]})"}, unreadable},
+        {Fault{.truncateAfter = 5}, noConnection},
+        {Fault{.silent = true}, noConnection},
+    };
+    for (const auto& [fault, status] : faults) {
         cloud.fail(Route::Tree, fault);
         EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s});
-        EXPECT_EQ(sync->status(), noConnection);
+        EXPECT_EQ(sync->status(), status);
         EXPECT_EQ(stateBytes(), state);
         EXPECT_FALSE(sync->paused());
     }
@@ -145,12 +154,40 @@ TEST_F(SyncFaultsTest, AListingWithAnEntryItCannotReadChangesNothing) {
     struct Case {
         const char* what;
         std::function<void(QJsonObject&)> spoil;
+        bool filesOnly = false; // a folder's entry is read without it
+    };
+    const auto path = [](std::function<QString(const QString&)> change) {
+        return [change](QJsonObject& item) { item[u"path"_s] = change(item[u"path"_s].toString()); };
+    };
+    const auto size = [](QJsonValue value) {
+        return [value](QJsonObject& item) { item[u"size"_s] = value; };
     };
     const Case cases[] = {
         {"a null path", [](QJsonObject& item) { item[u"path"_s] = QJsonValue::Null; }},
         {"no path", [](QJsonObject& item) { item.remove(u"path"_s); }},
         {"a number for a path", [](QJsonObject& item) { item[u"path"_s] = 7; }},
         {"a list for a path", [](QJsonObject& item) { item[u"path"_s] = QJsonArray{item[u"path"_s]}; }},
+        // Paths that are text, but name no item of the folder, or another one than they seem to.
+        {"a NUL inside the name", path([](const QString& p) { return p.left(1) + QChar(0) + p.mid(1); })},
+        {"a NUL at the end", path([](const QString& p) { return p + QChar(0); })},
+        {"a lone surrogate", path([](const QString& p) { return p + QChar(0xD800); })},
+        {"a parent component in front", path([](const QString& p) { return u"../"_s + p; })},
+        {"two parent components in front", path([](const QString& p) { return u"../../"_s + p; })},
+        {"a parent component inside", path([](const QString& p) { return u"Docs/../"_s + p; })},
+        {"a parent component at the end", path([](const QString& p) { return p + u"/.."_s; })},
+        {"a current-folder component in front", path([](const QString& p) { return u"./"_s + p; })},
+        {"a current-folder component at the end", path([](const QString& p) { return p + u"/."_s; })},
+        {"a parent alone", path([](const QString&) { return u".."_s; })},
+        {"a current folder alone", path([](const QString&) { return u"."_s; })},
+        {"an empty path", path([](const QString&) { return QString(); })},
+        {"empty components only", path([](const QString&) { return u"//"_s; })},
+        // Sizes a file cannot have.
+        {"a size given as a string", size(u"1"_s), true},
+        {"a null size", size(QJsonValue::Null), true},
+        {"a negative size", size(-1), true},
+        {"a fractional size", size(1.5), true},
+        {"no size", [](QJsonObject& item) { item.remove(u"size"_s); }, true},
+        {"a size past 64 bits", size(1e19), true},
     };
     // Whichever entry is spoilt (a file's, a folder's, or every one), nothing on the Mac looks deleted.
     for (const QString& spoilt : {u"a.txt"_s, u"Docs"_s, QString()}) {
@@ -170,7 +207,11 @@ TEST_F(SyncFaultsTest, AListingWithAnEntryItCannotReadChangesNothing) {
             });
 
             EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
-            EXPECT_EQ(w.sync->status(), noConnection);
+            if (c.filesOnly && spoilt == u"Docs")
+                EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s))
+                    << w.sync->status().toStdString();
+            else
+                EXPECT_EQ(w.sync->status(), unreadable);
             EXPECT_EQ(w.localContents(), mac);
             EXPECT_TRUE(w.trashContents().empty());
             EXPECT_EQ(w.cloudContents(), cloud);
@@ -183,60 +224,107 @@ TEST_F(SyncFaultsTest, AListingWithAnEntryItCannotReadChangesNothing) {
     }
 }
 
-TEST_F(SyncFaultsTest, AListedSizeTheDownloadLacksNeverMultipliesCopies) {
-    // The tree lists every file one byte longer than what the download brings.
-    known(u"known.txt"_s, "in step");
-    known(u"edited.txt"_s, "v1");
-    write(u"edited.txt"_s, "mac edit", 1'767'000'100);
-    cloud.putFile(u"edited.txt"_s, "cloud edit");
-    write(u"both.txt"_s, "same");
-    cloud.putFile(u"both.txt"_s, "same");
-    write(u"mac.txt"_s, "mac only");
-    cloud.putFile(u"cloud.txt"_s, "cloud only");
-    const std::map<QString, QByteArray> originals = {{u"known.txt"_s, "in step"},
-                                                     {u"edited.txt"_s, "mac edit"},
-                                                     {u"both.txt"_s, "same"},
-                                                     {u"mac.txt"_s, "mac only"}};
-    cloud.editTree([](QJsonObject& item) {
-        if (!item[u"dir"_s].toBool())
-            item[u"size"_s] = item[u"size"_s].toInteger() + 1;
-    });
-    const auto copiesOf = [](const std::map<QString, QByteArray>& files, const QString& name) {
-        const QString base = name.chopped(4);
-        return std::count_if(files.begin(), files.end(), [&](const auto& file) {
-            return file.first != name && file.first.startsWith(base);
+TEST_F(SyncFaultsTest, AListedSizeTheDownloadDoesNotHaveIsFetchedOncePerVersion) {
+    struct Case {
+        const char* what;
+        std::function<qint64(qint64)> listed; // the size the tree gives a file of this size
+    };
+    const Case cases[] = {
+        {"listed one byte longer than the download", [](qint64 size) { return size + 1; }},
+        {"listed one byte shorter than the download", [](qint64 size) { return size - 1; }},
+        {"listed as empty", [](qint64) { return 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        w.known(u"known.txt"_s, "in step");
+        w.known(u"edited.txt"_s, "v1");
+        w.write(u"edited.txt"_s, "mac edit", 1'767'000'100);
+        w.cloud.putFile(u"edited.txt"_s, "cloud edit");
+        w.write(u"both.txt"_s, "same");
+        w.cloud.putFile(u"both.txt"_s, "same");
+        w.write(u"mac.txt"_s, "mac only");
+        w.cloud.putFile(u"cloud.txt"_s, "cloud only");
+        const std::map<QString, QByteArray> originals = {{u"known.txt"_s, "in step"},
+                                                         {u"edited.txt"_s, "mac edit"},
+                                                         {u"both.txt"_s, "same"},
+                                                         {u"mac.txt"_s, "mac only"}};
+        w.cloud.editTree([&](QJsonObject& item) {
+            if (!item[u"dir"_s].toBool())
+                item[u"size"_s] = c.listed(item[u"size"_s].toInteger());
         });
-    };
-    // Every Mac file is still there, its version under its name or in its one conflict copy.
-    const auto expectKept = [&](const char* when) {
-        SCOPED_TRACE(when);
-        const auto mac = localContents();
-        for (const auto& [name, bytes] : originals) {
-            EXPECT_TRUE(mac.count(name)) << name.toStdString();
-            EXPECT_LE(copiesOf(mac, name), 1) << name.toStdString();
-            EXPECT_TRUE(std::any_of(mac.begin(), mac.end(), [&](const auto& file) {
-                return file.second == bytes;
-            })) << bytes.toStdString();
-        }
-        for (const auto& [path, bytes] : mac)
-            EXPECT_LE(path.count(u"(копия с компьютера)"_s), 1) << path.toStdString();
-        EXPECT_LE(cloudContents().size(), 2 * originals.size() + 1);
-        EXPECT_TRUE(noLeftovers());
-    };
+        const auto copiesOf = [](const std::map<QString, QByteArray>& files, const QString& name) {
+            const QString base = name.chopped(4);
+            return std::count_if(files.begin(), files.end(), [&](const auto& file) {
+                return file.first != name && file.first.startsWith(base);
+            });
+        };
+        // Every Mac file is still there, its version under its name or in its one conflict copy.
+        const auto expectKept = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const auto mac = w.localContents();
+            for (const auto& [name, bytes] : originals) {
+                EXPECT_TRUE(mac.count(name)) << name.toStdString();
+                EXPECT_LE(copiesOf(mac, name), 1) << name.toStdString();
+                EXPECT_TRUE(std::any_of(mac.begin(), mac.end(), [&](const auto& file) {
+                    return file.second == bytes;
+                })) << bytes.toStdString();
+            }
+            EXPECT_LE(w.cloudContents().size(), 2 * originals.size() + 1);
+            EXPECT_TRUE(w.noLeftovers());
+        };
+        // Each file's requests of the route over several passes.
+        const auto requestsOver = [&](int passes) {
+            std::map<QString, int> made;
+            w.cloud.clearLog();
+            for (int pass = 0; pass < passes; ++pass) {
+                w.runPass();
+                if (pass > 0) {
+                    EXPECT_EQ(w.sync->status(),
+                              mismatchedPrefix + u"5 — скачаю их, когда облако их обновит"_s)
+                        << "pass " << pass;
+                }
+            }
+            for (const QString& line : w.cloud.log()) {
+                if (line != u"GET tree")
+                    ++made[line];
+            }
+            return made;
+        };
 
-    for (int pass = 0; pass < 10; ++pass) {
-        runPass();
-        EXPECT_TRUE(sync->status().startsWith(u"Не удалось синхронизировать файлов: "_s))
-            << sync->status().toStdString();
+        // The mismatch is found once per file: mac.txt's at the pass after its upload.
+        for (const auto& [request, times] : requestsOver(10))
+            EXPECT_EQ(times, 1) << request.toStdString();
+        expectKept("while the sizes are wrong");
+        EXPECT_FALSE(QFile::exists(w.local(u"cloud.txt"_s)));
+
+        // Another version in the cloud is tried once, and only it.
+        w.cloud.setTime(w.cloud.time() + 60);
+        w.cloud.putFile(u"cloud.txt"_s, "cloud, edited");
+        EXPECT_EQ(requestsOver(3), (std::map<QString, int>{{u"GET download cloud.txt"_s, 1}}));
+        expectKept("after a new version");
+
+        w.cloud.editTree({});
+        EXPECT_TRUE(w.converge());
+        expectKept("once they are right again");
+        EXPECT_EQ(w.read(u"cloud.txt"_s), "cloud, edited");
+        EXPECT_EQ(w.cloud.files(), w.localContents());
+        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
     }
-    expectKept("while the sizes are wrong");
-    EXPECT_FALSE(QFile::exists(local(u"cloud.txt"_s)));
+}
 
-    cloud.editTree({});
-    EXPECT_TRUE(converge());
-    expectKept("once they are right again");
-    EXPECT_EQ(read(u"cloud.txt"_s), "cloud only");
-    EXPECT_EQ(cloud.files(), localContents());
+TEST_F(SyncFaultsTest, ADownloadEndsOncePastItsListedSize) {
+    // A body far longer than the listing, sent slowly: taken whole, it would hold the pass a minute.
+    cloud.putFile(u"small.txt"_s, "small");
+    cloud.fail(Route::Download,
+               Fault{.body = QByteArray(6000 * 1024, 'x'), .chunkSize = 1024, .chunkDelay = 10ms});
+    QElapsedTimer timer;
+    timer.start();
+    runPass();
+    EXPECT_LT(timer.elapsed(), 20'000);
+    EXPECT_EQ(sync->status(), mismatchedPrefix + u"1 — скачаю их, когда облако их обновит"_s);
+    EXPECT_EQ(localContents(), (std::map<QString, QByteArray>{}));
+    EXPECT_EQ(requestsOfPass(), QStringList{u"GET tree"_s}) << "not asked for again";
 }
 
 TEST_F(SyncFaultsTest, ASilentTransferFailsAtItsIdleTimeOut) {

@@ -242,6 +242,56 @@ TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
     w.sync.reset(); // before its scheduler goes
 }
 
+// With the real watch, the sync's own download on its way is no change: a download that fails (and
+// throws its file away) would otherwise bring the next pass, and that one the same download, every few
+// seconds without end.
+TEST(SyncLifecycle, ADownloadThatFailsBringsNoFurtherPassByItself) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeCloud&)> spoil;
+    };
+    const Case cases[] = {
+        {"an error reply",
+         [](FakeCloud& cloud) {
+             cloud.fail(FakeCloud::Route::Download, FakeCloud::Fault{.status = 500, .count = 1000});
+         }},
+        {"a body other than the listing's size",
+         [](FakeCloud& cloud) {
+             cloud.editTree([](QJsonObject& item) {
+                 if (!item[u"dir"_s].toBool())
+                     item[u"size"_s] = item[u"size"_s].toInteger() + 1;
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        SystemClock clock;
+        SystemScheduler scheduler;
+        CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
+        services.passInterval = 1h;
+        w.sync = w.makeEngine(services);
+        w.sync->setEnabled(true);
+        w.sync->start();
+        // The first pass finds nothing to do; by its end the watch is in place.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w.sync->status().startsWith(u"Всё синхронизировано"_s); }, 20'000));
+
+        w.cloud.putFile(u"c.txt"_s, "cloud");
+        c.spoil(w.cloud);
+        w.cloud.clearLog();
+        w.sync->kick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.cloud.log().contains(u"GET download c.txt"_s); }, 20'000));
+        QTest::qWait(7'000); // more than twice the watch's delay
+        EXPECT_EQ(passes(w.cloud), 1) << w.cloud.log().join(u", "_s).toStdString();
+
+        // A change of the user's still brings a pass.
+        w.write(u"mine.txt"_s, "mine");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.cloud.node(u"mine.txt"_s).has_value(); }, 20'000));
+        w.sync.reset(); // before its scheduler goes
+    }
+}
+
 namespace {
 
 // The requests of the passes that a switch brings, from the time it is used until all have run.
