@@ -275,8 +275,8 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
         direct.route(from, hop);
     }
     direct.route(u"/quick"_s, FakeResponse::text("quick"));
-    FakeResponse late =
-        FakeResponse::text("late"); // silent for longer than a window, not than the idle time-out
+    // Silent for longer than a window, not than the idle time-out.
+    FakeResponse late = FakeResponse::text("late");
     late.headerDelay = 700ms;
     direct.route(u"/late"_s, late);
     FakeResponse ahead = FakeResponse::text(QByteArray(40, 'a')); // moving steadily for 2 s
@@ -286,7 +286,10 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
     FakeResponse stall;
     stall.silent = true;
     direct.route(u"/stall"_s, stall);
-    env.farEnd.route(u"/stall"_s, FakeResponse::text("through the tunnel"));
+    // The tunnel has an idle allowance of its own, which the floor does not cut.
+    FakeResponse tunnelReply = FakeResponse::text("through the tunnel");
+    tunnelReply.headerDelay = 700ms;
+    env.farEnd.route(u"/stall"_s, tunnelReply);
 
     const struct {
         const char* what;
