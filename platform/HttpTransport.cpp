@@ -26,6 +26,9 @@ std::atomic<quint64> nextTaskId{1};
 // What a file download may hold in memory before the network waits for the file.
 constexpr qint64 downloadReadBuffer = 1 << 20;
 
+// Qt runs this many HTTP/1 requests to one server at a time and queues the rest.
+constexpr int parallelPerServer = 6;
+
 QByteArray firstHeader(const HttpHeaders& headers, const QByteArray& name) {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
@@ -167,15 +170,18 @@ public:
         Completion done;                    // used when there is no context
         CompletionSignal* reply_ = nullptr; // used when there is one
         QNetworkReply* reply = nullptr;
-        std::unique_ptr<QTimer> idle;     // made on the transport thread
-        std::unique_ptr<QTimer> deadline; // likewise; runs across every hop
+        std::unique_ptr<QTimer> idle; // made on the transport thread
+        std::unique_ptr<QTimer> pace; // likewise; from the first byte of a reply, across every hop
+        qint64 paced = 0;             // reply bytes since then, redirects' included
+        int paceWindows = 0;          // windows ended since then
         std::unique_ptr<QIODevice> upload;
         std::unique_ptr<QFile> download;
         QByteArray body;
         qint64 received = 0;
+        bool onNetwork = false; // the hop's request has left Qt's queue
         bool cancelled = false;
         bool timedOut = false;
-        bool pastDeadline = false;
+        bool tooSlow = false;
         bool certificateRefused = false;
         bool writeFailed = false;
         bool tooLarge = false;
@@ -185,11 +191,9 @@ public:
         Task* t = task.get();
         tasks_[t->id] = std::move(task);
         t->current = t->original;
-        t->idle = abortingTimer(t, &Task::timedOut);
-        if (t->original.deadline.count() > 0) {
-            t->deadline = abortingTimer(t, &Task::pastDeadline);
-            t->deadline->start(t->original.deadline);
-        }
+        t->idle = std::make_unique<QTimer>();
+        t->idle->setSingleShot(true);
+        QObject::connect(t->idle.get(), &QTimer::timeout, this, [this, t] { onIdle(t); });
         const QString scheme = t->original.url.scheme();
         if (!t->original.url.isValid() || t->original.url.host().isEmpty() ||
             (scheme != u"http" && scheme != u"https"))
@@ -222,16 +226,53 @@ public:
     }
 
 private:
-    // A single-shot timer that ends the task's reply and sets `why`, so the end reads as that time-out.
-    std::unique_ptr<QTimer> abortingTimer(Task* t, bool Task::*why) {
-        auto timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, this, [t, why] {
-            t->*why = true;
-            if (t->reply)
-                t->reply->abort();
+    // Ends the task's reply and sets `why`, so the end reads as that time-out.
+    static void abortFor(Task* t, bool Task::*why) {
+        t->*why = true;
+        if (t->reply)
+            t->reply->abort();
+    }
+
+    // A sign of life of the hop's request on the network.
+    static void touch(Task* t) {
+        t->onNetwork = true;
+        t->idle->start();
+    }
+
+    // Waiting in Qt's queue is no silence of the network: the allowance starts when the request does.
+    void onIdle(Task* t) {
+        if (!t->onNetwork && waitsInQueue(t))
+            return t->idle->start();
+        abortFor(t, &Task::timedOut);
+    }
+
+    // Whether the requests running to the same server fill every place Qt gives one server.
+    bool waitsInQueue(const Task* t) const {
+        if (!t->reply)
+            return false;
+        int ahead = 0;
+        for (const auto& [id, other] : tasks_) {
+            if (other.get() != t && other->reply && other->onNetwork &&
+                other->reply->manager() == t->reply->manager() &&
+                sameOrigin(other->current.url, t->current.url))
+                ++ahead;
+        }
+        return ahead >= parallelPerServer;
+    }
+
+    // The rate is measured from the first byte of the first reply and never restarts at a redirect, so
+    // a chain of slow hops cannot pass where one slow reply would not.
+    void startPace(Task* t) {
+        const HttpRateFloor& floor = t->original.rateFloor;
+        if (!floor.isSet() || t->pace)
+            return;
+        t->pace = std::make_unique<QTimer>();
+        QObject::connect(t->pace.get(), &QTimer::timeout, this, [t, bytes = floor.bytes] {
+            ++t->paceWindows;
+            if (t->paced < bytes * t->paceWindows)
+                abortFor(t, &Task::tooSlow);
         });
-        return timer;
+        t->pace->start(floor.window);
     }
 
     QNetworkAccessManager* manager(const HttpRequest& r) {
@@ -315,20 +356,26 @@ private:
         // meanwhile, so a reader that paused would lose the end of the body.
         if (t->download && !r.proxy)
             reply->setReadBufferSize(downloadReadBuffer);
-        const auto touch = [t] { t->idle->start(); };
+        // A connection being made for the request, or the request written to one, is the request leaving
+        // Qt's queue; a reply whose headers are in is the first byte the rate floor counts from.
+        const auto alive = [t] { touch(t); };
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, this, alive);
+        QObject::connect(reply, &QNetworkReply::requestSent, this, alive);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {
-            t->idle->start();
+            touch(t);
+            startPace(t);
             refuseAnnouncedOversize(t);
         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, this, touch);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, this, touch);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, this, alive);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, this, alive);
         QObject::connect(reply, &QNetworkReply::readyRead, this, [this, t] {
-            t->idle->start();
+            touch(t);
             readAvailable(t);
         });
         QObject::connect(reply, &QNetworkReply::sslErrors, this,
                          [t](const QList<QSslError>&) { t->certificateRefused = true; });
         QObject::connect(reply, &QNetworkReply::finished, this, [this, t] { onFinished(t); });
+        t->onNetwork = false;
         t->idle->start(int(std::max<qint64>(1, r.idleTimeout.count())));
     }
 
@@ -356,6 +403,7 @@ private:
             return;
         }
         t->received += chunk.size();
+        t->paced += chunk.size();
         if (!t->download) {
             t->body += chunk;
         } else if (!t->writeFailed && t->download->write(chunk) != chunk.size()) {
@@ -390,8 +438,11 @@ private:
             return fail(t, NetError::Cancelled, {});
         if (t->timedOut)
             return fail(t, NetError::TimedOut, QStringLiteral("idle time-out"));
-        if (t->pastDeadline)
-            return fail(t, NetError::TimedOut, QStringLiteral("deadline passed"));
+        if (t->tooSlow)
+            return fail(t, NetError::TooSlow,
+                        QStringLiteral("below %1 bytes per %2 ms")
+                            .arg(t->original.rateFloor.bytes)
+                            .arg(t->original.rateFloor.window.count()));
         if (t->writeFailed)
             return fail(t, NetError::CannotWriteToFile, t->download->errorString());
         if (t->tooLarge)

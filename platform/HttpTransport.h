@@ -66,6 +66,17 @@ struct HttpRedirect {
 using RedirectPolicy = std::function<std::optional<HttpRequest>(
     const HttpRequest& original, const HttpRedirect& redirect, HttpRequest next)>;
 
+// A reply's rate is measured from its first byte, across redirects (time between hops included): at
+// the end of the n-th window since then the reply must have brought at least n times `bytes`, else the
+// task ends with TooSlow. A reply that moves steadily above the floor takes as long as it needs; the
+// wait for the first byte is the idle time-out's.
+struct HttpRateFloor {
+    qint64 bytes = 0; // per window; 0: no floor
+    std::chrono::milliseconds window{0};
+
+    bool isSet() const { return bytes > 0 && window.count() > 0; }
+};
+
 struct HttpRequest {
     QUrl url;
     QByteArray method = "GET";
@@ -81,13 +92,14 @@ struct HttpRequest {
     // emit readyRead() once there is more. A read that fails ends the task with the network layer's
     // error. Null, or a device that does not open: CannotOpenFile.
     std::function<std::unique_ptr<QIODevice>()> uploadDevice;
-    // Ends the task when nothing is sent or received for this long; it puts no limit on the whole task,
-    // so a large transfer that keeps moving never fails for its length.
+    // Ends the task with TimedOut when nothing is sent or received for this long, counted once the request
+    // starts on the network (not while it waits behind other requests to the same server); it puts no
+    // limit on the whole task, so a large transfer that keeps moving never fails for its length.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
-    // Above 0: the task ends with TimedOut once this long has passed since it started, however steadily
-    // its bytes keep coming, redirects included. For replies that are small by nature: a server that
-    // sends a byte now and then would otherwise hold such a call for ever. File transfers leave it at 0.
-    std::chrono::milliseconds deadline{0};
+    // The slowest a reply may come in; unset, only the idle time-out bounds the task. For replies that
+    // are small by nature: a server that sends a byte now and then keeps restarting the idle time-out
+    // and would otherwise hold such a call for ever. File transfers leave it unset.
+    HttpRateFloor rateFloor;
     std::optional<HttpProxy> proxy;
     // Without a proxy above: true goes through the desktop's proxy settings for the address (the
     // environment's http_proxy, https_proxy and no_proxy among them), false always goes directly.
@@ -157,8 +169,9 @@ public:
     // Blocks the calling thread, which must not be the transport thread, for at most `wait`; then the
     // task is cancelled and the result is TimedOut.
     HttpResult sendAndWait(HttpRequest request, std::chrono::milliseconds wait);
-    // Blocks the calling thread until the task ends by itself: only the request's idle time-out and
-    // its cancel token bound the wait, so a long transfer that keeps moving is never cut short.
+    // Blocks the calling thread until the task ends by itself: only the request's idle time-out, its
+    // rate floor and its cancel token bound the wait, so a long transfer that keeps moving is never cut
+    // short.
     HttpResult sendAndWait(HttpRequest request);
 
     // A policy that follows redirects to https, or to plain http on a loopback address only, and drops

@@ -6,6 +6,8 @@ QString netErrorName(NetError error) {
         return QStringLiteral("none");
     case NetError::TimedOut:
         return QStringLiteral("timed out");
+    case NetError::TooSlow:
+        return QStringLiteral("too slow");
     case NetError::CannotConnectToHost:
         return QStringLiteral("cannot connect to host");
     case NetError::NetworkConnectionLost:

@@ -6,7 +6,8 @@
 // A certificate failure is kept apart from the failures that show a blocked network.
 enum class NetError {
     None,
-    TimedOut,                   // nothing arrived within the idle time-out, or the deadline passed
+    TimedOut,                   // nothing arrived within the idle time-out
+    TooSlow,                    // the reply kept coming, but below the request's rate floor
     CannotConnectToHost,        // refused, or the proxy could not be reached
     NetworkConnectionLost,      // the connection broke, or the body ended short of its length
     CannotFindHost,             // the host name does not resolve

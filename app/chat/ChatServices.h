@@ -27,6 +27,6 @@ struct ChatServices {
     ExpiryNotice& notices; // new message and call notifications
     QString vaultRoot;     // the folder of the device-state files
     LiveSocketFactory sockets = {}; // the live connection; empty: QWebSocket
-    // How long one JSON call may take in all; file transfers keep only their idle rule.
-    std::chrono::milliseconds replyDeadline = ReplyLimits::deadline;
+    // The slowest one JSON call's reply may come in; file transfers keep only their idle rule.
+    HttpRateFloor replyFloor = ReplyLimits::rateFloor;
 };

@@ -29,7 +29,7 @@ QCoro::Task<NativeChatStore::Reply> NativeChatStore::raw(QString path, QString m
     if (body)
         carrier.body = *body;
     if (kind == ReplyKind::Call)
-        carrier.deadline = services_.replyDeadline;
+        carrier.rateFloor = services_.replyFloor;
     QCoro::Task<Reply> sending = rawCarrying(std::move(path), std::move(method), std::move(carrier),
                                              std::move(type), std::move(token));
     co_return co_await std::move(sending);

@@ -197,8 +197,8 @@ private:
     static void requireAccount(const AccountGuard& guard);
     bool accountHolds() const;
 
-    // A JSON call must end within the services' deadline however its reply trickles in; a transfer
-    // (a file, a media item, the backup) only must not stall.
+    // A JSON call's reply must keep above the services' rate floor, so one that trickles in ends; a
+    // transfer (a file, a media item, the backup) only must not stall.
     enum class ReplyKind { Call, Transfer };
     QCoro::Task<Reply> raw(QString path, QString method, std::optional<QByteArray> body, QString type,
                            QString token, ReplyKind kind = ReplyKind::Transfer);

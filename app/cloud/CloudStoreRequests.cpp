@@ -178,7 +178,7 @@ QCoro::Task<QJsonObject> NativeCloudStore::json(QString route, std::optional<QJs
     const AccountGuard alive = guard();
     HttpRequest built = co_await request(apiPrefix + route, method, std::move(body));
     built.maxBodyBytes = ReplyLimits::json;
-    built.deadline = services_.replyDeadline;
+    built.rateFloor = services_.replyFloor;
     // A POST may have reached the server: it is never sent twice.
     const Send how = method == "GET" ? Send::Data : Send::DataOnce;
     const HttpResult reply = co_await send(std::move(built), how);

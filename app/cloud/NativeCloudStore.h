@@ -41,8 +41,9 @@ struct CloudStoreServices {
     // The user's own folder of preview folders (made 0700 when missing); the transport downloads into it
     // so that a download becomes a preview with one rename.
     QString previewRoot;
-    // How long a JSON call (a listing among them) may take in all; transfers of files have no such limit.
-    std::chrono::milliseconds replyDeadline = ReplyLimits::deadline;
+    // The slowest a JSON call's reply (a listing's among them) may come in; transfers of files have no
+    // such limit.
+    HttpRateFloor replyFloor = ReplyLimits::rateFloor;
 
     // The standard root: the user's cache location and "previews".
     static QString standardPreviewRoot();

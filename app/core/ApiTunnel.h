@@ -57,7 +57,9 @@ public:
     // An upload (request.uploadFile) is never retried: a blocked direct failure is returned as it is.
     QCoro::Task<HttpResult> upload(HttpRequest request);
 
-    // The failures that show a network blocking a host; a certificate failure is not one.
+    // The failures that show a network blocking a host: silence past the idle time-out is one, a reply
+    // that keeps coming too slowly is not (a slow link, which the much slower tunnel would not mend),
+    // nor is a certificate failure.
     static bool isBlocked(NetError error);
     // The portal host, on any port; or the VPN server domain with the explicit port 2096.
     bool isSite(const QUrl& url) const;

@@ -7,6 +7,7 @@ using namespace Qt::StringLiterals;
 QString netErrorText(NetError error) {
     switch (error) {
     case NetError::TimedOut:
+    case NetError::TooSlow:
         return L(u"Сервер не ответил вовремя. Проверьте интернет и повторите."_s);
     case NetError::CannotConnectToHost:
     case NetError::NetworkConnectionLost:

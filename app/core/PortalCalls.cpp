@@ -13,13 +13,10 @@
 
 #include <QJsonDocument>
 #include <QPointer>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using std::chrono::seconds;
 
 // AI answers and generations take long; everything else answers quickly or not at all.
 bool waitsLong(const QString& path) {
@@ -89,11 +86,9 @@ QCoro::Task<PortalResult> VelmoraModel::portalCall(QString path, QString method,
     HttpRequest request;
     request.url = url;
     request.method = method.toUtf8();
-    // Each byte restarts the idle time-out, so a reply that trickles in is ended by the deadline. A long
-    // answer may stay silent for its whole idle time-out before it starts.
-    const bool longWait = waitsLong(path);
-    request.idleTimeout = longWait ? seconds(180) : seconds(18);
-    request.deadline = longWait ? request.idleTimeout + services_.replyDeadline : services_.replyDeadline;
+    // Each byte restarts the idle time-out, so a reply that trickles in is ended by the rate floor.
+    request.idleTimeout = waitsLong(path) ? services_.longReplyIdle : services_.quickReplyIdle;
+    request.rateFloor = services_.replyFloor;
     request.maxBodyBytes = ReplyLimits::json;
     if (path.endsWith(u"/devices/current"))
         addHeader(request, "X-HWID", DeviceIdentity::hwid().toUtf8());

@@ -61,8 +61,12 @@ struct ModelServices {
     Dialogs& dialogs;       // questions the model asks the user
     // Reloads the web views that show the portal, so they follow a sign-in or sign-out.
     std::function<void()> refreshPages;
-    // How long a portal call may take in all, beyond the silence its path allows before the reply starts.
-    std::chrono::milliseconds replyDeadline = ReplyLimits::deadline;
+    // How long a portal call may stay silent: an AI answer or generation may think for minutes before it
+    // starts, any other call answers quickly or not at all.
+    std::chrono::milliseconds quickReplyIdle = std::chrono::seconds(18);
+    std::chrono::milliseconds longReplyIdle = std::chrono::seconds(180);
+    // The slowest a portal call's reply may come in once it starts.
+    HttpRateFloor replyFloor = ReplyLimits::rateFloor;
 };
 
 // The application's one model: account, sign-in, session, servers, devices, VPN, promo codes, updates,

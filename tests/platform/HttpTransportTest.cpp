@@ -253,31 +253,32 @@ TEST_F(HttpTransportTest, IdleTimeOutEndsASilentServerButNotASlowBody) {
     EXPECT_EQ(result.body, QByteArray(10, 'x'));
 }
 
-// Each byte of a trickle restarts the idle time-out; only the deadline ends it, counted from the start
-// of the task across its redirects. Without a deadline the same trickle arrives whole.
-TEST_F(HttpTransportTest, DeadlineEndsATrickleThatTheIdleTimeOutLetsThrough) {
+// Each byte of a trickle restarts the idle time-out; only the rate floor ends it, measured from the first
+// byte across redirects, as an error of its own. Without a floor the same trickle arrives whole.
+TEST_F(HttpTransportTest, RateFloorEndsATrickleThatTheIdleTimeOutLetsThrough) {
     FakeResponse trickle = FakeResponse::text(QByteArray(12, 't'));
     trickle.chunkSize = 1;
     trickle.chunkDelay = 100ms;
     server.route("/trickle", trickle);
     server.route("/hop", FakeResponse::redirect(server.url("/trickle").toEncoded()));
     server.route("/quick", FakeResponse::text("q"));
+    const HttpRateFloor floor{100, 400ms};
     const struct {
         const char* path;
-        std::chrono::milliseconds deadline;
+        HttpRateFloor floor;
         NetError error;
         QByteArray body;
     } cases[] = {
-        {"/trickle", 400ms, NetError::TimedOut, {}},
-        {"/hop", 400ms, NetError::TimedOut, {}},
-        {"/quick", 400ms, NetError::None, "q"},
-        {"/trickle", 0ms, NetError::None, QByteArray(12, 't')},
+        {"/trickle", floor, NetError::TooSlow, {}},
+        {"/hop", floor, NetError::TooSlow, {}},
+        {"/quick", floor, NetError::None, "q"},
+        {"/trickle", {}, NetError::None, QByteArray(12, 't')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         HttpRequest request = get(c.path);
         request.idleTimeout = 1s;
-        request.deadline = c.deadline;
+        request.rateFloor = c.floor;
         request.redirectPolicy = HttpTransport::followSecure();
         const HttpResult result = run(request);
         EXPECT_EQ(result.error, c.error) << netErrorName(result.error).toStdString();

@@ -133,10 +133,10 @@ TEST_F(AccountStoreTest, ASecondActionWhileOneRunsIsDropped) {
 }
 
 // Every byte restarts a call's idle time-out, so a reply sent a byte a second would keep the cabinet busy,
-// every section disabled, for as long as the server likes. Past the call's deadline it is no reply.
-TEST_F(AccountStoreTest, AReplyTricklingInPastTheDeadlineEndsAndFreesTheStore) {
+// every section disabled, for as long as the server likes. Below the call's rate floor it is no reply.
+TEST_F(AccountStoreTest, AReplyTricklingInBelowTheRateFloorEndsAndFreesTheStore) {
     ModelServices impatient = services();
-    impatient.replyDeadline = 2s;
+    impatient.replyFloor = {ReplyLimits::rateFloor.bytes, 2s};
     VelmoraModel quick(impatient);
     quick.isAuthenticated.set(true);
     NativeAccountStore cabinetStore(quick);
@@ -151,8 +151,8 @@ TEST_F(AccountStoreTest, AReplyTricklingInPastTheDeadlineEndsAndFreesTheStore) {
     EXPECT_TRUE(cabinetStore.traffic().isEmpty());
     EXPECT_FALSE(cabinetStore.busy());
 
-    // The time-out sent portal calls through the DNS tunnel for ten minutes; this test has none.
-    clock.advance(601);
+    // A slow reply is no blocked network: the next call goes out directly.
+    EXPECT_FALSE(noTunnel.tunnel.preferred());
     cabinet.answer(FakeCabinet::trafficPath,
                    FakeResponse::json({{"subscriptions", QJsonArray{QJsonObject{{"id", 7}}}}}));
     cabinetStore.note.set(before);

@@ -1,12 +1,14 @@
 // The AI media store over the real model and hub client: the action guard, the values read from the
 // section's data, generating and buying.
 #include "AIMediaStoreFixture.h"
+#include "NativeAIStore.h"
 #include "TextRules.h"
 
 #include <QJsonArray>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 TEST_F(AIMediaStoreTest, ValuesReadFromTheSection) {
     NativeAIMediaStore& store = fresh(images);
@@ -294,5 +296,60 @@ TEST_F(AIMediaStoreTest, ALateReplyIsDroppedWithoutANote) {
             EXPECT_FALSE(media->busy());
         }
         portal.server.clearLog();
+    }
+}
+
+// An AI answer or a generation may think for minutes before its reply starts; any other call answers
+// quickly or not at all. Here each reply starts after 900 ms, past the other calls' allowance (300 ms).
+TEST_F(AIMediaStoreTest, AnswersAndGenerationsMayThinkLongerThanOtherCalls) {
+    ModelServices impatient = services();
+    impatient.quickReplyIdle = 300ms;
+    impatient.longReplyIdle = 5s;
+    VelmoraModel thinking(impatient);
+    thinking.isAuthenticated.set(true);
+    NativeAIStore chat(thinking);
+    NativeAIMediaStore image(thinking, images, AIServices{seams.urls, files, seams.dialogs});
+    const auto lastAnswer = [&] {
+        return chat.messages().isEmpty() ? QString() : chat.messages().last().text;
+    };
+
+    const struct {
+        const char* what;
+        QString path;
+        QJsonObject reply;
+        std::function<QString()> run; // the call, then what the user reads of it
+        QString shown;
+    } cases[] = {
+        {"a question",
+         FakeAI::questionPath(42),
+         {{"ok", true}, {"answer", "Подумав: да"}},
+         [&] {
+             chat.draft.set(u"Будет дождь?"_s);
+             finish(chat.send());
+             return chat.note().isEmpty() ? lastAnswer() : chat.note();
+         },
+         u"Подумав: да"_s},
+        {"an image",
+         FakeAI::generatePath(images),
+         {{"ok", true}, {"id", 304}, {"status", "processing"}},
+         [&] {
+             image.prompt.set(u"Кот в шляпе"_s);
+             finish(image.generate());
+             return image.note();
+         },
+         u"Изображение готово."_s},
+        {"the section, a quick call", FakeAI::mediaPath(images), FakeAI::section(images),
+         [&] {
+             finish(image.load());
+             return image.note();
+         },
+         u"Запрос не выполнен. Обновите историю перед повторной отправкой."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeResponse late = FakeResponse::json(c.reply);
+        late.headerDelay = 900ms;
+        ai.answer(c.path, late);
+        EXPECT_EQ(c.run(), c.shown);
     }
 }

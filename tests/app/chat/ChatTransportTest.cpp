@@ -115,10 +115,10 @@ TEST_F(ChatStoreFixture, PublicReadsAndReplies) {
 }
 
 // Every byte restarts a call's idle time-out: a reply sent a byte a second would hold the chat for as long
-// as the server likes. Past the call's deadline it is a time-out, and the next call goes through.
-TEST_F(ChatStoreFixture, AReplyTricklingInPastTheDeadlineIsATimeOut) {
+// as the server likes. Below the call's rate floor it ends as too slow, and the next call goes through.
+TEST_F(ChatStoreFixture, AReplyTricklingInBelowTheRateFloorEndsAsTooSlow) {
     ChatServices impatient = chatServices(secrets, vaultDir.path());
-    impatient.replyDeadline = std::chrono::seconds(2);
+    impatient.replyFloor = {ReplyLimits::rateFloor.bytes, std::chrono::seconds(2)};
     NativeChatStore chatStore(model, impatient);
     const auto read = [&] {
         return QCoro::waitFor(outcomeOf(chatStore.json(feed, u"GET"_s, std::nullopt, true)));
@@ -127,7 +127,7 @@ TEST_F(ChatStoreFixture, AReplyTricklingInPastTheDeadlineIsATimeOut) {
     trickle.chunkSize = 1;
     trickle.chunkDelay = std::chrono::seconds(1);
     chat.scriptOnce(feed, trickle);
-    EXPECT_EQ(read(), Result(ChatError{-3, QString::number(int(NetError::TimedOut))}));
+    EXPECT_EQ(read(), Result(ChatError{-3, QString::number(int(NetError::TooSlow))}));
 
     chat.serve(feed, FakeResponse::json({{"posts", QJsonArray()}}));
     EXPECT_EQ(read(), Result(QJsonObject{{"posts", QJsonArray()}}));

@@ -215,9 +215,10 @@ TEST_F(CloudStoreTest, AReplyThatIsNotJsonIsUnreadableAndLogsTheParsersWords) {
 }
 
 // Every byte restarts the idle time-out, so a listing sent a byte a second would hold the section on
-// "Загружаю…" for as long as the server likes; the deadline ends it as a time-out, and the next load works.
-TEST_F(CloudStoreTest, AListingTricklingInPastTheDeadlineIsATimeOut) {
-    cloudStore = makeStore(2s);
+// "Загружаю…" for as long as the server likes; the rate floor ends it with the time-out's text, and the
+// next load works.
+TEST_F(CloudStoreTest, AListingTricklingInBelowTheRateFloorEndsWithTheTimeOutText) {
+    cloudStore = makeStore({ReplyLimits::rateFloor.bytes, 2s});
     FakeResponse trickle = FakeResponse::json({{u"items"_s, QJsonArray()}});
     trickle.chunkSize = 1;
     trickle.chunkDelay = 1s;
@@ -225,6 +226,7 @@ TEST_F(CloudStoreTest, AListingTricklingInPastTheDeadlineIsATimeOut) {
     finish(cloudStore->load(u"shares"_s));
     EXPECT_EQ(cloudStore->note(), netErrorText(NetError::TimedOut));
     EXPECT_TRUE(cloudStore->items().isEmpty());
+    EXPECT_FALSE(noTunnel.tunnel.preferred()) << "a slow listing is no blocked network";
 
     browser.answer(u"shares"_s,
                    FakeResponse::json({{u"items"_s, QJsonArray{QJsonObject{{u"name"_s, u"b"_s}}}}}));

@@ -41,11 +41,10 @@ protected:
         EXPECT_EQ(cloud.violations(), QStringList());
     }
 
-    std::unique_ptr<NativeCloudStore>
-    makeStore(std::chrono::milliseconds replyDeadline = ReplyLimits::deadline) {
+    std::unique_ptr<NativeCloudStore> makeStore(HttpRateFloor replyFloor = ReplyLimits::rateFloor) {
         return std::make_unique<NativeCloudStore>(
             model, CloudStoreServices{noTunnel.tunnel, cookies, clock, seams.urls, seams.pasteboard,
-                                      seams.dialogs, files, previewRoot(), replyDeadline});
+                                      seams.dialogs, files, previewRoot(), replyFloor});
     }
     QString previewRoot() const { return previews.filePath(QStringLiteral("previews")); }
 

@@ -2,6 +2,7 @@
 
 #include "FakeClock.h"
 #include "HttpCookieJar.h"
+#include "ReplyLimits.h"
 #include "Service.h"
 #include "TestTunnel.h"
 #include "TunnelEnvironment.h"
@@ -9,8 +10,10 @@
 #include <QTemporaryFile>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -65,6 +68,7 @@ TEST(ApiTunnelRules, BlockedNetworkErrors) {
     const std::pair<NetError, bool> cases[] = {
         {NetError::None, false},
         {NetError::TimedOut, true},
+        {NetError::TooSlow, false}, // a slow link is no blocked one
         {NetError::CannotConnectToHost, true},
         {NetError::NetworkConnectionLost, true},
         {NetError::CannotFindHost, true},
@@ -243,4 +247,96 @@ TEST_F(ApiTunnelTest, AStarterThatIsNeverResumedSendsNothing) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(env.farEnd.requests().isEmpty());
     EXPECT_TRUE(env.launches().isEmpty());
+}
+
+// A slow link is no blocked one. Each row goes to a portal reachable directly, with the portal calls' rate
+// floor in time sped up 75 times (its 30 s window lasts 400 ms), once at the transport and once through
+// the tunnel's transport. Only silence past the idle time-out shows a blocked network and moves the
+// portal onto the tunnel.
+TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
+    constexpr int speedUp = 75;
+    const HttpRateFloor floor{ReplyLimits::rateFloor.bytes, ReplyLimits::rateFloor.window / speedUp};
+    FakeHttpServer direct; // the portal host on an open port
+
+    FakeResponse steady = FakeResponse::text(QByteArray(2'000'000, 's')); // 20 KB/s: 1,500 KB/s sped up
+    steady.chunkSize = 15'000;
+    steady.chunkDelay = 10ms;
+    direct.route(u"/steady"_s, steady);
+    FakeResponse trickle = FakeResponse::text(QByteArray(300, 't')); // a byte a second, sped up
+    trickle.chunkSize = 1;
+    trickle.chunkDelay = 13ms;
+    direct.route(u"/trickle"_s, trickle);
+    // Two redirects of 300 ms each: every hop is quicker than the window, the chain is not.
+    for (const auto& [from, to] : {std::pair(u"/hop1"_s, u"/hop2"_s), std::pair(u"/hop2"_s, u"/quick"_s)}) {
+        FakeResponse hop = FakeResponse::redirect(direct.url(to).toEncoded());
+        hop.body = "abc";
+        hop.chunkSize = 1;
+        hop.chunkDelay = 100ms;
+        direct.route(from, hop);
+    }
+    direct.route(u"/quick"_s, FakeResponse::text("quick"));
+    // Silent for longer than a window, not than the idle time-out.
+    FakeResponse late = FakeResponse::text("late");
+    late.headerDelay = 700ms;
+    direct.route(u"/late"_s, late);
+    FakeResponse ahead = FakeResponse::text(QByteArray(40, 'a')); // moving steadily for 2 s
+    ahead.chunkSize = 1;
+    ahead.chunkDelay = 50ms;
+    direct.route(u"/ahead"_s, ahead);
+    FakeResponse stall;
+    stall.silent = true;
+    direct.route(u"/stall"_s, stall);
+    // The tunnel has an idle allowance of its own, which the floor does not cut.
+    FakeResponse tunnelReply = FakeResponse::text("through the tunnel");
+    tunnelReply.headerDelay = 700ms;
+    env.farEnd.route(u"/stall"_s, tunnelReply);
+
+    const struct {
+        const char* what;
+        QString path;
+        int ahead; // requests to the same server sent before it, which keep every connection busy
+        NetError error;
+        qsizetype bodySize;
+    } cases[] = {
+        {"2 MB at 20 KB/s", u"/steady"_s, 0, NetError::None, 2'000'000},
+        {"a byte a second", u"/trickle"_s, 0, NetError::TooSlow, 0},
+        {"two slow redirects", u"/hop1"_s, 0, NetError::TooSlow, 0},
+        {"a late start", u"/late"_s, 0, NetError::None, 4},
+        {"queued behind others", u"/quick"_s, 6, NetError::None, 5},
+        {"an idle stall", u"/stall"_s, 0, NetError::TimedOut, 0}, // last: it moves the portal onto the tunnel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool throughApiTunnel : {false, true}) {
+            SCOPED_TRACE(throughApiTunnel ? "through ApiTunnel" : "at the transport");
+            ApiTunnel portalBound{transport, clock, scheduler, testTunnelSettings()};
+            const qsizetype launches = env.launches().size();
+            const qsizetype tunnelled = env.farEnd.requests().size();
+            std::vector<QCoro::Task<HttpResult>> before;
+            for (int i = 0; i < c.ahead; ++i)
+                before.push_back(transport.send(request(direct.url(u"/ahead"_s))));
+
+            HttpRequest r = request(direct.url(c.path));
+            r.idleTimeout = 1s;
+            r.rateFloor = floor;
+            r.redirectPolicy = HttpTransport::followSecure();
+            const HttpResult result =
+                QCoro::waitFor(throughApiTunnel ? portalBound.data(r) : transport.send(r));
+            for (QCoro::Task<HttpResult>& other : before)
+                EXPECT_EQ(QCoro::waitFor(std::move(other)).body.size(), 40)
+                    << "the requests ahead kept moving";
+
+            if (throughApiTunnel && ApiTunnel::isBlocked(c.error)) {
+                EXPECT_EQ(result.status, 200) << netErrorName(result.error).toStdString();
+                EXPECT_EQ(result.body, "through the tunnel");
+                EXPECT_TRUE(portalBound.preferred());
+                continue;
+            }
+            EXPECT_EQ(result.error, c.error) << netErrorName(result.error).toStdString();
+            EXPECT_EQ(result.body.size(), c.bodySize);
+            EXPECT_FALSE(portalBound.preferred());
+            EXPECT_EQ(env.launches().size(), launches) << "no tunnel was started";
+            EXPECT_EQ(env.farEnd.requests().size(), tunnelled) << "nothing went through the tunnel";
+        }
+    }
 }
