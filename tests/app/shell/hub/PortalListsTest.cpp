@@ -267,8 +267,8 @@ TEST_F(PortalListsTest, APickerOfSubscriptionsFillsInOneGoAndBoundsALongTitle) {
         ASSERT_EQ(picker->count(), shown.first + count);
         EXPECT_EQ(inserted, 1) << "the entries arrive in one go";
         const QString title = picker->itemText(int(shown.first));
-        EXPECT_EQ(title, OutsideText::bounded(huge));
-        EXPECT_LE(title.size(), OutsideText::shownCharacters + 1);
+        EXPECT_LE(title.size(), OutsideText::shownCharacters + 1) << "a long title shows bounded";
+        EXPECT_TRUE(title == OutsideText::bounded(huge));
         EXPECT_EQ(picker->itemText(int(shown.first) + 1), u"Подписка 2"_s);
         EXPECT_LE(picker->minimumSizeHint().width(),
                   picker->fontMetrics().averageCharWidth() * OutsidePicker::widest)
