@@ -1,12 +1,17 @@
 // Lists whose rows come from the portal, 100,000 rows long, each in the view the window shows it in: the
-// cabinet's subscriptions and payments, the cloud's storage plans and the AI images' packs. The rows arrive
-// in the store of a shown view, which draws and paints them. Goals: under a second and under 200 MB more
+// cabinet's subscriptions (its cards and its form's picker) and payments, the cloud's storage plans, the AI
+// images' packs, and the subscription pickers of the VPN card and the device panel. The rows arrive in the
+// store or model of a shown view, which draws and paints them. Goals: under a second and under 200 MB more
 // resident memory for each.
+#include "DevicePanel.h"
+#include "FakeDialogs.h"
 #include "HubViewHarness.h"
 #include "NativeAIMediaView.h"
 #include "NativeAccountView.h"
 #include "NativeCloudView.h"
 #include "ResidentMemory.h"
+#include "VPNCardView.h"
+#include "ViewRedraw.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,6 +52,19 @@ QList<NativeAccountStore::Item> payments() {
         rows.append({i, QJsonObject{{"amount", 199 + i % 500},
                                     {"tariff", u"VPN на 30 дней"_s},
                                     {"status", "approved"}}});
+    return rows;
+}
+
+QList<VPNSubscription> vpnSubscriptions() {
+    QList<VPNSubscription> rows;
+    rows.reserve(rowCount);
+    for (int i = 1; i <= rowCount; ++i) {
+        VPNSubscription row;
+        row.id = i;
+        row.email = u"vpn-%1@example.org"_s.arg(i);
+        row.active = row.hasConnectionLink = true;
+        rows.append(row);
+    }
     return rows;
 }
 
@@ -132,5 +150,32 @@ void AIImagePacks(benchmark::State& state) {
     }
 }
 BENCHMARK(AIImagePacks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A panel of the model redrawn once per turn, as the window redraws it; the subscriptions arrive.
+template <class Panel>
+void modelPicker(benchmark::State& state, const std::function<Panel*(VelmoraModel&)>& make) {
+    for (auto _ : state) {
+        SignedInHub rig;
+        const std::unique_ptr<Panel> panel(make(rig.h.model));
+        new ViewRedraw(*panel, [&panel] { panel->present(); }, {&rig.h.model});
+        const QList<VPNSubscription> rows = vpnSubscriptions();
+        measure(state, *panel, [&] {
+            rig.h.model.subscriptions.set(rows);
+            rig.h.model.selectedSubscriptionID.set(1);
+        });
+    }
+}
+
+void VPNCardSubscriptionPicker(benchmark::State& state) {
+    modelPicker<VPNCardView>(state, [](VelmoraModel& model) { return new VPNCardView(model); });
+}
+BENCHMARK(VPNCardSubscriptionPicker)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void DeviceSubscriptionPicker(benchmark::State& state) {
+    FakeDialogs dialogs;
+    modelPicker<DevicePanel>(state,
+                             [&dialogs](VelmoraModel& model) { return new DevicePanel(model, dialogs); });
+}
+BENCHMARK(DeviceSubscriptionPicker)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DevicePanel.h"
 
 #include "FramePieces.h"
+#include "OutsidePicker.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 #include "Symbols.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace PanelPieces;
@@ -54,8 +56,7 @@ DevicePanel::DevicePanel(VelmoraModel& model, Dialogs& dialogs, QWidget* parent)
     QLabel* pickerTitle = FramePieces::plainLabel(u"subscriptionPickerTitle"_s);
     pickerTitle->setText(L(u"Подписка"_s));
     pickerTitle->setWordWrap(false);
-    picker_ = new QComboBox;
-    picker_->setObjectName(u"subscriptionPicker"_s);
+    picker_ = new OutsidePicker(u"subscriptionPicker"_s);
     pickerTitle->setBuddy(picker_);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= shownOptions_.size())
@@ -129,12 +130,17 @@ void DevicePanel::present() {
 
     if (state.subscriptions != shownOptions_) {
         shownOptions_ = state.subscriptions;
-        picker_->clear();
-        for (const DeviceRoutes::Option& option : state.subscriptions)
-            picker_->addItem(option.name, option.id);
+        QStringList names;
+        names.reserve(shownOptions_.size());
+        for (const DeviceRoutes::Option& option : std::as_const(shownOptions_))
+            names << option.name;
+        picker_->setEntries(names);
     }
     // The picker shows the model's selection, also after a refused choice.
-    const int selected = picker_->findData(state.selectedID);
+    const auto held =
+        std::find_if(shownOptions_.cbegin(), shownOptions_.cend(),
+                     [&state](const DeviceRoutes::Option& o) { return o.id == state.selectedID; });
+    const int selected = held == shownOptions_.cend() ? -1 : int(held - shownOptions_.cbegin());
     if (picker_->currentIndex() != selected)
         picker_->setCurrentIndex(selected);
 

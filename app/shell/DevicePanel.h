@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class QComboBox;
+class OutsidePicker;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -36,7 +36,7 @@ private:
     QLabel* signedOut_;
     QLabel* noSubscription_;
     QWidget* devices_;
-    QComboBox* picker_;
+    OutsidePicker* picker_;
     QList<DeviceRoutes::Option> shownOptions_;
     QLabel* slotSymbol_;
     QLabel* slotLine_;

@@ -1,12 +1,11 @@
 // The keyboard across rows: Tab in reading order, arrows of an exclusive choice, the menu keys, and the
-// focused row brought into view.
+// focused row brought into view by whatever scrolls it.
 #include "FocusChain.h"
 #include "RowListView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -29,6 +28,16 @@ QList<QWidget*> controlsOf(QWidget& row) {
 
 bool isArrow(int key) {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+// How far a view `view` tall scrolls to show the span `height` tall standing `at` in it: none while it is
+// in view, else so that it is, its top first.
+int shiftToShow(int at, int height, int view) {
+    if (at < 0)
+        return at;
+    if (at + height > view)
+        return std::min(at, at + height - view);
+    return 0;
 }
 
 } // namespace
@@ -60,24 +69,19 @@ void RowListView::chainTabs() {
 
 void RowListView::ensureVisible(int top, int height) {
     if (mode_ == Natural) {
-        // The page's scroll column shows the row, and its scrolling makes the row's widget.
+        // Each scroller around the list (a page's scroll column, another list it leads) brings the span
+        // into its view, the innermost first; their scrolling makes the rows' widgets.
         for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(parent); area && area->widget()) {
-                const QPoint at = viewport()->mapTo(area->widget(), QPoint(0, top + height / 2));
-                area->ensureVisible(at.x(), at.y(), 0, height / 2 + 1);
-                return;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(parent)) {
+                const int at = viewport()->mapTo(area->viewport(), QPoint(0, top)).y();
+                if (const int shift = shiftToShow(at, height, area->viewport()->height()); shift != 0)
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + shift);
             }
         return;
     }
-    const int now = scrollTop(), view = viewport()->height();
-    int value = now;
-    if (top < now)
-        value = top;
-    else if (top + height > now + view)
-        value = std::min(top, top + height - view);
-    if (value != now) {
+    if (const int shift = shiftToShow(top - scrollTop(), height, viewport()->height()); shift != 0) {
         followBottom_ = false;
-        verticalScrollBar()->setValue(value);
+        verticalScrollBar()->setValue(scrollTop() + shift);
     }
 }
 
@@ -122,13 +126,14 @@ bool RowListView::eventFilter(QObject* watched, QEvent* event) {
             schedulePass(); // the page shows more or less of the list
         return QAbstractScrollArea::eventFilter(watched, event);
     }
-    if (widget && event->type() == QEvent::FocusIn && !laying_ && mode_ == Scrolling &&
+    if (widget && event->type() == QEvent::FocusIn && !laying_ &&
         (static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason ||
          static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason)) {
-        // Tab walks on into rows below the viewport: bring the focused one into view, making the next.
+        // Tab walks on into rows out of view: bring the focused one into view, making the next. A natural
+        // list has the scrollers around it do so, whatever they are.
         if (const qsizetype row = rowOf(widget); row >= 0)
             ensureRowVisible(row);
-        else if (viewport()->isAncestorOf(widget))
+        else if (mode_ == Scrolling && viewport()->isAncestorOf(widget))
             ensureVisible(widget->mapTo(viewport(), QPoint()).y() + scrollTop(), widget->height());
     }
     return QAbstractScrollArea::eventFilter(watched, event);

@@ -151,11 +151,17 @@ void RowListView::measureLines() {
 int RowListView::heightForWidth(int width) const {
     if (mode_ != Natural)
         return QAbstractScrollArea::heightForWidth(width);
+    // A page's layouts ask again and again between two changes, and a long list takes long to stack: each
+    // width is stacked once until the rows or their measures change.
+    if (const auto known = heightsForWidths_.constFind(width); known != heightsForWidths_.cend())
+        return *known;
     // Rows that are widgets say how tall they are at that width; the others stand in as they were measured,
     // or with the estimate.
     const int columns = gridMinimum_ > 0 ? RowGrid::columns(width, gridMinimum_, gridSpacing_) : 1;
     QList<Line> lines = columns == columns_ ? lines_ : linesFor(columns);
-    return stack(lines, width, true).height;
+    const int height = stack(lines, width, true).height;
+    heightsForWidths_.insert(width, height);
+    return height;
 }
 
 RowListView::Anchor RowListView::anchor() const {

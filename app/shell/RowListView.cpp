@@ -249,6 +249,7 @@ void RowListView::layoutPass(Anchor anchor) {
     if (laying_)
         return;
     laying_ = true;
+    heightsForWidths_.clear();
     const int width = viewport()->width();
     if (width != laidWidth_) {
         laidWidth_ = width;
@@ -318,6 +319,7 @@ void RowListView::layoutPass(Anchor anchor) {
     }
     if (!sections_.isEmpty())
         viewport()->update();
+    heightsForWidths_.clear(); // also what was asked while the rows were half measured
     laying_ = false;
     announceShown();
 }
@@ -377,6 +379,7 @@ bool RowListView::viewportEvent(QEvent* event) {
     // A row, header or live widget changed its size: measure again once this turn of the loop is over.
     if (event->type() == QEvent::LayoutRequest && !laying_) {
         remeasure_ = true;
+        heightsForWidths_.clear();
         schedulePass();
     }
     // The scroll bar came or went: the rows take the new width.

@@ -273,6 +273,8 @@ private:
     int trailingTop_ = 0;
     int contentHeight_ = 0;
     int reportedHeight_ = -1;
+    // Natural: the heights asked for at each width since the rows or their measures last changed.
+    mutable QHash<int, int> heightsForWidths_;
     bool followBottom_ = false;
     bool laying_ = false;
     ViewRedraw* pass_; // one layout pass per turn of the event loop

@@ -1,6 +1,7 @@
 #include "AccountSubscriptionsPage.h"
 
 #include "FramePieces.h"
+#include "OutsidePicker.h"
 #include "OutsideTextLabel.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
@@ -20,11 +21,6 @@ using namespace PanelPieces;
 using AccountPageRoutes::Page;
 
 namespace {
-
-// The bound of a picker's width, in average characters.
-constexpr int widestPicker = 36;
-// The most entries a picker measures to be as wide as they are.
-constexpr qsizetype measuredEntriesUpTo = 1000;
 
 // A label for a picker of the form.
 QLabel* pickerLabel(const QString& name, QComboBox* box) {
@@ -102,14 +98,9 @@ void AccountSubscriptionsPage::showCard(QWidget& card, const AccountPageRoutes::
     FramePieces::setVisible(*extend, shown.extendShown);
 }
 
-QComboBox* AccountSubscriptionsPage::picker(const QString& name,
-                                            AccountPageRoutes::Picker AccountPageRoutes::Page::*member) {
-    auto* box = new QComboBox;
-    box->setObjectName(name);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // As wide as its entries up to a bound, so a long name from the portal cannot widen the page; the
-    // open list shows it whole.
-    box->setMaximumWidth(box->fontMetrics().averageCharWidth() * widestPicker);
+OutsidePicker* AccountSubscriptionsPage::picker(const QString& name,
+                                                AccountPageRoutes::Picker AccountPageRoutes::Page::*member) {
+    auto* box = new OutsidePicker(name);
     // Only the user's pick writes the store; showing the store's value never writes it back.
     connect(box, &QComboBox::activated, this, [this, box, member](int index) {
         const AccountPageRoutes::Picker& shown = shown_.*member;
@@ -119,20 +110,14 @@ QComboBox* AccountSubscriptionsPage::picker(const QString& name,
     return box;
 }
 
-void AccountSubscriptionsPage::showPicker(QComboBox& box, const AccountPageRoutes::Picker& shown,
+void AccountSubscriptionsPage::showPicker(OutsidePicker& box, const AccountPageRoutes::Picker& shown,
                                           const AccountPageRoutes::Picker& before) {
-    if (shown.choices != before.choices || box.count() != shown.choices.size()) {
+    if (shown.choices != before.choices) {
         QStringList titles;
         titles.reserve(shown.choices.size());
         for (const AccountPageRoutes::Choice& choice : shown.choices)
             titles << choice.title;
-        box.clear();
-        box.addItems(titles); // at once: the box measures its entries again after each addition
-        // Measuring many entries would take long and find one as wide as the bound anyway.
-        const bool many = titles.size() > measuredEntriesUpTo;
-        box.setMinimumContentsLength(many ? widestPicker : 0);
-        box.setSizeAdjustPolicy(many ? QComboBox::AdjustToMinimumContentsLengthWithIcon
-                                     : QComboBox::AdjustToContents);
+        box.setEntries(titles);
     }
     // A value no entry holds shows no entry chosen.
     if (box.currentIndex() != shown.chosen)

@@ -5,7 +5,7 @@
 
 class NativeAccountStore;
 class QCheckBox;
-class QComboBox;
+class OutsidePicker;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -29,8 +29,8 @@ private:
     static void showCard(QWidget& card, const AccountPageRoutes::Card& shown);
     static void showPaymentRow(QWidget& row, const AccountPageRoutes::PaymentRow& shown);
     // A picker whose entries hand on their choice when the user picks one.
-    QComboBox* picker(const QString& name, AccountPageRoutes::Picker AccountPageRoutes::Page::*member);
-    static void showPicker(QComboBox& box, const AccountPageRoutes::Picker& shown,
+    OutsidePicker* picker(const QString& name, AccountPageRoutes::Picker AccountPageRoutes::Page::*member);
+    static void showPicker(OutsidePicker& box, const AccountPageRoutes::Picker& shown,
                            const AccountPageRoutes::Picker& before);
 
     NativeAccountStore& store_;
@@ -39,12 +39,12 @@ private:
     QLabel* formTitle_;
     QFormLayout* form_;
     QLabel* subscriptionLabel_;
-    QComboBox* subscription_;
+    OutsidePicker* subscription_;
     QLabel* daysLabel_;
-    QComboBox* days_;
+    OutsidePicker* days_;
     QCheckBox* router_;
     QLabel* countryLabel_;
-    QComboBox* country_;
+    OutsidePicker* country_;
     QPushButton* quote_;
     QLabel* paymentsTitle_;
     RowListView* payments_;

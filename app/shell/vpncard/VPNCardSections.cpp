@@ -2,6 +2,7 @@
 
 #include "CardPieces.h"
 #include "FramePieces.h"
+#include "OutsidePicker.h"
 #include "PanelPieces.h"
 #include "ServerListView.h"
 #include "Symbols.h"
@@ -86,8 +87,7 @@ VPNCardSections::VPNCardSections(QWidget* parent)
     subscription->setObjectName(u"subscriptionSection"_s);
     auto* rows = FramePieces::laidOut<QVBoxLayout>(*subscription, 11, 14);
 
-    picker_ = new QComboBox;
-    picker_->setObjectName(u"subscriptionPicker"_s);
+    picker_ = new OutsidePicker(u"subscriptionPicker"_s);
     pickerRow_ = titled(u"subscriptionPickerRow"_s, L(u"Подписка"_s), picker_);
     // Only the user's choice calls the model; the re-present that follows shows what the model kept.
     connect(picker_, &QComboBox::activated, this, [this](int index) {
@@ -198,16 +198,12 @@ void VPNCardSections::present(const Sections& s, const ServerListRoutes::ServerL
     if (s.subscriptions) {
         QList<qint64> ids;
         QStringList titles;
+        ids.reserve(s.subscriptions->entries.size());
+        titles.reserve(s.subscriptions->entries.size());
         for (const auto& [id, title] : s.subscriptions->entries)
             ids.append(id), titles.append(title);
-        QStringList shownTitles;
-        for (int i = 0; i < picker_->count(); ++i)
-            shownTitles.append(picker_->itemText(i));
-        if (ids != pickerIDs_ || titles != shownTitles) {
-            picker_->clear();
-            picker_->addItems(titles);
-            pickerIDs_ = ids;
-        }
+        picker_->setEntries(titles);
+        pickerIDs_ = ids;
         pickerActions_ = s.subscriptions->choose;
         const int current = int(pickerIDs_.indexOf(s.subscriptions->current));
         if (picker_->currentIndex() != current)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class OutsidePicker;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -31,7 +32,7 @@ private:
     void presentBoxes(const QList<VPNCardRoutes::Box>& boxes);
 
     QWidget* pickerRow_;
-    QComboBox* picker_;
+    OutsidePicker* picker_;
     QList<qint64> pickerIDs_;
     QList<ShellAction> pickerActions_;
     QList<QPushButton*> actions_;

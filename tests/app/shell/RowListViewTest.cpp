@@ -1,5 +1,6 @@
-// The keyed list view: which widgets a redraw keeps, how few a long list makes, both heights, the keyboard,
-// sections, the live rows around the list, the menu, the bottom and the place kept, and the grid.
+// The keyed list view: which widgets a redraw keeps, how few a long list makes, both heights and how often
+// they are measured, the keyboard wherever the list stands, sections, the live rows around the list, the
+// menu, the bottom and the place kept, and the grid.
 #include "RowListView.h"
 
 #include "EventTurns.h"
@@ -61,8 +62,15 @@ public:
         text->setText(item.text);
         setFixedHeight(item.height);
     }
+    // Each time a layout measures the row.
+    QSize sizeHint() const override {
+        if (measures)
+            ++*measures;
+        return QFrame::sizeHint();
+    }
     QLabel* text;
     QPushButton* button;
+    int* measures = nullptr;
 };
 
 QList<Item> numbered(int count, int from = 0, int height = 30) {
@@ -81,7 +89,9 @@ struct Rig {
             .make =
                 [this] {
                     ++made;
-                    return new TestRow;
+                    auto* row = new TestRow;
+                    row->measures = &measures;
+                    return row;
                 },
             .update =
                 [this](QWidget& row, const Item& item) {
@@ -114,6 +124,7 @@ struct Rig {
     RowListView list;
     int made = 0;
     int updates = 0;
+    int measures = 0;
 };
 
 // The list under a title in a page's scroll column, as a page holds it, shown at 320 × 300; the column.
@@ -673,4 +684,120 @@ TEST_F(RowListViewTest, ALongNaturalListMakesOnlyTheRowsThePageShowsAndScrollsTo
     }
     const std::unique_ptr<QWidget> taken(page.takeWidget());
     rig.list.setParent(nullptr);
+}
+
+TEST_F(RowListViewTest, ANaturalListMakesEveryRowUpToItsBoundAndPastItOnlyThoseThePageShows) {
+    const struct {
+        qsizetype count;
+        bool everyRow;
+    } cases[] = {{RowListView::everyRowUpTo, true}, {RowListView::everyRowUpTo + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QScrollArea page;
+        Rig rig(RowListView::Natural);
+        rig.list.present(numbered(int(c.count)));
+        showInPage(page, rig.list);
+        runEventTurns();
+        qsizetype made = 0;
+        for (qsizetype row = 0; row < c.count; ++row)
+            made += rig.row(row) != nullptr;
+        if (c.everyRow)
+            EXPECT_EQ(made, c.count) << "each row a widget, in the focus chain and a screen reader's reach";
+        else
+            EXPECT_LE(made, 2 * (page.viewport()->height() / 30) + 4) << "only the rows near the page's view";
+        EXPECT_EQ(rig.list.height(), c.count * 30);
+        const std::unique_ptr<QWidget> column(page.takeWidget());
+        rig.list.setParent(nullptr);
+    }
+}
+
+TEST_F(RowListViewTest, ALongNaturalListIsMeasuredOncePerChangeHoweverOftenItsHeightIsAsked) {
+    QScrollArea page;
+    Rig rig(RowListView::Natural);
+    QList<Item> items = numbered(10'000);
+    rig.list.present(items);
+    showInPage(page, rig.list);
+    runEventTurns();
+    const int width = rig.list.width();
+    ASSERT_EQ(rig.list.heightForWidth(width), 10'000 * 30);
+
+    // A page's layouts ask for the height at a few widths, again and again.
+    rig.measures = 0;
+    for (int ask = 0; ask < 50; ++ask)
+        for (const int at : {width, width - 40, width + 40})
+            rig.list.heightForWidth(at);
+    const qsizetype made = rig.list.viewport()->findChildren<QFrame*>(u"testRow"_s).size();
+    EXPECT_LE(rig.measures, 3 * made) << "the made rows measured once for each width, not on every ask";
+
+    // A change is measured afresh.
+    items[0].height = 50;
+    rig.list.present(items);
+    EXPECT_EQ(rig.list.heightForWidth(width), 10'000 * 30 + 20);
+    items[1].height = 70;
+    rig.list.updateRow(1, items[1]);
+    EXPECT_EQ(rig.list.heightForWidth(width - 40), 10'000 * 30 + 60);
+    const std::unique_ptr<QWidget> column(page.takeWidget());
+    rig.list.setParent(nullptr);
+}
+
+// A natural list in a page's scroll column, in the part another list leads with, and as a grid: Tab, and
+// the arrows, walk from its first row to its last, each row made and brought into the window in turn.
+TEST_F(RowListViewTest, EveryRowOfALongNaturalListIsReachedByTabAndArrowsWhereverItStands) {
+    enum Stand { PageColumn, LeadingPart, GridInPage };
+    const struct {
+        const char* what;
+        Stand stand;
+        Qt::Key key;
+    } cases[] = {
+        {"Tab in a page's column", PageColumn, Qt::Key_Tab},
+        {"Down in a page's column", PageColumn, Qt::Key_Down},
+        {"Tab in another list's leading part", LeadingPart, Qt::Key_Tab},
+        {"Down in another list's leading part", LeadingPart, Qt::Key_Down},
+        {"Tab in a grid", GridInPage, Qt::Key_Tab},
+        {"Right in a grid", GridInPage, Qt::Key_Right},
+    };
+    constexpr int count = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QScrollArea page;
+        Rig outer(RowListView::Scrolling);
+        Rig rig(RowListView::Natural);
+        rig.list.present(numbered(count));
+        QAbstractScrollArea* scroller = &page;
+        if (c.stand == LeadingPart) {
+            auto* column = new QWidget;
+            auto* rows = new QVBoxLayout(column);
+            rows->addWidget(new QLabel(u"Заголовок"_s));
+            rows->addWidget(&rig.list);
+            outer.list.setLeading(column);
+            outer.list.present(numbered(5, 1000));
+            outer.show({320, 300});
+            scroller = &outer.list;
+        } else {
+            if (c.stand == GridInPage)
+                rig.list.setGrid(90, 4);
+            showInPage(page, rig.list);
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(scroller->window()));
+        runEventTurns();
+        ASSERT_LT(rig.made, count) << "the list makes only the rows near the view";
+
+        const QRect window = scroller->viewport()->rect();
+        const auto inWindow = [&](const QWidget& row) {
+            return window.contains(QRect(row.mapTo(scroller->viewport(), QPoint()), row.size()));
+        };
+        rig.row(0)->button->setFocus();
+        // Each press reaches the next row, made and brought into the window, up to the last; and back.
+        const Qt::Key back = c.key == Qt::Key_Tab    ? Qt::Key_Backtab
+                             : c.key == Qt::Key_Down ? Qt::Key_Up
+                                                     : Qt::Key_Left;
+        for (qsizetype press = 1; press < 2 * count - 1; ++press) {
+            const qsizetype row = press < count ? press : 2 * count - 2 - press;
+            QTest::keyClick(QApplication::focusWidget(), press < count ? c.key : back);
+            ASSERT_EQ(rig.list.rowOf(QApplication::focusWidget()), row);
+            ASSERT_TRUE(inWindow(*rig.row(row))) << "row " << row << " brought into the window";
+        }
+        const std::unique_ptr<QWidget> column(page.takeWidget());
+        rig.list.setParent(nullptr);
+    }
 }
