@@ -81,12 +81,10 @@ QString OutsideTextLabel::selectedFullText() const {
 
 void OutsideTextLabel::setTextInteractionFlags(Qt::TextInteractionFlags flags) {
     QTextEdit::setTextInteractionFlags(flags);
-    if (flags & Qt::TextSelectableByKeyboard)
-        setFocusPolicy(Qt::StrongFocus);
-    else if (flags & Qt::TextSelectableByMouse)
-        setFocusPolicy(Qt::ClickFocus);
-    else
-        setFocusPolicy(Qt::NoFocus);
+    // As a label: a click gives a selectable text the focus, for the keys that select and copy; Tab
+    // passes it by, so the controls of a page stay a key apart.
+    setFocusPolicy(flags & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard) ? Qt::ClickFocus
+                                                                                      : Qt::NoFocus);
     // A text only shown leaves the clicks to what it stands in, as a label does.
     viewport()->setAttribute(Qt::WA_TransparentForMouseEvents, !(flags & Qt::TextSelectableByMouse));
     viewport()->setCursor(flags & Qt::TextSelectableByMouse ? Qt::IBeamCursor : Qt::ArrowCursor);

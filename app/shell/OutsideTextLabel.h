@@ -27,7 +27,7 @@ public:
     QString selectedFullText() const;
 
     // Selectable by mouse, by keyboard, or not at all, as a label's flags say; only a selectable text
-    // takes the focus or the mouse.
+    // takes the mouse, and the focus by a click.
     void setTextInteractionFlags(Qt::TextInteractionFlags flags);
 
     bool hasHeightForWidth() const override { return true; }
