@@ -97,16 +97,16 @@ QMimeData* OutsideTextLabel::createMimeDataFromSelection() const {
     return data;
 }
 
+// The room around the text: the frame, the padding a style sheet gives and the margins of the view,
+// whatever size the view has now.
 int OutsideTextLabel::sideRoom() const {
-    const QMargins margins = contentsMargins();
     const QMargins around = viewportMargins();
-    return margins.left() + margins.right() + around.left() + around.right() + 2 * frameWidth();
+    return width() - contentsRect().width() + around.left() + around.right();
 }
 
 int OutsideTextLabel::belowRoom() const {
-    const QMargins margins = contentsMargins();
     const QMargins around = viewportMargins();
-    return margins.top() + margins.bottom() + around.top() + around.bottom() + 2 * frameWidth();
+    return height() - contentsRect().height() + around.top() + around.bottom();
 }
 
 void OutsideTextLabel::wrapAt(int width) const {

@@ -43,7 +43,6 @@ public:
     Bubble()
         : OutsideTextLabel(u"aiBubble"_s) {
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setContentsMargins(14, 14, 14, 14);
     }
 };
 
