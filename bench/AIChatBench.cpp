@@ -168,21 +168,21 @@ QList<NativeAIStore::Message> wholeAnswer() {
     return {{QUuid::createUuid(), u"Расскажи подробно"_s, true}, {QUuid::createUuid(), text, false}};
 }
 
-// The answer arrives in a shown view, as an opened chat's does.
+// The answer arrives in a shown view, as an opened chat's does; a new view each time, so nothing of the
+// last one's layout is kept.
 void WholeAnswerOpen(benchmark::State& state) {
     Rig rig;
     const QList<NativeAIStore::Message> messages = wholeAnswer();
-    NativeAIView view(rig.chat, rig.views.services);
-    view.resize(size);
-    view.show();
-    settle(view);
     for (auto _ : state) {
-        rig.chat.messages.set(messages);
-        settle(view);
         state.PauseTiming();
         rig.chat.messages.set({});
-        settle(view);
+        auto view = std::make_unique<NativeAIView>(rig.chat, rig.views.services);
+        view->resize(size);
+        view->show();
+        settle(*view);
         state.ResumeTiming();
+        rig.chat.messages.set(messages);
+        settle(*view);
     }
 }
 BENCHMARK(WholeAnswerOpen)->Unit(benchmark::kMillisecond)->Iterations(10);

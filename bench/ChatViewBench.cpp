@@ -229,9 +229,10 @@ void LongMessageResize(benchmark::State& state) {
 }
 BENCHMARK(LongMessageResize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One message of 65,536 characters of prose in paragraphs, the longest a bubble shows whole.
-QList<ChatRow> wholeMessage() {
-    QString text;
+// One message of 65,536 characters of prose in paragraphs, the longest a bubble shows whole; another
+// text for each `round`, so that no layout of an earlier one is kept.
+QList<ChatRow> wholeMessage(int round = 0) {
+    QString text = u"%1. "_s.arg(round);
     for (int i = 1; text.size() < 65'536; ++i)
         text +=
             u"Предложение %1: договорились встретиться в субботу у входа в парк, если не будет дождя. "_s.arg(
@@ -242,7 +243,17 @@ QList<ChatRow> wholeMessage() {
 }
 
 void WholeMessageOpen(benchmark::State& state) {
-    openEach(state, wholeMessage());
+    Screen screen;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ChatRow> shown = wholeMessage(++round);
+        state.ResumeTiming();
+        screen.open(shown);
+        state.PauseTiming();
+        screen.close();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(WholeMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 

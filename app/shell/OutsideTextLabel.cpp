@@ -188,14 +188,14 @@ void OutsideTextLabel::placeShowWhole() {
                             std::min(size.width(), area.width()), size.height());
 }
 
+// The lines wrap at the new width when they are next drawn or measured: a layout often gives a view a
+// passing width before the one it keeps.
 void OutsideTextLabel::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
-    wrapAt(viewport()->width());
     placeShowWhole();
 }
 
-// A layout may have asked the height at another width after the last resize: the lines shown wrap at
-// the width the text has.
+// The lines shown wrap at the width the text has now, whatever widths a layout asked about since.
 void OutsideTextLabel::paintEvent(QPaintEvent* event) {
     wrapAt(viewport()->width());
     QTextEdit::paintEvent(event);
