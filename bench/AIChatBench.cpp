@@ -1,7 +1,8 @@
 // The AI chat's view over a conversation of 5,000 messages with answers of several paragraphs, against a
 // word-wrapping QListView over the same texts: opening it, appending an answer and showing the bottom,
-// and one keystroke in the composer. Goals: opening and appending at most 2× the bare view, a keystroke
-// under 4 ms.
+// and one keystroke in the composer; and a chat of one answer of 65,536 characters, shown whole, opened
+// and resized. Goals: opening and appending at most 2× the bare view, a keystroke under 4 ms; the long
+// answer opens in under 100 ms and takes a resize in under 50 ms.
 #include "HubViewHarness.h"
 #include "Look.h"
 #include "NativeAIView.h"
@@ -157,5 +158,50 @@ void AIChatKeystroke(benchmark::State& state) {
         state.SkipWithError("the keys never reached the draft");
 }
 BENCHMARK(AIChatKeystroke)->Arg(0)->Arg(messageCount)->Unit(benchmark::kMicrosecond);
+
+// A question and an answer of 65,536 characters of prose, the longest a bubble shows whole.
+QList<NativeAIStore::Message> wholeAnswer() {
+    QString text;
+    for (int i = 1; text.size() < 65'536; ++i)
+        text += answer(i) + u"\n\n"_s;
+    text.truncate(65'536);
+    return {{QUuid::createUuid(), u"Расскажи подробно"_s, true}, {QUuid::createUuid(), text, false}};
+}
+
+// The answer arrives in a shown view, as an opened chat's does; a new view each time, so nothing of the
+// last one's layout is kept.
+void WholeAnswerOpen(benchmark::State& state) {
+    Rig rig;
+    const QList<NativeAIStore::Message> messages = wholeAnswer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.chat.messages.set({});
+        auto view = std::make_unique<NativeAIView>(rig.chat, rig.views.services);
+        view->resize(size);
+        view->show();
+        settle(*view);
+        state.ResumeTiming();
+        rig.chat.messages.set(messages);
+        settle(*view);
+    }
+}
+BENCHMARK(WholeAnswerOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The window one size and another in turn, each drawn.
+void WholeAnswerResize(benchmark::State& state) {
+    Rig rig;
+    rig.chat.messages.set(wholeAnswer());
+    NativeAIView view(rig.chat, rig.views.services);
+    view.resize(size);
+    view.show();
+    settle(view);
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        view.resize(wide ? size + QSize(160, 80) : size);
+        settle(view);
+    }
+}
+BENCHMARK(WholeAnswerResize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The chat screen showing a chat of 5,000 messages (the server may send more than the store asks for),
 // against a word-wrapping bare QListView over the same texts: opening the chat, scrolling it top to
 // bottom a page at a time, and one keystroke in the message composer with the redraw it causes; and a
-// chat of one 1 MiB message, opened and resized.
-// Goals: opening and scrolling at most 2× the bare view; a keystroke under 4 ms; the 1 MiB message
+// chat of one 1 MiB message, and one of a 65,536-character message shown whole, each opened and resized.
+// Goals: opening and scrolling at most 2× the bare view; a keystroke under 4 ms; each long message
 // opens in under 100 ms and takes a resize in under 50 ms.
 #include "ChatBenchStore.h"
 #include "ChatMessengerPane.h"
@@ -228,5 +228,46 @@ void LongMessageResize(benchmark::State& state) {
     }
 }
 BENCHMARK(LongMessageResize)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One message of 65,536 characters of prose in paragraphs, the longest a bubble shows whole; another
+// text for each `round`, so that no layout of an earlier one is kept.
+QList<ChatRow> wholeMessage(int round = 0) {
+    QString text = u"%1. "_s.arg(round);
+    for (int i = 1; text.size() < 65'536; ++i)
+        text +=
+            u"Предложение %1: договорились встретиться в субботу у входа в парк, если не будет дождя. "_s.arg(
+                i) +
+            (i % 6 == 0 ? u"\n\n"_s : QString());
+    text.truncate(65'536);
+    return rows({text});
+}
+
+void WholeMessageOpen(benchmark::State& state) {
+    Screen screen;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ChatRow> shown = wholeMessage(++round);
+        state.ResumeTiming();
+        screen.open(shown);
+        state.PauseTiming();
+        screen.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WholeMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void WholeMessageResize(benchmark::State& state) {
+    Screen screen;
+    screen.open(wholeMessage());
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        screen.view->resize(wide ? size + QSize(160, 80) : size);
+        Screen::settle();
+        screen.view->repaint();
+    }
+}
+BENCHMARK(WholeMessageResize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

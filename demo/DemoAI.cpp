@@ -46,6 +46,26 @@ QJsonArray tripConversation() {
     return rows;
 }
 
+// An answer of 20,000 characters, longer than a page: numbered paragraphs, each its own, and the last
+// sentence at the very end, to find after scrolling or in a paste.
+QString longAnswer() {
+    constexpr qsizetype length = 20'000;
+    const QString ending = u"Последний шаг: соберите проект заново и убедитесь, что ошибка ушла."_s;
+    QString text;
+    for (int step = 1;; ++step) {
+        const QString paragraph =
+            u"Шаг %1. Проверьте, что у каждой виртуальной функции класса есть определение, что файл с ним "
+            "входит в цель сборки и что для класса с Q_OBJECT запущен moc. Если ошибка осталась, очистите "
+            "каталог сборки: старые объектные файлы порой хранят прежнее описание класса.\n\n"_s.arg(step);
+        if (text.size() + paragraph.size() + ending.size() > length)
+            break;
+        text += paragraph;
+    }
+    // Spaces at the end of the last paragraph, where they show as nothing, make up the rest.
+    text.insert(text.size() - 2, QString(length - text.size() - ending.size(), u' '));
+    return text + ending;
+}
+
 // A generated picture, painted at start: a sky of two colours, a sun and a line of hills.
 QByteArray scene(QColor top, QColor bottom, QColor hills, QPointF sun) {
     QImage image(768, 512, QImage::Format_RGB32);
@@ -145,5 +165,7 @@ void DemoAI::serve(FakeAI& ai) {
                        FakeAI::messageRow(u"У класса есть виртуальная функция без определения. Чаще всего "
                                           "забыт файл с реализацией в сборке или не запущен moc."_s,
                                           u"assistant"_s),
+                       FakeAI::messageRow(u"Распиши подробно, по шагам."_s, u"user"_s),
+                       FakeAI::messageRow(longAnswer(), u"assistant"_s),
                    })}}));
 }

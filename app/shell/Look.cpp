@@ -154,12 +154,13 @@ QPushButton[chatPlain="true"] { border: none; background: transparent; text-alig
 QPushButton[chatPlain="true"]:disabled { color: %4; }
 QPushButton[chatPlain="true"][destructive="true"] { color: %6; }
 QLabel[chatQuote="true"] { background: %7; border-radius: 10px; padding: 12px; }
+OutsideTextLabel[chatQuote="true"] { background: %7; border-radius: 10px; padding: 12px 12px 12px 15px; }
 QPushButton[chatRow="true"] { border: none; border-radius: 10px; background: transparent; text-align: left; }
 QPushButton[chatRow="true"][selected="true"] { background: %8; }
 QPushButton[chatNotification="true"] { padding: 12px; }
 QFrame#messageBubble { background: %9; border-radius: 14px; }
 QFrame#messageBubble[own="true"] { background: %3; }
-QFrame#messageBubble[own="true"] QLabel { color: white; }
+QFrame#messageBubble[own="true"] QLabel, QFrame#messageBubble[own="true"] OutsideTextLabel { color: white; }
 QScrollArea#chatTimelineList, RowListView#chatTimelineList, RowListView#chatList, RowListView#messageList {
     background: transparent; border: none; }
 )"_s.arg(css(chatSurface), css(ink), css(accent), css(disabledText), css(faded(accent, 0.45)), css(red),
@@ -174,8 +175,8 @@ QPushButton[aiChatRow="true"] { border: 1px solid transparent; border-radius: 10
                                 text-align: left; padding: 0; }
 QPushButton[aiChatRow="true"][chosen="true"] { background: %1; }
 QPushButton[aiChatRow="true"]:focus { border-color: %2; }
-QLabel[aiBubble="mine"] { color: white; background: %2; border-radius: 16px; }
-QLabel[aiBubble="answer"] { color: %3; background: %4; border-radius: 16px; }
+OutsideTextLabel[aiBubble="mine"] { color: white; background: %2; border-radius: 16px; padding: 14px; }
+OutsideTextLabel[aiBubble="answer"] { color: %3; background: %4; border-radius: 16px; padding: 14px; }
 )"_s.arg(css(faded(accent, 0.12)), css(accent), css(ink), css(faded(ink, 0.05)));
 }
 
@@ -202,6 +203,7 @@ QLabel[secondary="true"] { color: %6; }
 QLabel#uploadCapsule { background: rgba(0, 0, 0, 199); color: white; font-weight: 500;
                        min-height: 18px; border-radius: 15px; padding: 6px 16px; }
 QScrollArea, QScrollArea > QWidget > QWidget#column { background: %7; border: none; }
+OutsideTextLabel { background: transparent; }
 QToolButton#mailGroupToggle { border: none; font-weight: 600; }
 QPushButton:!flat { padding: 4px 12px; }
 QPushButton[paired="true"]:!flat { padding: 4px 8px; }

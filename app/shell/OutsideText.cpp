@@ -7,8 +7,6 @@ namespace OutsideText {
 
 namespace {
 
-constexpr QChar breakChance = u'\u200B';
-
 // How much of `text` a label keeps: all of it within the bound, else the most that ends between two
 // user-perceived characters. Only the text around the bound is read, however long the text.
 qsizetype keptSize(const QString& text) {
@@ -25,38 +23,49 @@ qsizetype keptSize(const QString& text) {
     return head.at(shownCharacters - 1).isHighSurrogate() ? shownCharacters - 1 : shownCharacters;
 }
 
-// Appends kept[from, to) to `shown`, a "\r\n" as the one line break a label makes of it.
-void append(Shown& shown, const QString& kept, qsizetype from, qsizetype to) {
-    for (qsizetype i = from; i < to; ++i) {
-        shown.origin.append(i);
-        if (kept.at(i) == u'\r' && i + 1 < to && kept.at(i + 1) == u'\n')
-            ++i;
-        shown.text.append(kept.at(i));
+// Appends text[0, end) to `shown`: "\r\n" as one line break, and in a paragraph longer than `part`
+// (if not 0) a line break that stands for nothing after the last space of each part.
+void appendLines(Shown& shown, const QString& text, qsizetype end, qsizetype part) {
+    qsizetype shift = 0;
+    const auto step = [&shown, &shift](qsizetype by) {
+        shift += by;
+        shown.steps.append({shown.text.size(), shift});
+    };
+    const QStringView whole(text);
+    qsizetype at = 0;
+    while (at < end) {
+        qsizetype lineEnd = text.indexOf(u'\n', at);
+        if (lineEnd < 0 || lineEnd >= end)
+            lineEnd = end;
+        const bool joined = lineEnd < end && lineEnd > at && text.at(lineEnd - 1) == u'\r';
+        const qsizetype contentEnd = joined ? lineEnd - 1 : lineEnd;
+        while (part > 0 && contentEnd - at > part) {
+            qsizetype cut = text.lastIndexOf(u' ', at + part - 1) + 1;
+            if (cut <= at)
+                cut = text.at(at + part - 1).isHighSurrogate() ? at + part - 1 : at + part;
+            shown.text.append(whole.mid(at, cut - at));
+            shown.text.append(u'\n');
+            step(-1);
+            at = cut;
+        }
+        shown.text.append(whole.mid(at, contentEnd - at));
+        if (lineEnd < end) {
+            shown.text.append(u'\n');
+            if (joined)
+                step(+1);
+        }
+        at = lineEnd + 1;
     }
 }
 
-// Appends the run kept[from, to), which has no break chance inside, with one between each two of its
-// characters when it is long.
-void appendRun(Shown& shown, const QString& kept, QTextBoundaryFinder& characters, qsizetype from,
-               qsizetype to) {
-    QList<qsizetype> ends;
-    characters.setPosition(from);
-    for (qsizetype end = characters.toNextBoundary(); end > 0 && end <= to; end = characters.toNextBoundary())
-        ends.append(end);
-    if (ends.size() <= longestRun) {
-        append(shown, kept, from, to);
-        return;
-    }
-    qsizetype start = from;
-    for (const qsizetype end : std::as_const(ends)) {
-        if (start > from) {
-            shown.origin.append(start);
-            shown.text.append(breakChance);
-        }
-        append(shown, kept, start, end);
-        start = end;
-    }
-    append(shown, kept, start, to);
+// The place in the whole `text` that shown place `place` stands for.
+qsizetype originOf(const Shown& shown, const QString& text, qsizetype place) {
+    if (place >= shown.text.size())
+        return text.size();
+    const auto after = std::upper_bound(shown.steps.cbegin(), shown.steps.cend(), place,
+                                        [](qsizetype at, const auto& step) { return at < step.first; });
+    const qsizetype shift = after == shown.steps.cbegin() ? 0 : std::prev(after)->second;
+    return std::clamp<qsizetype>(place + shift, 0, text.size());
 }
 
 } // namespace
@@ -66,36 +75,31 @@ QString bounded(const QString& text) {
     return kept == text.size() ? text : text.left(kept) + ellipsis;
 }
 
-Shown wrappable(const QString& text) {
-    const QString kept = text.left(keptSize(text));
+Shown readable(const QString& text) {
+    const bool whole = text.size() <= wholeCharacters;
+    if (whole && !text.contains(u'\r'))
+        return {text, {}};
+    const qsizetype kept = whole ? text.size() : keptSize(text);
     Shown shown;
-    shown.text.reserve(kept.size() + 1);
-    shown.origin.reserve(kept.size() + 2);
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, kept);
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, kept);
-    qsizetype start = 0;
-    while (start < kept.size()) {
-        qsizetype end = lines.toNextBoundary();
-        if (end <= start || end > kept.size())
-            end = kept.size();
-        appendRun(shown, kept, characters, start, end);
-        start = end;
-    }
-    if (kept.size() < text.size()) {
-        shown.origin.append(kept.size());
+    shown.text.reserve(kept + 1);
+    appendLines(shown, text, kept, 0);
+    if (!whole)
         shown.text.append(ellipsis);
-    }
-    shown.origin.append(text.size());
+    return shown;
+}
+
+Shown inParts(const QString& text) {
+    Shown shown;
+    shown.text.reserve(text.size() + text.size() / shownCharacters + 1);
+    appendLines(shown, text, text.size(), shownCharacters);
     return shown;
 }
 
 QString original(const Shown& shown, const QString& text, qsizetype from, qsizetype to) {
-    if (shown.origin.isEmpty())
-        return {};
-    const qsizetype last = shown.origin.size() - 1;
-    from = std::clamp<qsizetype>(from, 0, last);
-    to = std::clamp<qsizetype>(to, from, last);
-    return text.mid(shown.origin.at(from), shown.origin.at(to) - shown.origin.at(from));
+    from = std::clamp<qsizetype>(from, 0, shown.text.size());
+    to = std::clamp<qsizetype>(to, from, shown.text.size());
+    const qsizetype start = originOf(shown, text, from);
+    return text.mid(start, std::max<qsizetype>(0, originOf(shown, text, to) - start));
 }
 
 } // namespace OutsideText

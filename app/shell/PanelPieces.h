@@ -41,7 +41,8 @@ QLabel* note(const QString& name, const QString& text, TextSize size = TextSize:
 // A plain-text label for the model's or the portal's words, empty at first.
 QLabel* modelText(const QString& name, TextSize size = TextSize::Body, bool selectable = false);
 
-// A label for a text of the portal or a peer that may run to any length (OutsideTextLabel), empty at first.
+// A text of the portal or a peer there to be read, which may run to any length (OutsideTextLabel), empty
+// at first: whole up to OutsideText::wholeCharacters, and copied as it stands.
 OutsideTextLabel* outsideText(const QString& name, TextSize size = TextSize::Body, bool selectable = false);
 
 // The symbol `symbol` in the tint colour on a label of its own, as high as a line of the text style `size`.

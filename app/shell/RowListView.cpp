@@ -218,6 +218,10 @@ void RowListView::attach(qsizetype row) {
     widgetRows_.insert(widget, row);
     source_->update(*widget, row);
     widget->setAccessibleName(source_->name(row));
+    // A row shown before it has a size would be laid out at its preferred width first: it is measured
+    // and laid out only at the width it gets, which costs a long text a layout of its own.
+    if (!widget->testAttribute(Qt::WA_Resized))
+        widget->resize(rowWidth(), widget->height());
     widget->show();
 }
 

@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "NativeAccountStore.h"
 #include "NativeChatView.h"
+#include "OutsideTextLabel.h"
 #include "RowListView.h"
 #include "ScratchProfile.h"
 #include "ScreenshotCheck.h"
@@ -218,8 +219,8 @@ QStringList shownMessages(const NativeChatView& view) {
     const RowListView& list = view.messenger().messageList();
     for (qsizetype row = 0; row < list.count(); ++row)
         if (const QWidget* widget = list.rowWidget(row))
-            if (const auto* text = widget->findChild<QLabel*>(QStringLiteral("messageText")))
-                texts << text->text();
+            if (const auto* text = widget->findChild<OutsideTextLabel*>(QStringLiteral("messageText")))
+                texts << text->fullText();
     return texts;
 }
 

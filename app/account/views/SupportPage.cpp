@@ -3,6 +3,7 @@
 #include "BindText.h"
 #include "FittedTextEdit.h"
 #include "FramePieces.h"
+#include "OutsideTextLabel.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 
@@ -168,17 +169,20 @@ void SupportPage::showTicket(QWidget& row, const SupportRoutes::Ticket& ticket) 
 
 QWidget* SupportPage::messageCard() {
     QFrame* card = PanelPieces::card(u"supportMessageCard"_s, 8, CardShape::Message);
+    // The list gives the card the height its texts take at its width: all of it goes to them, however
+    // long the message.
+    card->layout()->setAlignment({});
     QLabel* sender = note(u"supportSender"_s, {}, TextSize::Caption);
-    QLabel* body = modelText(u"supportBody"_s, TextSize::Body, true);
     QLabel* files = note(u"supportFiles"_s, {}, TextSize::Caption);
-    for (QLabel* label : {sender, body, files})
-        card->layout()->addWidget(label);
+    card->layout()->addWidget(sender);
+    card->layout()->addWidget(PanelPieces::outsideText(u"supportBody"_s, TextSize::Body, true));
+    card->layout()->addWidget(files);
     return card;
 }
 
 void SupportPage::showMessage(QWidget& card, const SupportRoutes::Message& message) {
     FramePieces::setText(*card.findChild<QLabel*>(u"supportSender"_s), message.sender);
-    FramePieces::setText(*card.findChild<QLabel*>(u"supportBody"_s), message.body);
+    card.findChild<OutsideTextLabel*>(u"supportBody"_s)->setFullText(message.body);
     auto* files = card.findChild<QLabel*>(u"supportFiles"_s);
     FramePieces::setText(*files, message.attachments);
     FramePieces::setVisible(*files, !message.attachments.isEmpty());

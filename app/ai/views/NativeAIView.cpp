@@ -37,33 +37,13 @@ QFrame* verticalDivider() {
 }
 
 // A message's bubble: as wide as its longest line, and no wider than the row leaves it, where its text
-// wraps. A wrapped label alone asks for a width of its own guess, which leaves short questions wrapped
-// beside empty space.
+// wraps; selectable by mouse and by keyboard, so a long answer can be taken whole.
 class Bubble final : public OutsideTextLabel {
 public:
     Bubble()
         : OutsideTextLabel(u"aiBubble"_s) {
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setContentsMargins(14, 14, 14, 14);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-
-    void showText(const QString& text) {
-        if (text == fullText())
-            return;
-        setFullText(text);
-        const QMargins margins = contentsMargins();
-        const int natural =
-            fontMetrics()
-                .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::TextExpandTabs, this->text())
-                .width();
-        natural_ = natural + margins.left() + margins.right() + 1;
-        updateGeometry();
-    }
-
-    QSize sizeHint() const override { return {natural_, heightForWidth(natural_)}; }
-
-private:
-    int natural_ = 0;
 };
 
 } // namespace
@@ -236,8 +216,8 @@ QWidget* NativeAIView::messageRow() {
 
 void NativeAIView::showMessage(QWidget& widget, const AIChatRoutes::MessageRow& row) {
     widget.setObjectName(u"aiMessage%1"_s.arg(row.index));
-    auto* bubble = static_cast<Bubble*>(widget.findChild<QLabel*>(u"aiBubble"_s));
-    bubble->showText(row.text);
+    auto* bubble = widget.findChild<OutsideTextLabel*>(u"aiBubble"_s);
+    bubble->setFullText(row.text);
     Look::setProperty(*bubble, "aiBubble", row.mine ? u"mine"_s : u"answer"_s);
     // Room of at least 60 before the user's own bubble, after an answer.
     auto* line = static_cast<QHBoxLayout*>(widget.layout());

@@ -33,31 +33,6 @@ QFrame* line(Qt::Orientation orientation, const QString& name) {
     return divider;
 }
 
-// A message's text: as wide as its longest line, wrapping only when the row has less room, so a short
-// message makes a small bubble and a long one a wide bubble rather than a tall narrow one.
-class BubbleText final : public OutsideTextLabel {
-public:
-    BubbleText()
-        : OutsideTextLabel(QStringLiteral("messageText")) {
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        PanelPieces::setSize(*this, PanelPieces::TextSize::Body);
-    }
-    QSize sizeHint() const override {
-        if (measured_ != text()) {
-            measured_ = text();
-            widest_ = 0;
-            for (const QString& line : measured_.split(u'\n'))
-                widest_ = std::max(widest_, fontMetrics().horizontalAdvance(line));
-        }
-        const QMargins margins = contentsMargins();
-        return {widest_ + margins.left() + margins.right() + 2 * margin() + 1, QLabel::sizeHint().height()};
-    }
-
-private:
-    mutable QString measured_;
-    mutable int widest_ = 0;
-};
-
 QPushButton* symbolButton(const QString& name, const QString& symbol, const QColor& colour,
                           const QString& accessible) {
     auto* button = new QPushButton;
@@ -186,7 +161,9 @@ QWidget* ChatMessengerPane::messageRow() {
     auto* bubble = new QFrame;
     bubble->setObjectName(u"messageBubble"_s);
     auto* entry = FramePieces::laidOut<QVBoxLayout>(*bubble, 0, 14);
-    entry->addWidget(new BubbleText);
+    // As wide as its longest line, wrapping only when the row has less room, so a short message makes a
+    // small bubble and a long one a wide bubble rather than a tall narrow one.
+    entry->addWidget(outsideText(u"messageText"_s, TextSize::Body, true));
     QPushButton* file = button(u"messageFile"_s, {});
     connect(file, &QPushButton::clicked, this, [this, file] {
         const qsizetype index = messages_->rowOf(file);

@@ -9,6 +9,7 @@
 #include "FramePieces.h"
 #include "Look.h"
 #include "NamedChild.h"
+#include "OutsideTextLabel.h"
 #include "PlainTexts.h"
 #include "RowListView.h"
 #include "ScreenshotCheck.h"
@@ -229,8 +230,9 @@ TEST_F(AccountPageTest, PicturesAndPlainText) {
     accountStore->days.set(365);
     ShownPage shown(*accountStore, model);
     EXPECT_EQ(labelsNotPlain(shown.page), QStringList());
-    auto* tariff = shown.page.findChild<QWidget*>(u"payment9902"_s)->findChild<QLabel*>(u"paymentTariff"_s);
-    EXPECT_EQ(tariff->text(), u"<b>R&D</b> — годовой тариф для отдела исследований с роутером"_s);
+    auto* tariff =
+        shown.page.findChild<QWidget*>(u"payment9902"_s)->findChild<OutsideTextLabel*>(u"paymentTariff"_s);
+    EXPECT_EQ(tariff->toPlainText(), u"<b>R&D</b> — годовой тариф для отдела исследований с роутером"_s);
 
     // The page as the cabinet's scroll column holds it, at the widths of the usual windows.
     QScrollArea* column = FramePieces::column(u"accountColumn"_s, &shown.page, 900);

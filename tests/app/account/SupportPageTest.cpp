@@ -10,6 +10,7 @@
 #include "FramePieces.h"
 #include "Look.h"
 #include "NamedChild.h"
+#include "OutsideTextLabel.h"
 #include "PlainTexts.h"
 #include "RowListView.h"
 #include "ScreenshotCheck.h"
@@ -140,7 +141,7 @@ TEST_F(SupportPageView, OlderMessagesLeadTheThreadWhileThePortalHasMore) {
     idle();
     QStringList bodies;
     for (qsizetype row = 0; row < messages()->count(); ++row)
-        bodies << messages()->rowWidget(row)->findChild<QLabel*>(u"supportBody"_s)->text();
+        bodies << messages()->rowWidget(row)->findChild<OutsideTextLabel*>(u"supportBody"_s)->toPlainText();
     EXPECT_EQ(bodies, (QStringList{u"Третье"_s, u"Четвёртое"_s, u"Пятое"_s, u"Шестое"_s}));
     EXPECT_FALSE(shown(u"olderMessagesRow"_s)) << "the cursor ended";
 }
@@ -269,7 +270,7 @@ TEST_F(SupportPageView, TextsFromThePortalAndTheUserShowAsTyped) {
     ticket->click();
     idle();
     EXPECT_EQ(find<QLabel>(u"supportHeader"_s)->text(), u"№7 · R&D"_s);
-    EXPECT_EQ(messages()->rowWidget(0)->findChild<QLabel*>(u"supportBody"_s)->text(),
+    EXPECT_EQ(messages()->rowWidget(0)->findChild<OutsideTextLabel*>(u"supportBody"_s)->toPlainText(),
               u"<b>x</b> <a href=\"https://e.com\">e</a>"_s);
     EXPECT_EQ(labelsNotPlain(*page), QStringList());
 }

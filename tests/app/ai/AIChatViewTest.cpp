@@ -6,6 +6,7 @@
 #include "DesktopDialogs.h"
 #include "FittedTextEdit.h"
 #include "NativeAIView.h"
+#include "OutsideTextLabel.h"
 #include "PlainTexts.h"
 #include "RowListView.h"
 #include "ScreenshotCheck.h"
@@ -89,7 +90,7 @@ protected:
         QStringList texts;
         for (qsizetype i = 0; i < messages().count(); ++i)
             if (QWidget* row = messages().rowWidget(i))
-                texts << row->findChild<QLabel*>(u"aiBubble"_s)->text();
+                texts << row->findChild<OutsideTextLabel*>(u"aiBubble"_s)->fullText();
         return texts;
     }
 

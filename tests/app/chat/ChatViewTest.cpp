@@ -11,6 +11,7 @@
 #include "FittedTextEdit.h"
 #include "ForgedImages.h"
 #include "NativeChatImage.h"
+#include "OutsideTextLabel.h"
 #include "PlainTexts.h"
 #include "RowListView.h"
 #include "ScreenshotCheck.h"
@@ -537,12 +538,14 @@ TEST_F(ChatView, APollWithUnchangedRowsKeepsTheirWidgetsPlaceAndSelection) {
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
     settle();
     const int place = list.verticalScrollBar()->value();
-    QLabel* text = nullptr;
+    OutsideTextLabel* text = nullptr;
     for (qsizetype i = 0; i < list.count() && !text; ++i)
         if (QWidget* row = list.rowWidget(i); row && row->isVisible())
-            text = row->findChild<QLabel*>(u"messageText"_s);
+            text = row->findChild<OutsideTextLabel*>(u"messageText"_s);
     ASSERT_TRUE(text);
-    text->setSelection(0, 5);
+    QTextCursor selection(text->document());
+    selection.setPosition(5, QTextCursor::KeepAnchor);
+    text->setTextCursor(selection);
     int repaints = 0;
     struct Count : QObject {
         int& count;
@@ -561,7 +564,7 @@ TEST_F(ChatView, APollWithUnchangedRowsKeepsTheirWidgetsPlaceAndSelection) {
     QTest::qWait(50);
     settle();
     EXPECT_EQ(list.verticalScrollBar()->value(), place);
-    EXPECT_EQ(text->selectedText().size(), 5);
+    EXPECT_EQ(text->selectedFullText().size(), 5);
     EXPECT_EQ(repaints, 0);
     text->removeEventFilter(&counter);
 }
@@ -574,8 +577,8 @@ TEST_F(ChatView, UntrustedTextShowsLiterallyAndOpensNothing) {
     chatStore->tab.set(u"feed"_s);
     makeView(false).show();
     settle();
-    QLabel* body = child<QWidget>(u"post10"_s)->findChild<QLabel*>(u"postBody"_s);
-    EXPECT_EQ(body->text(), markup);
+    auto* body = child<QWidget>(u"post10"_s)->findChild<OutsideTextLabel*>(u"postBody"_s);
+    EXPECT_EQ(body->toPlainText(), markup);
     QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(5, body->height() / 2));
     EXPECT_EQ(labelsNotPlain(*view), QStringList());
 
@@ -632,7 +635,7 @@ TEST_F(ChatView, SentFromTheComposerAndAnsweredAfterTheNextTick) {
     settle();
     QWidget* answer = view->messenger().messageList().rowWidget(1);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->findChild<QLabel*>(u"messageText"_s)->text(), u"hi back"_s);
+    EXPECT_EQ(answer->findChild<OutsideTextLabel*>(u"messageText"_s)->toPlainText(), u"hi back"_s);
 }
 
 // The profile's message button opens the direct chat; Return in the search field searches nothing.

@@ -1,18 +1,28 @@
-// Outside text as labels lay it out: what is kept of a long text and where it is cut, the break chances
-// in a run too long for a line, and what copying a selection of the label gives.
+// Outside text as the window shows it: what is kept of a long text and where it is cut, what a reading
+// view shows whole, and that whatever is copied from a view, by key, menu, primary selection or drag,
+// and whatever a screen reader reads, is the text's own characters.
 #include "OutsideText.h"
 
+#include "LineLimitedLabel.h"
 #include "OutsideTextLabel.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTextBlock>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using OutsideText::shownCharacters;
+using OutsideText::wholeCharacters;
 
 namespace {
 
@@ -41,16 +51,13 @@ TEST(OutsideText, ALongTextIsCutBetweenTwoCharactersWithinTheBound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString bounded = OutsideText::bounded(c.text);
-        EXPECT_EQ(bounded, c.cut ? c.kept + OutsideText::ellipsis : c.text);
-        const OutsideText::Shown shown = OutsideText::wrappable(c.text);
-        EXPECT_EQ(shown.text.endsWith(OutsideText::ellipsis), c.cut);
-        EXPECT_EQ(OutsideText::original(shown, c.text, 0, shown.text.size()), c.text) << "the whole, copied";
+        EXPECT_EQ(OutsideText::bounded(c.text), c.cut ? c.kept + OutsideText::ellipsis : c.text);
     }
 }
 
-TEST(OutsideText, ARunTooLongForALineGetsBreakChancesAndCopiesAsItStands) {
-    const QString zw = u"\u200B"_s;
+// A reading view shows a text whole up to its bound, nothing put in; past it, the bounded part and "…",
+// and every way of copying all of it gives the text.
+TEST(OutsideText, AReadingViewShowsTheTextWholeUpToItsBound) {
     const QString link = u"https://example.org/"_s + u"a1b2c3d4e5"_s.repeated(30) + u"/"_s;
     struct Case {
         const char* what;
@@ -59,71 +66,225 @@ TEST(OutsideText, ARunTooLongForALineGetsBreakChancesAndCopiesAsItStands) {
     };
     const Case cases[] = {
         {"words", u"Встретимся в субботу у входа"_s, u"Встретимся в субботу у входа"_s},
-        {"a run at the limit", as(OutsideText::longestRun), as(OutsideText::longestRun)},
-        {"a run over it", u"x "_s + as(OutsideText::longestRun + 1),
-         u"x "_s + QStringList(QList<QString>(OutsideText::longestRun + 1, u"a"_s)).join(zw)},
-        {"a letter and its mark stay together", u"e\u0301"_s.repeated(OutsideText::longestRun + 1),
-         QStringList(QList<QString>(OutsideText::longestRun + 1, u"e\u0301"_s)).join(zw)},
+        {"a link", link, link},
+        {"a long run of letters and marks", u"e\u0301"_s.repeated(200), u"e\u0301"_s.repeated(200)},
+        {"past the label bound", as(shownCharacters + 1), as(shownCharacters + 1)},
+        {"at the whole bound", as(wholeCharacters), as(wholeCharacters)},
+        {"one over it", as(wholeCharacters + 1), as(shownCharacters) + OutsideText::ellipsis},
+        {"five megabytes", as(5 * 1024 * 1024), as(shownCharacters) + OutsideText::ellipsis},
         {"a Windows line break shows as one", u"Да\r\nНет"_s, u"Да\nНет"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const OutsideText::Shown shown = OutsideText::wrappable(c.text);
+        const OutsideText::Shown shown = OutsideText::readable(c.text);
         EXPECT_EQ(shown.text, c.shown);
-        ASSERT_EQ(shown.origin.size(), shown.text.size() + 1);
-        EXPECT_EQ(OutsideText::original(shown, c.text, 0, shown.text.size()), c.text);
+        EXPECT_FALSE(shown.text.contains(QChar(0x200B)));
+        EXPECT_EQ(OutsideText::original(shown, c.text, 0, shown.text.size()), c.text) << "the whole, copied";
+        EXPECT_EQ(OutsideText::original(shown, c.text, 1, 2), c.text.mid(1, 1)) << "a part";
     }
-
-    // Any part of the shown link copies as the part of the link it shows.
-    const OutsideText::Shown shown = OutsideText::wrappable(link);
-    EXPECT_GT(shown.text.size(), link.size());
-    for (qsizetype from = 0; from < shown.text.size(); from += 7)
-        for (qsizetype to = from; to <= shown.text.size(); to += 13) {
-            QString part = shown.text.mid(from, to - from);
-            part.remove(QChar(0x200B));
-            EXPECT_EQ(OutsideText::original(shown, link, from, to), part) << from << ".." << to;
-        }
 }
 
-// What copying a selected part of a label gives.
-TEST(OutsideTextLabel, CopyingASelectionGivesTheTextItStandsFor) {
-    const QString text = u"Начало "_s + as(5 * 1024 * 1024);
-    OutsideTextLabel label(u"postBody"_s);
-    label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label.resize(400, 300);
-    label.show();
-    label.setFullText(text);
-    ASSERT_LT(label.text().size(), 3 * shownCharacters);
+// The reader of a text of any length lays out only the paragraphs it shows: a paragraph too long for
+// that shows as lines of a bounded length, and still copies as the text has it.
+TEST(OutsideText, AReaderShowsAHugeParagraphInPartsAndCopiesItAsItStands) {
+    const QString words = u"Тариф без конца "_s.repeated(1000);
+    const QString run = as(2 * shownCharacters + 5);
+    const QString text = words + u"\r\n"_s + run + u"\nконец"_s;
+    const OutsideText::Shown shown = OutsideText::inParts(text);
+    for (const QString& line : shown.text.split(u'\n'))
+        EXPECT_LE(line.size(), shownCharacters);
+    EXPECT_GT(shown.text.count(u'\n'), 5);
+    EXPECT_TRUE(shown.text.startsWith(u"Тариф без конца "_s));
+    EXPECT_EQ(OutsideText::original(shown, text, 0, shown.text.size()), text);
+    // Any stretch across the breaks copies as the text has it.
+    const QString copied = OutsideText::original(shown, text, 10, shown.text.size() - 3);
+    EXPECT_EQ(copied, text.mid(10, text.size() - 13));
+    const qsizetype firstBreak = shown.text.indexOf(u'\n');
+    EXPECT_EQ(OutsideText::original(shown, text, firstBreak - 3, firstBreak + 3), text.mid(firstBreak - 3, 5))
+        << "the break stands for nothing";
+}
+
+// Opens the view's menu and triggers its action `index`.
+void fromMenu(QWidget& widget, int index) {
+    // A text view takes the mouse's menu request on its viewport.
+    const auto* area = qobject_cast<QAbstractScrollArea*>(&widget);
+    QWidget& target = area ? *area->viewport() : widget;
+    QContextMenuEvent asked(QContextMenuEvent::Mouse, QPoint(5, 5), target.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&target, &asked);
+    auto* menu = widget.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(index)->trigger();
+    delete menu;
+}
+
+void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
+// Where the text view draws place `position` of its text.
+QPoint placeOf(const OutsideTextLabel& view, int position) {
+    QTextCursor cursor(view.document());
+    cursor.setPosition(position);
+    return view.cursorRect(cursor).center();
+}
+
+// What a drag of the view's selection would carry, as the text control asks for it.
+struct DragOf : OutsideTextLabel {
+    using OutsideTextLabel::createMimeDataFromSelection;
+};
+QString dragged(const OutsideTextLabel& view) {
+    const std::unique_ptr<QMimeData> data((view.*&DragOf::createMimeDataFromSelection)());
+    return data->text();
+}
+
+QString accessibleText(QWidget& widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    if (QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr)
+        return text->text(0, text->characterCount());
+    return accessible ? accessible->text(QAccessible::Value) : QString();
+}
+
+// Each way a selection leaves a view: Ctrl+C, the menu, the primary selection (where the platform has
+// one), and a drag. Each gives exactly the text, and a screen reader reads the text as it stands.
+TEST(OutsideTextLabel, WhatLeavesAViewIsTheTextItself) {
+    const QString token = u"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b"_s;
+    ASSERT_EQ(token.size(), 42);
+    const QString link = u"https://example.org/"_s + u"a1b2c3d4e5"_s.repeated(30) + u"/"_s;
+    const QString message = u"Ключ: "_s + token + u" — вставьте его в настройки."_s;
+    struct Case {
+        const char* what;
+        QString text;
+        // Selects in the view what the user would, and says what that is of the text.
+        std::function<QString(OutsideTextLabel&)> select;
+    };
+    const Case cases[] = {
+        {"a token, by a double-click", message,
+         [&](OutsideTextLabel& view) {
+             const QPoint at = placeOf(view, int(message.indexOf(token)) + 20);
+             mouse(*view.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+             mouse(*view.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+             mouse(*view.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+             mouse(*view.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+             return token;
+         }},
+        {"a whole message, by a drag of the mouse", message,
+         [&](OutsideTextLabel& view) {
+             const QPoint from = placeOf(view, 0) - QPoint(2, 0), to = placeOf(view, int(message.size()));
+             mouse(*view.viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+             mouse(*view.viewport(), QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+             mouse(*view.viewport(), QEvent::MouseMove, to + QPoint(20, 0), Qt::LeftButton);
+             mouse(*view.viewport(), QEvent::MouseButtonRelease, to + QPoint(20, 0), Qt::NoButton);
+             return message;
+         }},
+        {"a link that wraps, by the keyboard", link,
+         [&](OutsideTextLabel& view) {
+             view.setFocus();
+             QTest::keySequence(&view, QKeySequence::SelectAll);
+             return link;
+         }},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* view = new OutsideTextLabel(u"messageText"_s, &window);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        view->setFullText(c.text);
+        view->setGeometry(0, 0, 300, view->heightForWidth(300));
+        window.resize(320, view->height() + 20);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        // Long words break inside the view's width, with nothing put into the text.
+        EXPECT_LE(view->document()->idealWidth(), view->viewport()->width());
+        EXPECT_EQ(view->toPlainText(), c.text);
+        EXPECT_EQ(accessibleText(*view), c.text) << "what a screen reader reads";
+
+        clipboard->clear(QClipboard::Selection);
+        const QString expected = c.select(*view);
+        EXPECT_EQ(view->selectedFullText(), expected);
+        if (clipboard->supportsSelection()) {
+            EXPECT_EQ(clipboard->text(QClipboard::Selection), expected) << "the primary selection";
+        }
+        EXPECT_EQ(dragged(*view), expected) << "a drag";
+
+        clipboard->clear();
+        view->setFocus();
+        QTest::keySequence(view, QKeySequence::Copy);
+        EXPECT_EQ(clipboard->text(), expected) << "Ctrl+C";
+
+        clipboard->clear();
+        fromMenu(*view, 0);
+        EXPECT_EQ(clipboard->text(), expected) << "the menu";
+    }
+
+    // A link longer than a line wraps on several.
+    OutsideTextLabel view(u"messageText"_s);
+    view.setFullText(link);
+    EXPECT_GT(view.heightForWidth(300), 3 * view.fontMetrics().lineSpacing());
+}
+
+// A prompt shown in three lines at most copies as it was written: no line breaks where its lines wrap,
+// no ellipsis for the rest.
+TEST(LineLimitedLabel, ASelectedPromptCopiesAsWritten) {
+    const QString prompt = u"Старый маяк на скалистом берегу северного моря в шторм, волны разбиваются о "
+                           u"камни,   над водой кружат чайки, вдалеке проходит рыболовное судно"_s;
+    QWidget window;
+    auto* label = new LineLimitedLabel(u"aiMediaCardPrompt"_s, 3, &window);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setGeometry(0, 0, 200, 100);
+    label->setFullText(prompt);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(label->text().contains(u'\n'));
+    ASSERT_TRUE(label->text().endsWith(OutsideText::ellipsis));
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
     struct Case {
         const char* what;
         int from;
-        int length;
+        int to; // in what the label shows; -1 for its end
         QString copied;
     };
+    // The first line is the prompt's beginning; the second starts where its words are in the prompt.
+    const int lineBreak = int(label->text().indexOf(u'\n'));
+    const qsizetype second = prompt.indexOf(label->text().mid(lineBreak + 1, 10), lineBreak);
     const Case cases[] = {
-        {"the first word", 0, 6, u"Начало"_s},
-        {"all", 0, int(label.text().size()), text},
-        {"from the middle through the ellipsis", 7, int(label.text().size()) - 7, text.mid(7)},
+        {"all", 0, -1, prompt},
+        {"the first word", 0, 6, u"Старый"_s},
+        {"across a line's end, with the spaces there", lineBreak - 2, lineBreak + 3,
+         prompt.mid(lineBreak - 2, second + 2 - (lineBreak - 2))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        label.setSelection(c.from, c.length);
-        EXPECT_EQ(label.selectedFullText(), c.copied);
+        const int to = c.to < 0 ? int(label->text().size()) : c.to;
+        label->setSelection(c.from, to - c.from);
+        const QString& copied = c.copied;
+        EXPECT_EQ(label->selectedFullText(), copied);
 
-        QGuiApplication::clipboard()->clear();
-        label.setFocus();
-        QTest::keySequence(&label, QKeySequence::Copy);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied) << "by key";
+        clipboard->clear();
+        label->setFocus();
+        QTest::keySequence(label, QKeySequence::Copy);
+        EXPECT_EQ(clipboard->text(), copied) << "Ctrl+C";
 
-        QGuiApplication::clipboard()->clear();
-        QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
-        QCoreApplication::sendEvent(&label, &menuAsked);
-        auto* menu = label.findChild<QMenu*>();
-        ASSERT_NE(menu, nullptr);
-        menu->actions().constFirst()->trigger();
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied) << "from the menu";
-        delete menu;
+        clipboard->clear();
+        fromMenu(*label, 0);
+        EXPECT_EQ(clipboard->text(), copied) << "the menu";
     }
+
+    // Selected by the mouse, into the primary selection; a press inside it starts a new selection, never
+    // a drag of the lines as shown.
+    clipboard->clear(QClipboard::Selection);
+    fromMenu(*label, 1);
+    ASSERT_EQ(label->selectedText().size(), label->text().size());
+    if (clipboard->supportsSelection()) {
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), prompt) << "the primary selection";
+    }
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_FALSE(label->hasSelectedText());
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(label->accessibleName(), prompt);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Texts of any length from the portal or a peer, in the labels that show them: a 5 MB text shows, and
-// its view takes a resize, each within a second of the event loop's time, cut short with an ellipsis;
-// a link longer than its bubble wraps inside it.
+// its view takes a resize, each within a second of the event loop's time, cut short with an ellipsis,
+// and a text there to be read stays reachable whole; a long answer or message shows whole and copies
+// whole; a link longer than its bubble wraps inside it.
 #include "AccountSubscriptionsPage.h"
 #include "ChatMessengerPane.h"
 #include "ChatTimeline.h"
@@ -11,11 +12,24 @@
 #include "NativeAIView.h"
 #include "NativeAccountStore.h"
 #include "NativeChatStore.h"
+#include "OutsideTextLabel.h"
+#include "SupportPage.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,10 +53,32 @@ private:
     qint64 started_ = now();
 };
 
-// Five megabytes of words, as a hostile server sends them.
+const QString lastSentence = u"Здесь текст кончается."_s;
+
+// Five megabytes of words, as a hostile server sends them, and a last sentence to find.
 const QString& fiveMegabytes() {
-    static const QString text = u"Тариф без конца "_s.repeated(5 * 1024 * 1024 / 32);
+    static const QString text = u"Тариф без конца "_s.repeated(5 * 1024 * 1024 / 32) + lastSentence;
     return text;
+}
+
+// A long answer of 20,000 characters: numbered sentences in paragraphs, and a last sentence to find.
+const QString& twentyThousand() {
+    static const QString text = [] {
+        QString made;
+        for (int i = 1; made.size() < 20'000 - 100; ++i)
+            made += u"Предложение %1 длинного ответа, как их пишет помощник. "_s.arg(i) +
+                    (i % 8 == 0 ? u"\n\n"_s : QString());
+        made += lastSentence;
+        return made.leftJustified(20'000, u' ', false);
+    }();
+    return text;
+}
+
+// The whole text as the place shows it, whatever the widget.
+QString shownText(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->text();
+    return static_cast<const OutsideTextLabel&>(widget).toPlainText();
 }
 
 ChatRow post(const QString& body, const QJsonObject& quoted = {}) {
@@ -69,6 +105,7 @@ public: // the places' builders take the fixture
         const char* what;
         std::function<std::unique_ptr<QWidget>(LongOutsideText&, const QString&, ThreadClock&)> show;
         QString label;
+        bool reading = false; // a text there to be read: shown whole, or reachable whole
     };
 
     static void settle() {
@@ -92,19 +129,32 @@ public: // the places' builders take the fixture
         return view;
     }
 
+    // The support page with one ticket open, whose one message is `text`.
+    std::unique_ptr<QWidget> supportPage(const QString& text, ThreadClock& clock) {
+        const QList<NativeAccountStore::Item> rows{{1, {{"body", text}, {"direction", "out"}}}};
+        clock.start();
+        account = std::make_unique<NativeAccountStore>(model);
+        account->supportTicket.set(7);
+        account->supportMessages.set(rows);
+        auto page = std::make_unique<SupportPage>(*account);
+        page->present();
+        return page;
+    }
+
     HubViewHarness hub{*this};
     std::unique_ptr<NativeChatStore> chat;
     std::unique_ptr<NativeAIStore> ai;
     std::unique_ptr<NativeAccountStore> account;
 };
 
-TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
-    const Place places[] = {
+// Every place that shows a text of the portal or a peer.
+const QList<LongOutsideText::Place>& places() {
+    static const QList<LongOutsideText::Place> all = {
         {"post body",
          [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
              return t.chatView<ChatTimeline>(u"feed"_s, &NativeChatStore::posts, {post(text)}, clock);
          },
-         u"postBody"_s},
+         u"postBody"_s, true},
         {"quoted post",
          [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
              return t.chatView<ChatTimeline>(u"feed"_s, &NativeChatStore::posts,
@@ -116,7 +166,7 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
              return t.chatView<ChatMessengerPane>(u"messages"_s, &NativeChatStore::messages, {message(text)},
                                                   clock);
          },
-         u"messageText"_s},
+         u"messageText"_s, true},
         {"chat title",
          [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
              return t.chatView<ChatMessengerPane>(u"messages"_s, &NativeChatStore::chats,
@@ -138,7 +188,7 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
              t.ai->messages.set({{QUuid::createUuid(), text, false}});
              return std::make_unique<NativeAIView>(*t.ai, t.hub.services);
          },
-         u"aiBubble"_s},
+         u"aiBubble"_s, true},
         {"cloud tile title",
          [](LongOutsideText&, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
              clock.start();
@@ -159,8 +209,52 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
              return page;
          },
          u"paymentTariff"_s},
+        {"support message",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
+             return t.supportPage(text, clock);
+         },
+         u"supportBody"_s, true},
     };
-    for (const Place& place : places) {
+    return all;
+}
+
+// Finds the place's text in `view`, or fails.
+QWidget* textIn(QWidget& view, const LongOutsideText::Place& place) {
+    auto* found = view.findChild<QWidget*>(place.label);
+    EXPECT_TRUE(found) << place.what;
+    return found;
+}
+
+// Scrolls every scroll area around `widget` to its end, and says whether the bottom line of `widget`
+// is then inside all of them.
+bool bottomReached(QWidget& widget) {
+    for (QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(around)) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            LongOutsideText::settle();
+        }
+    const QPoint bottom(2, widget.height() - 2);
+    for (QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(around))
+            if (!area->viewport()->rect().contains(widget.mapTo(area->viewport(), bottom)))
+                return false;
+    return true;
+}
+
+void fromMenu(QWidget& widget, int index) {
+    // A text view takes the mouse's menu request on its viewport.
+    const auto* area = qobject_cast<QAbstractScrollArea*>(&widget);
+    QWidget& target = area ? *area->viewport() : widget;
+    QContextMenuEvent asked(QContextMenuEvent::Mouse, QPoint(5, 5), target.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&target, &asked);
+    auto* menu = widget.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(index)->trigger();
+    delete menu;
+}
+
+TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
+    for (const Place& place : places()) {
         SCOPED_TRACE(place.what);
         {
             // What the place costs with any text (the first style sheet, fonts, stores) comes first.
@@ -185,16 +279,86 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
         view->repaint();
         EXPECT_LT(resized.elapsed(), 1000) << "to resize";
 
-        const auto* label = view->findChild<QLabel*>(place.label);
-        ASSERT_TRUE(label);
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_TRUE(label->text().endsWith(u'…'));
-        EXPECT_LT(label->text().size(), 25'000);
+        QWidget* text = textIn(*view, place);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(shownText(*text).endsWith(u'…'));
+        EXPECT_LT(shownText(*text).size(), 25'000);
+        if (!place.reading)
+            continue;
+
+        // The whole text, to its last sentence, is a click away, and opens within a second.
+        auto* showWhole = text->findChild<QPushButton*>(u"showWholeText"_s);
+        ASSERT_TRUE(showWhole);
+        EXPECT_TRUE(showWhole->isVisible());
+        ThreadClock opened;
+        opened.start();
+        showWhole->click();
+        auto* reader = view->window()->findChild<QPlainTextEdit*>(u"outsideTextReaderText"_s);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(reader->window()));
+        reader->moveCursor(QTextCursor::End);
+        reader->ensureCursorVisible();
+        settle();
+        reader->repaint();
+        EXPECT_LT(opened.elapsed(), 1000) << "to open whole";
+        EXPECT_TRUE(reader->document()->lastBlock().text().endsWith(lastSentence));
+        EXPECT_TRUE(reader->viewport()->rect().contains(reader->cursorRect().center())) << "the end, in view";
+        QGuiApplication::clipboard()->clear();
+        reader->selectAll();
+        reader->copy();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == fiveMegabytes()) << "the whole, copied";
+        reader->window()->close();
+        settle();
     }
 }
 
-// A link of 321 characters, in a bubble of a chat pane 700 wide: every line its label lays out (as a
-// wrapped label does, at word boundaries) fits the label, and the bubble fits the row.
+// A text there to be read, of 20,000 characters: its place shows it whole, down to its last sentence
+// once scrolled there, and copies it whole by the keyboard and by the menu.
+TEST_F(LongOutsideText, ALongTextShowsWholeAndCopiesWhole) {
+    const QString& text = twentyThousand();
+    ASSERT_EQ(text.size(), 20'000);
+    for (const Place& place : places()) {
+        if (!place.reading)
+            continue;
+        SCOPED_TRACE(place.what);
+        ThreadClock unused;
+        const std::unique_ptr<QWidget> view = place.show(*this, text, unused);
+        view->resize(900, 700);
+        view->show();
+        settle();
+
+        auto* shown = qobject_cast<OutsideTextLabel*>(textIn(*view, place));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->toPlainText(), text);
+        EXPECT_FALSE(shown->findChild<QPushButton*>(u"showWholeText"_s)->isVisible());
+        EXPECT_GE(shown->viewport()->height(), int(shown->document()->size().height())) << "no line cut off";
+        EXPECT_TRUE(shown->document()->lastBlock().text().contains(lastSentence));
+        // The wheel over the text is left to what it stands in: the text never scrolls itself.
+        const QPointF at(20, 20);
+        QWheelEvent wheel(at, shown->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown->viewport(), &wheel);
+        EXPECT_FALSE(wheel.isAccepted()) << "the wheel, over the text";
+        EXPECT_TRUE(bottomReached(*shown)) << "the last sentence, in view";
+
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        shown->setFocus();
+        QTest::keySequence(shown, QKeySequence::SelectAll);
+        QTest::keySequence(shown, QKeySequence::Copy);
+        EXPECT_EQ(clipboard->text(), text) << "by the keyboard";
+
+        clipboard->clear();
+        shown->setTextCursor(QTextCursor(shown->document()));
+        fromMenu(*shown, 1);
+        fromMenu(*shown, 0);
+        EXPECT_EQ(clipboard->text(), text) << "by the menu";
+    }
+}
+
+// A link of 321 characters, in a bubble of a chat pane 700 wide: its lines fit the bubble, which fits
+// the row, and the text is the link as sent.
 TEST_F(LongOutsideText, ALinkLongerThanItsBubbleWrapsInsideIt) {
     const QString link = u"https://example.org/"_s + u"a1b2c3d4e5"_s.repeated(30) + u"/"_s;
     ASSERT_EQ(link.size(), 321);
@@ -205,21 +369,14 @@ TEST_F(LongOutsideText, ALinkLongerThanItsBubbleWrapsInsideIt) {
     view->show();
     settle();
 
-    const auto* label = view->findChild<QLabel*>(u"messageText"_s);
+    const auto* label = view->findChild<OutsideTextLabel*>(u"messageText"_s);
     ASSERT_TRUE(label);
-    const int width = label->contentsRect().width();
-    QTextLayout layout(label->text(), label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
-        line.setLineWidth(width);
-        EXPECT_LE(line.naturalTextWidth(), width) << "line " << lines;
-    }
-    layout.endLayout();
-    EXPECT_GT(lines, 1);
+    EXPECT_EQ(label->toPlainText(), link);
+    const QTextLayout* layout = label->document()->firstBlock().layout();
+    EXPECT_GT(layout->lineCount(), 1);
+    for (int line = 0; line < layout->lineCount(); ++line)
+        EXPECT_LE(layout->lineAt(line).naturalTextWidth(), label->viewport()->width()) << "line " << line;
+    EXPECT_GE(label->viewport()->height(), int(label->document()->size().height()));
     const QWidget* bubble = label->parentWidget();
     EXPECT_LE(bubble->mapTo(view.get(), QPoint(bubble->width(), 0)).x(), view->width());
 }
