@@ -1,13 +1,16 @@
-// Outside text as labels lay it out: what is kept of a long text and where it is cut, the break chances
-// in a run too long for a line, and what copying a selection of the label gives.
+// Outside text as labels lay it out: what is kept of a long text and where it is cut (in a button too), the
+// break chances in a run too long for a line, and what copying a selection of the label gives.
 #include "OutsideText.h"
 
+#include "FramePieces.h"
 #include "OutsideTextLabel.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -46,6 +49,31 @@ TEST(OutsideText, ALongTextIsCutBetweenTwoCharactersWithinTheBound) {
         const OutsideText::Shown shown = OutsideText::wrappable(c.text);
         EXPECT_EQ(shown.text.endsWith(OutsideText::ellipsis), c.cut);
         EXPECT_EQ(OutsideText::original(shown, c.text, 0, shown.text.size()), c.text) << "the whole, copied";
+    }
+}
+
+// A button or a menu entry reads "&&" as one "&": its bounded text never keeps half of such a pair, which
+// would make the ellipsis a shortcut.
+TEST(OutsideText, AControlsTextIsBoundedWithItsAmpersandsWhole) {
+    const struct {
+        const char* what;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", u"R&&D «Год»"_s, u"R&&D «Год»"_s},
+        {"a pair within the bound", as(shownCharacters - 2) + u"&&b"_s, as(shownCharacters - 2) + u"&&…"_s},
+        {"a pair across the bound", as(shownCharacters - 1) + u"&&b"_s, as(shownCharacters - 1) + u"…"_s},
+        {"five megabytes of pairs", u"&&"_s.repeated(5 * 1024 * 512) + u"b"_s,
+         u"&&"_s.repeated(shownCharacters / 2) + u"…"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPushButton button;
+        FramePieces::setText(button, c.text);
+        EXPECT_EQ(button.text(), c.shown);
+        QAction action;
+        FramePieces::setText(action, c.text);
+        EXPECT_EQ(action.text(), c.shown);
     }
 }
 
