@@ -6,6 +6,7 @@
 #include "NativeChatCrypto.h"
 #include "NativeChatStore.h"
 #include "OnWorker.h"
+#include "ProposedSaveName.h"
 #include "SealedUpload.h"
 #include "Translation.h"
 
@@ -161,12 +162,7 @@ QCoro::Task<NativeChatStore::Upload> NativeChatStore::uploadSealedWhole(QString 
 }
 
 QString NativeChatStore::proposedName(const QJsonObject& payload) {
-    const QStringList parts =
-        text(payload, QStringLiteral("name"), QString()).split(u'/', Qt::SkipEmptyParts);
-    // A peer's "." or ".." names a folder, never the file to save.
-    if (parts.isEmpty() || parts.last() == u"." || parts.last() == u"..")
-        return L(QStringLiteral("Файл"));
-    return parts.last();
+    return proposedSaveName(text(payload, QStringLiteral("name"), QString()));
 }
 
 QCoro::Task<> NativeChatStore::saveFile(QJsonObject payload) {

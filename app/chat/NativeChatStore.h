@@ -116,7 +116,7 @@ public:
     QCoro::Task<> attach();
     // Downloads, decrypts and writes the file of a file payload where the user chooses.
     QCoro::Task<> saveFile(QJsonObject payload);
-    // The name the save panel proposes for a file payload.
+    // The name the save panel proposes for a file payload (proposedSaveName).
     static QString proposedName(const QJsonObject& payload);
     // One image of the social feed by its 32-hex id; readable signed out (then sent without a token).
     QCoro::Task<QByteArray> media(QString id);

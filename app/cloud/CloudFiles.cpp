@@ -4,6 +4,7 @@
 #include "NativeCloudStore.h"
 #include "OnWorker.h"
 #include "PreviewFiles.h"
+#include "ProposedSaveName.h"
 #include "Translation.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ QCoro::Task<QString> NativeCloudStore::download(QString path, QString route) {
     try {
         const QString folder = PreviewFiles::makeFolder(services_.previewRoot);
         temporary_.append(folder);
-        co_return PreviewFiles::moveInto(reply.file, folder, CloudRows::localName(path));
+        co_return PreviewFiles::moveInto(reply.file, folder, proposedSaveName(path));
     } catch (const CloudError&) {
         // Nothing else would ever remove it.
         QFile::remove(reply.file);
@@ -64,8 +65,7 @@ QCoro::Task<> NativeCloudStore::save(Item item) {
     if (busy())
         co_return;
     // A name of "..", "." or nothing would propose the folder itself, or the one above it.
-    const std::optional<QString> destination =
-        services_.files.chooseSavePath(CloudRows::localName(item.name));
+    const std::optional<QString> destination = services_.files.chooseSavePath(proposedSaveName(item.name));
     if (!destination)
         co_return;
     busy.set(true);

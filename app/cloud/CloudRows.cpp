@@ -53,11 +53,4 @@ QList<CloudItem> items(const QJsonObject& reply, const QString& section, const Q
     return result;
 }
 
-QString localName(const QString& cloudPath) {
-    const QString name = lastComponent(cloudPath);
-    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(QChar(0)))
-        return u"file"_s;
-    return name;
-}
-
 } // namespace CloudRows

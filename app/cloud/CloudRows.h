@@ -23,8 +23,4 @@ namespace CloudRows {
 // "title" and "path" (an empty text would make the path the folder itself), else L("Файл").
 QList<CloudItem> items(const QJsonObject& reply, const QString& section, const QString& folder);
 
-// The name a downloaded file gets on this machine: the last component of the cloud path, or "file"
-// where that would be empty, "." or "..", or holds a NUL, so the file always lands inside its folder.
-QString localName(const QString& cloudPath);
-
 } // namespace CloudRows

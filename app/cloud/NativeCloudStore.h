@@ -115,7 +115,7 @@ public:
     QCoro::Task<> buy(QJsonObject plan);
     // Downloads the item into a new preview folder and shows it in `preview`.
     QCoro::Task<> open(Item item);
-    // Downloads the item to where the user chooses, proposing the item's name as CloudRows::localName()
+    // Downloads the item to where the user chooses, proposing the item's name as proposedSaveName()
     // makes it.
     QCoro::Task<> save(Item item);
     // Clears `preview` and deletes every preview folder of this store.

@@ -2,11 +2,32 @@
 
 #include "OutsideText.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// `text` of a control that reads "&&" as one "&", bounded as outside text: a cut that falls inside a
+// run of "&" keeps whole pairs, so no "&" of data turns into a shortcut.
+QString boundedControlText(const QString& text) {
+    QString shown = OutsideText::bounded(text);
+    if (shown == text)
+        return shown;
+    const qsizetype kept = shown.size() - 1; // before the ellipsis
+    qsizetype ampersands = 0;
+    while (ampersands < kept && shown.at(kept - 1 - ampersands) == u'&')
+        ++ampersands;
+    if (ampersands % 2 == 1)
+        shown.remove(kept - 1, 1);
+    return shown;
+}
+
+} // namespace
 
 QFrame* FramePieces::card(const QString& name, QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -62,6 +83,18 @@ void FramePieces::setText(QLabel& label, const QString& text) {
     const QString shown = OutsideText::bounded(text);
     if (label.text() != shown)
         label.setText(shown);
+}
+
+void FramePieces::setText(QAbstractButton& button, const QString& text) {
+    const QString shown = boundedControlText(text);
+    if (button.text() != shown)
+        button.setText(shown);
+}
+
+void FramePieces::setText(QAction& action, const QString& text) {
+    const QString shown = boundedControlText(text);
+    if (action.text() != shown)
+        action.setText(shown);
 }
 
 void FramePieces::setVisible(QWidget& widget, bool visible) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
+class QAction;
 class QFrame;
 class QLabel;
 class QScrollArea;
@@ -53,6 +55,10 @@ Box* group(const QString& name, int spacing = -1) {
 // Sets what differs only, so redrawing never disturbs a control that already shows the value. A label's
 // text is bounded as outside text is (OutsideText::bounded): a long one is cut short with an ellipsis.
 void setText(QLabel& label, const QString& text);
+// A button's, a choice's or a menu entry's text is bounded so too. `text` is as such a control takes it, each
+// "&" of data doubled (menuText), and the cut never parts such a pair.
+void setText(QAbstractButton& button, const QString& text);
+void setText(QAction& action, const QString& text);
 void setVisible(QWidget& widget, bool visible);
 void setEnabled(QWidget& widget, bool enabled);
 

@@ -1,5 +1,7 @@
 #include "MenuBinder.h"
 
+#include "FramePieces.h"
+
 #include <QMenu>
 
 namespace {
@@ -38,7 +40,7 @@ void MenuBinder::apply(const QList<MenuRow>& rows) {
             continue;
         QAction* action = actions_[i];
         const QSignalBlocker quiet(action);
-        action->setText(rows[i].text);
+        FramePieces::setText(*action, rows[i].text);
         // A line of text is not something to choose.
         action->setEnabled(rows[i].type == MenuRow::Button && rows[i].enabled);
     }

@@ -2,6 +2,7 @@
 
 #include "BindText.h"
 #include "FramePieces.h"
+#include "MenuRow.h"
 #include "PanelPieces.h"
 #include "RowListView.h"
 #include "Translation.h"
@@ -141,7 +142,7 @@ void PromoPanel::showChoice(QWidget& row, const PromoRoutes::Choice& choice) {
     auto& option = static_cast<QRadioButton&>(row);
     option.setObjectName(u"promoChoice%1"_s.arg(choice.index));
     // The portal's words, never a shortcut.
-    option.setText(QString(choice.title).replace(u'&', u"&&"_s));
+    FramePieces::setText(option, menuText(choice.title));
     option.setChecked(choice.checked);
 }
 

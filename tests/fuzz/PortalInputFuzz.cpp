@@ -3,6 +3,7 @@
 #include "CloudRows.h"
 #include "DesktopSettings.h"
 #include "NativeAPIPaths.h"
+#include "ProposedSaveName.h"
 #include "VPNDeviceInventory.h"
 #include "VPNOverview.h"
 
@@ -35,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)NativeAPIPaths::media(path);
 
-    // A cloud listing's rows and the local names of their paths: a local name must stay one name.
+    // A cloud listing's rows and the local names of their paths: a local name must stay one name that a
+    // file system takes.
     const auto checkLocalName = [](const QString& cloudPath) {
-        const QString name = CloudRows::localName(cloudPath);
-        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
+        const QString name = proposedSaveName(cloudPath);
+        if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
+            name.contains(QChar(0)) || name.toUtf8().size() > 255)
             __builtin_trap();
     };
     checkLocalName(path);

@@ -4,6 +4,7 @@
 #include "AccountDialogRoutes.h"
 #include "AccountPage.h"
 #include "AccountPages.h"
+#include "FramePieces.h"
 #include "PanelPieces.h"
 #include "SectionPicker.h"
 #include "VelmoraModel.h"
@@ -151,7 +152,7 @@ void NativeAccountView::present() {
 
     shown_ = AccountFrameRoutes::frame(AccountFrameRoutes::inputOf(store, model));
     title_->setText(shown_.title);
-    accountName_->setText(shown_.accountName);
+    FramePieces::setText(*accountName_, shown_.accountName);
     refresh_->setText(shown_.refreshTitle);
     progress_->setVisible(shown_.progress);
     refresh_->setEnabled(shown_.refreshEnabled);

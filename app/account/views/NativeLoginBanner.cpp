@@ -1,6 +1,7 @@
 #include "NativeLoginBanner.h"
 
 #include "AccountCalls.h"
+#include "FramePieces.h"
 #include "PanelPieces.h"
 #include "ViewRedraw.h"
 
@@ -42,7 +43,7 @@ NativeLoginBanner::NativeLoginBanner(NativeAccountStore& store, const HubViewSer
 void NativeLoginBanner::present() {
     shown_ = LoginBannerRoutes::banner(LoginBannerRoutes::inputOf(store()));
     setVisible(shown_.shown);
-    text_->setText(shown_.text);
+    FramePieces::setText(*text_, shown_.text);
     check_->setText(shown_.checkTitle);
     read_->setText(shown_.readTitle);
     read_->setEnabled(shown_.readEnabled);

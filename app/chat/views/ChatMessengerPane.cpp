@@ -193,8 +193,8 @@ void ChatMessengerPane::showMessage(QWidget& row, const ChatMessengerRoutes::Mes
     text->setFullText(message.file ? QString() : message.text);
     FramePieces::setVisible(*text, !message.file);
     QPushButton* file = row.findChild<QPushButton*>(u"messageFile"_s);
-    if (file->text() != message.text && message.file)
-        file->setText(message.text);
+    if (message.file)
+        FramePieces::setText(*file, message.text);
     FramePieces::setVisible(*file, message.file);
     FramePieces::setEnabled(*file, message.enabled);
 }

@@ -1,6 +1,7 @@
 #include "ChatMessengerRoutes.h"
 
 #include "ChatFeedRoutes.h"
+#include "IsolatedName.h"
 #include "MenuRow.h"
 #include "NativeChatStore.h"
 #include "TextRules.h"
@@ -37,7 +38,7 @@ Message message(const ChatRow& row, const Input& input) {
     shown.file = NativeChatStore::text(payload, u"type"_s, {}) == u"file";
     shown.enabled = !input.busy;
     if (shown.file) {
-        shown.text = menuText(u"📎 "_s + NativeChatStore::text(payload, u"name"_s, {}));
+        shown.text = menuText(u"📎 "_s + isolatedName(NativeChatStore::text(payload, u"name"_s, {})));
         shown.save = ChatAction::of(ChatCall::SaveFile, ChatRow{row.id, payload});
     } else if (payload.isEmpty()) {
         shown.text = L(u"🔒 Восстановите историю для этого устройства."_s);

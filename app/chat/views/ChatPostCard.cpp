@@ -63,7 +63,7 @@ QWidget* make(const Controls& controls) {
 
 void show(QWidget& card, const Card& post, const QList<QImage>& images) {
     card.setObjectName(u"post%1"_s.arg(post.id));
-    card.findChild<QPushButton*>(u"postAuthor"_s)->setText(post.author);
+    FramePieces::setText(*card.findChild<QPushButton*>(u"postAuthor"_s), post.author);
     card.findChild<OutsideTextLabel*>(u"postBody"_s)->setFullText(post.body);
     auto* quote = card.findChild<OutsideTextLabel*>(u"postQuote"_s);
     quote->setFullText(post.quote);
@@ -106,7 +106,7 @@ QWidget* makeNotification(const std::function<void(QWidget* control)>& pressed) 
 
 void showNotification(QWidget& row, const ChatFeedRoutes::Notification& notification) {
     row.setObjectName(u"notification%1"_s.arg(notification.id));
-    static_cast<QPushButton&>(row).setText(notification.label);
+    FramePieces::setText(static_cast<QPushButton&>(row), notification.label);
 }
 
 } // namespace ChatPostCard

@@ -210,6 +210,7 @@ TEST(ChatFileNames, TheSavePanelProposesTheLastComponent) {
         {{{"name", ""}}, L(u"Файл"_s)},
         {{{"name", "a/.."}}, L(u"Файл"_s)},
         {{{"name", "."}}, L(u"Файл"_s)},
+        {{{"name", "invoice\u202Efdp.exe"}}, u"invoicefdp.exe"_s},
     };
     for (const auto& [payload, expected] : cases)
         EXPECT_EQ(NativeChatStore::proposedName(payload), expected) << expected.toStdString();

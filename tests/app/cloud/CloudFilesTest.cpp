@@ -1,7 +1,7 @@
 // Previews in private folders, saving where the user chooses, and what is left behind.
 #include "CloudStoreFixture.h"
 #include "FileMode.h"
-#include "TextCases.h"
+#include "Translation.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -38,20 +38,6 @@ protected:
     const Item item{u"0"_s, u"a.txt"_s, u"docs/a.txt"_s, false, {}};
     QTemporaryDir elsewhere;
 };
-
-TEST(CloudLocalNameTest, AlwaysAFileInsideItsFolder) {
-    const TextCase cases[] = {
-        {u"docs/a.txt"_s, u"a.txt"_s},
-        {u"a b"_s, u"a b"_s},
-        {u"..."_s, u"..."_s},
-        {u"docs/"_s, u"file"_s},
-        {u""_s, u"file"_s},
-        {u"."_s, u"file"_s},
-        {u"a/.."_s, u"file"_s},
-        {u"x"_s + QChar(0) + u"y"_s, u"file"_s},
-    };
-    expectEachText(CloudRows::localName, cases);
-}
 
 TEST_F(CloudFilesTest, EachOpeningGetsAPrivateFolderUntilCleanUp) {
     finish(cloudStore->open(item));
@@ -101,7 +87,7 @@ TEST_F(CloudFilesTest, AServerPathNeverLeavesItsFolder) {
     finish(cloudStore->open(Item{u"0"_s, u".."_s, u"docs/.."_s, false, {}}));
     ASSERT_TRUE(cloudStore->preview()) << cloudStore->note().toStdString();
     const QString file = cloudStore->preview()->file;
-    EXPECT_EQ(QFileInfo(file).fileName(), u"file"_s);
+    EXPECT_EQ(QFileInfo(file).fileName(), L(u"Файл"_s));
     EXPECT_EQ(QFileInfo(file).absolutePath(), cloudStore->temporary().first());
     EXPECT_EQ(contents(file), "dots");
 }
@@ -137,10 +123,16 @@ TEST_F(CloudFilesTest, SavingReplacesAFileButNeverAFolder) {
 }
 
 TEST_F(CloudFilesTest, TheProposedSaveNameIsAlwaysAFileName) {
-    // Names as a listing gives them: the last component of what the row says.
+    // Names as a listing gives them: the last component of what the row says, as proposedSaveName makes it.
+    const QString fallback = L(u"Файл"_s);
     const std::pair<const char*, QString> rows[] = {
-        {"docs/a.txt", u"a.txt"_s}, {"a b.txt", u"a b.txt"_s}, {"docs/..", u"file"_s},
-        {"..", u"file"_s},          {"docs/.", u"file"_s},     {"docs/", u"file"_s},
+        {"docs/a.txt", u"a.txt"_s},
+        {"a b.txt", u"a b.txt"_s},
+        {"docs/..", fallback},
+        {"..", fallback},
+        {"docs/.", fallback},
+        {"docs/", fallback},
+        {"x\u202Efdp.exe", u"xfdp.exe"_s},
     };
     for (const auto& [row, proposed] : rows) {
         SCOPED_TRACE(row);

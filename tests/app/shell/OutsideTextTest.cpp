@@ -1,20 +1,23 @@
-// Outside text as the window shows it: what is kept of a long text and where it is cut, what a reading
-// view shows whole, and that whatever is copied from a view, by key, menu, primary selection or drag,
-// and whatever a screen reader reads, is the text's own characters.
+// Outside text as the window shows it: what is kept of a long text and where it is cut (in a button too),
+// what a reading view shows whole, and that whatever is copied from a view, by key, menu, primary
+// selection or drag, and whatever a screen reader reads, is the text's own characters.
 #include "OutsideText.h"
 
+#include "FramePieces.h"
 #include "LineLimitedLabel.h"
 #include "OutsideTextLabel.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -52,6 +55,31 @@ TEST(OutsideText, ALongTextIsCutBetweenTwoCharactersWithinTheBound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(OutsideText::bounded(c.text), c.cut ? c.kept + OutsideText::ellipsis : c.text);
+    }
+}
+
+// A button or a menu entry reads "&&" as one "&": its bounded text never keeps half of such a pair, which
+// would make the ellipsis a shortcut.
+TEST(OutsideText, AControlsTextIsBoundedWithItsAmpersandsWhole) {
+    const struct {
+        const char* what;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", u"R&&D «Год»"_s, u"R&&D «Год»"_s},
+        {"a pair within the bound", as(shownCharacters - 2) + u"&&b"_s, as(shownCharacters - 2) + u"&&…"_s},
+        {"a pair across the bound", as(shownCharacters - 1) + u"&&b"_s, as(shownCharacters - 1) + u"…"_s},
+        {"five megabytes of pairs", u"&&"_s.repeated(5 * 1024 * 512) + u"b"_s,
+         u"&&"_s.repeated(shownCharacters / 2) + u"…"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPushButton button;
+        FramePieces::setText(button, c.text);
+        EXPECT_EQ(button.text(), c.shown);
+        QAction action;
+        FramePieces::setText(action, c.text);
+        EXPECT_EQ(action.text(), c.shown);
     }
 }
 

@@ -1,21 +1,27 @@
-// Texts of any length from the portal or a peer, in the labels that show them: a 5 MB text shows, and
-// its view takes a resize, each within a second of the event loop's time, cut short with an ellipsis,
-// and a text there to be read stays reachable whole; a long answer or message shows whole and copies
-// whole; a link longer than its bubble wraps inside it.
+// Texts of any length from the portal or a peer, in the labels, buttons, choices and menu entries that
+// show them: a 5 MB text shows, and its view takes a resize, each within a second of the event loop's
+// time, cut short with an ellipsis, while an ordinary text shows whole, and a text there to be read stays
+// reachable whole; a long answer or message shows whole and copies whole; a link longer than its bubble
+// wraps inside it.
 #include "AccountSubscriptionsPage.h"
 #include "ChatMessengerPane.h"
 #include "ChatTimeline.h"
 #include "CloudTileView.h"
 #include "HubViewHarness.h"
 #include "Look.h"
+#include "MenuBinder.h"
 #include "NativeAIStore.h"
 #include "NativeAIView.h"
 #include "NativeAccountStore.h"
+#include "NativeAccountView.h"
 #include "NativeChatStore.h"
+#include "NativeLoginBanner.h"
 #include "OutsideTextLabel.h"
+#include "PromoPanel.h"
 #include "SupportPage.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -29,10 +35,12 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -74,16 +82,22 @@ const QString& twentyThousand() {
     return text;
 }
 
-// The whole text as the place shows it, whatever the widget.
-QString shownText(const QWidget& widget) {
-    if (const auto* label = qobject_cast<const QLabel*>(&widget))
-        return label->text();
-    return static_cast<const OutsideTextLabel&>(widget).toPlainText();
+// The whole text the control `name` in `view` shows (a label, a reading text, a button, whose "&&" stands
+// for "&", or a menu entry); none when it is not shown.
+std::optional<QString> shownText(const QWidget& view, const QString& name) {
+    const QObject* control = view.findChild<QObject*>(name);
+    if (const auto* widget = qobject_cast<const QWidget*>(control); widget && !widget->isVisible())
+        return std::nullopt;
+    if (const auto* action = qobject_cast<const QAction*>(control); action && !action->isVisible())
+        return std::nullopt;
+    if (const auto* reading = qobject_cast<const OutsideTextLabel*>(control))
+        return reading->toPlainText();
+    return control ? std::optional(control->property("text").toString()) : std::nullopt;
 }
 
-ChatRow post(const QString& body, const QJsonObject& quoted = {}) {
+ChatRow post(const QString& body, const QJsonObject& quoted = {}, const QString& author = u"Анна"_s) {
     QJsonObject value{
-        {"id", 1}, {"author", QJsonObject{{"id", 502}, {"display_name", u"Анна"_s}}}, {"body", body}};
+        {"id", 1}, {"author", QJsonObject{{"id", 502}, {"display_name", author}}}, {"body", body}};
     if (!quoted.isEmpty())
         value.insert("quoted_post", quoted);
     return {1, value};
@@ -95,12 +109,30 @@ ChatRow message(const QString& text) {
              {"payload", QJsonObject{{"type", "text"}, {"text", text}}}}};
 }
 
+ChatRow file(const QString& name) {
+    return {1,
+            {{"message", QJsonObject{{"id", 1}, {"sender", 502}}},
+             {"payload", QJsonObject{{"type", "file"}, {"name", name}, {"file_id", "f1"}}}}};
+}
+
+ChatRow notification(const QString& nick) {
+    return {4, {{"id", 4}, {"actor", QJsonObject{{"id", 502}, {"nick", nick}}}, {"kind", "like"}}};
+}
+
+// `widget` standing in a window of its own, as in its place in the window: a widget that shows itself
+// without a parent would be a window.
+std::unique_ptr<QWidget> placed(QWidget* widget) {
+    auto window = std::make_unique<QWidget>();
+    (new QVBoxLayout(window.get()))->addWidget(widget);
+    return window;
+}
+
 class LongOutsideText : public ::testing::Test, public ModelHarness {
 public: // the places' builders take the fixture
     static void SetUpTestSuite() { Look::apply(*qApp); }
 
-    // A view showing `text` where a portal or a peer puts it, and the label that shows it. `show` starts
-    // the clock once the test's own rows of the text stand.
+    // A view showing `text` where a portal or a peer puts it, and the control that shows it: a label, a
+    // button, a choice or a menu entry. `show` starts the clock once the test's own rows of the text stand.
     struct Place {
         const char* what;
         std::function<std::unique_ptr<QWidget>(LongOutsideText&, const QString&, ThreadClock&)> show;
@@ -214,6 +246,58 @@ const QList<LongOutsideText::Place>& places() {
              return t.supportPage(text, clock);
          },
          u"supportBody"_s, true},
+        {"messenger file entry",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
+             return t.chatView<ChatMessengerPane>(u"messages"_s, &NativeChatStore::messages, {file(text)},
+                                                  clock);
+         },
+         u"messageFile"_s},
+        {"post author",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
+             return t.chatView<ChatTimeline>(u"feed"_s, &NativeChatStore::posts,
+                                             {post(u"Привет"_s, {}, text)}, clock);
+         },
+         u"postAuthor"_s},
+        {"notification row",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
+             return t.chatView<ChatTimeline>(u"notifications"_s, &NativeChatStore::events,
+                                             {notification(text)}, clock);
+         },
+         u"notification4"_s},
+        {"new-login banner's device",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
+             clock.start();
+             t.account = std::make_unique<NativeAccountStore>(t.model);
+             t.account->loginEvents.set({{u"a1"_s, QJsonObject{{"device", text}}}});
+             return placed(new NativeLoginBanner(*t.account, t.hub.services));
+         },
+         u"loginBannerText"_s},
+        {"cabinet's account name",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
+             clock.start();
+             t.model.accountName.set(text);
+             t.account = std::make_unique<NativeAccountStore>(t.model);
+             return std::make_unique<NativeAccountView>(*t.account, t.hub.services, false);
+         },
+         u"accountName"_s},
+        {"promo choice",
+         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
+             clock.start();
+             t.model.isAuthenticated.set(true);
+             t.model.promoChoices.set({{u"new"_s, std::nullopt, text}});
+             auto panel = std::make_unique<PromoPanel>(t.model);
+             panel->present();
+             return panel;
+         },
+         u"promoChoice0"_s},
+        {"menu line",
+         [](LongOutsideText&, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
+             clock.start();
+             auto menu = std::make_unique<QMenu>();
+             (new MenuBinder(*menu))->apply({{MenuRow::Text, u"syncStatus"_s, menuText(text), true, {}}});
+             return menu;
+         },
+         u"syncStatus"_s},
     };
     return all;
 }
@@ -254,14 +338,19 @@ void fromMenu(QWidget& widget, int index) {
 }
 
 TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
+    const QString ordinary = u"Тариф «Год» 🇷🇺"_s;
     for (const Place& place : places()) {
         SCOPED_TRACE(place.what);
         {
             // What the place costs with any text (the first style sheet, fonts, stores) comes first.
             ThreadClock unused;
-            const std::unique_ptr<QWidget> view = place.show(*this, u"Тариф «Год»"_s, unused);
+            const std::unique_ptr<QWidget> view = place.show(*this, ordinary, unused);
             view->show();
             settle();
+            const std::optional<QString> shown = shownText(*view, place.label);
+            ASSERT_TRUE(shown) << "shown";
+            EXPECT_TRUE(shown->contains(ordinary))
+                << "an ordinary text shows whole: " << shown->toStdString();
         }
 
         ThreadClock shown;
@@ -279,13 +368,14 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
         view->repaint();
         EXPECT_LT(resized.elapsed(), 1000) << "to resize";
 
-        QWidget* text = textIn(*view, place);
-        ASSERT_TRUE(text);
-        EXPECT_TRUE(text->isVisible());
-        EXPECT_TRUE(shownText(*text).endsWith(u'…'));
-        EXPECT_LT(shownText(*text).size(), 25'000);
+        const std::optional<QString> cut = shownText(*view, place.label);
+        ASSERT_TRUE(cut) << "shown";
+        EXPECT_TRUE(cut->endsWith(u'…'));
+        EXPECT_LT(cut->size(), 25'000);
         if (!place.reading)
             continue;
+        QWidget* text = textIn(*view, place);
+        ASSERT_TRUE(text);
 
         // The whole text, to its last sentence, is a click away, and opens within a second.
         auto* showWhole = text->findChild<QPushButton*>(u"showWholeText"_s);
