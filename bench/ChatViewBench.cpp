@@ -215,10 +215,10 @@ void LongMessageOpen(benchmark::State& state) {
 }
 BENCHMARK(LongMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The window one size and another in turn, each drawn.
-void LongMessageResize(benchmark::State& state) {
+// The window showing `shown` one size and another in turn, each drawn.
+void resizeEach(benchmark::State& state, const QList<ChatRow>& shown) {
     Screen screen;
-    screen.open(longMessage());
+    screen.open(shown);
     bool wide = false;
     for (auto _ : state) {
         wide = !wide;
@@ -226,6 +226,10 @@ void LongMessageResize(benchmark::State& state) {
         Screen::settle();
         screen.view->repaint();
     }
+}
+
+void LongMessageResize(benchmark::State& state) {
+    resizeEach(state, longMessage());
 }
 BENCHMARK(LongMessageResize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -258,15 +262,7 @@ void WholeMessageOpen(benchmark::State& state) {
 BENCHMARK(WholeMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void WholeMessageResize(benchmark::State& state) {
-    Screen screen;
-    screen.open(wholeMessage());
-    bool wide = false;
-    for (auto _ : state) {
-        wide = !wide;
-        screen.view->resize(wide ? size + QSize(160, 80) : size);
-        Screen::settle();
-        screen.view->repaint();
-    }
+    resizeEach(state, wholeMessage());
 }
 BENCHMARK(WholeMessageResize)->Unit(benchmark::kMillisecond)->Iterations(20);
 

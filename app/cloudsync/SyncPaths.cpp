@@ -1,8 +1,8 @@
 #include "SyncPaths.h"
 
+#include "FileNameBytes.h"
 #include "Translation.h"
 
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 namespace SyncPaths {
@@ -24,29 +24,7 @@ char32_t scalarRank(char16_t unit) {
     return unit;
 }
 
-// The longest name, in bytes, that the file systems of this platform take.
-constexpr qsizetype nameLimit = 255;
-
 const QString temporaryPrefix = QStringLiteral(".vcsync-");
-
-qsizetype bytes(QStringView text) {
-    return text.toUtf8().size();
-}
-
-// The length of the longest start of `text` that ends between two user-perceived characters and takes
-// no more than `room` bytes.
-qsizetype fittingStart(const QString& text, qsizetype room) {
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    qsizetype fits = 0;
-    qsizetype used = 0;
-    for (qsizetype next = boundaries.toNextBoundary(); next > 0; next = boundaries.toNextBoundary()) {
-        used += bytes(QStringView(text).mid(fits, next - fits));
-        if (used > room)
-            break;
-        fits = next;
-    }
-    return fits;
-}
 
 } // namespace
 
@@ -129,13 +107,15 @@ QString copyName(const QString& name, int number) {
     QString suffix = L(QStringLiteral(" (копия с компьютера)"));
     if (number > 1)
         suffix += QStringLiteral(" (%1)").arg(number);
-    if (bytes(suffix) + bytes(extension) >= nameLimit) { // an extension too long to keep apart
+    // An extension too long to keep apart is shortened with the rest.
+    if (FileNameBytes::size(suffix) + FileNameBytes::size(extension) >= FileNameBytes::limit) {
         stem = name;
         extension.clear();
     }
-    const qsizetype room = nameLimit - bytes(suffix) - bytes(extension);
-    if (bytes(stem) > room)
-        stem.truncate(fittingStart(stem, room));
+    const qsizetype room =
+        FileNameBytes::limit - FileNameBytes::size(suffix) - FileNameBytes::size(extension);
+    if (FileNameBytes::size(stem) > room)
+        stem.truncate(FileNameBytes::fittingStart(stem, room));
     return stem + suffix + extension;
 }
 

@@ -3,6 +3,7 @@
 // selection or drag, and whatever a screen reader reads, is the text's own characters.
 #include "OutsideText.h"
 
+#include "ContextMenu.h"
 #include "FramePieces.h"
 #include "LineLimitedLabel.h"
 #include "OutsideTextLabel.h"
@@ -31,6 +32,14 @@ namespace {
 
 QString as(qsizetype count) {
     return QString(count, u'a');
+}
+
+// Whether this desktop has a primary selection to check: an X server has one, offscreen has none.
+bool hasPrimarySelection() {
+    const bool has = QGuiApplication::clipboard()->supportsSelection();
+    EXPECT_TRUE(has || QGuiApplication::platformName() != u"xcb")
+        << "an X server without a primary selection";
+    return has;
 }
 
 TEST(OutsideText, ALongTextIsCutBetweenTwoCharactersWithinTheBound) {
@@ -132,19 +141,6 @@ TEST(OutsideText, AReaderShowsAHugeParagraphInPartsAndCopiesItAsItStands) {
         << "the break stands for nothing";
 }
 
-// Opens the view's menu and triggers its action `index`.
-void fromMenu(QWidget& widget, int index) {
-    // A text view takes the mouse's menu request on its viewport.
-    const auto* area = qobject_cast<QAbstractScrollArea*>(&widget);
-    QWidget& target = area ? *area->viewport() : widget;
-    QContextMenuEvent asked(QContextMenuEvent::Mouse, QPoint(5, 5), target.mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(&target, &asked);
-    auto* menu = widget.findChild<QMenu*>();
-    ASSERT_NE(menu, nullptr);
-    menu->actions().at(index)->trigger();
-    delete menu;
-}
-
 void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &event);
@@ -232,7 +228,7 @@ TEST(OutsideTextLabel, WhatLeavesAViewIsTheTextItself) {
         clipboard->clear(QClipboard::Selection);
         const QString expected = c.select(*view);
         EXPECT_EQ(view->selectedFullText(), expected);
-        if (clipboard->supportsSelection()) {
+        if (hasPrimarySelection()) {
             EXPECT_EQ(clipboard->text(QClipboard::Selection), expected) << "the primary selection";
         }
         EXPECT_EQ(dragged(*view), expected) << "a drag";
@@ -306,7 +302,7 @@ TEST(LineLimitedLabel, ASelectedPromptCopiesAsWritten) {
     clipboard->clear(QClipboard::Selection);
     fromMenu(*label, 1);
     ASSERT_EQ(label->selectedText().size(), label->text().size());
-    if (clipboard->supportsSelection()) {
+    if (hasPrimarySelection()) {
         EXPECT_EQ(clipboard->text(QClipboard::Selection), prompt) << "the primary selection";
     }
     QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 5));

@@ -7,6 +7,7 @@
 #include "ChatMessengerPane.h"
 #include "ChatTimeline.h"
 #include "CloudTileView.h"
+#include "ContextMenu.h"
 #include "HubViewHarness.h"
 #include "Look.h"
 #include "MenuBinder.h"
@@ -323,18 +324,6 @@ bool bottomReached(QWidget& widget) {
             if (!area->viewport()->rect().contains(widget.mapTo(area->viewport(), bottom)))
                 return false;
     return true;
-}
-
-void fromMenu(QWidget& widget, int index) {
-    // A text view takes the mouse's menu request on its viewport.
-    const auto* area = qobject_cast<QAbstractScrollArea*>(&widget);
-    QWidget& target = area ? *area->viewport() : widget;
-    QContextMenuEvent asked(QContextMenuEvent::Mouse, QPoint(5, 5), target.mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(&target, &asked);
-    auto* menu = widget.findChild<QMenu*>();
-    ASSERT_NE(menu, nullptr);
-    menu->actions().at(index)->trigger();
-    delete menu;
 }
 
 TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
