@@ -260,7 +260,7 @@ private:
         return ahead >= parallelPerServer;
     }
 
-    // The rate is measured from the first byte of the first reply and never restarts at a redirect, so
+    // The rate is measured from the first byte of a body and never restarts at a redirect, so
     // a chain of slow hops cannot pass where one slow reply would not.
     void startPace(Task* t) {
         const HttpRateFloor& floor = t->original.rateFloor;
@@ -357,13 +357,13 @@ private:
         if (t->download && !r.proxy)
             reply->setReadBufferSize(downloadReadBuffer);
         // A connection being made for the request, or the request written to one, is the request leaving
-        // Qt's queue; a reply whose headers are in is the first byte the rate floor counts from.
+        // Qt's queue. The rate floor counts from the first byte of a body: a server may send its headers
+        // and then think, silent, for as long as the idle time-out allows.
         const auto alive = [t] { touch(t); };
         QObject::connect(reply, &QNetworkReply::socketStartedConnecting, this, alive);
         QObject::connect(reply, &QNetworkReply::requestSent, this, alive);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, t] {
             touch(t);
-            startPace(t);
             refuseAnnouncedOversize(t);
         });
         QObject::connect(reply, &QNetworkReply::uploadProgress, this, alive);
@@ -403,6 +403,8 @@ private:
             return;
         }
         t->received += chunk.size();
+        if (!chunk.isEmpty())
+            startPace(t);
         t->paced += chunk.size();
         if (!t->download) {
             t->body += chunk;

@@ -66,8 +66,8 @@ struct HttpRedirect {
 using RedirectPolicy = std::function<std::optional<HttpRequest>(
     const HttpRequest& original, const HttpRedirect& redirect, HttpRequest next)>;
 
-// A reply's rate is measured from its first byte, across redirects (time between hops included): at
-// the end of the n-th window since then the reply must have brought at least n times `bytes`, else the
+// A reply's rate is measured from the first byte of its body, across redirects (time between hops included):
+// at the end of the n-th window since then the reply must have brought at least n times `bytes`, else the
 // task ends with TooSlow. A reply that moves steadily above the floor takes as long as it needs; the
 // wait for the first byte is the idle time-out's.
 struct HttpRateFloor {

@@ -279,6 +279,11 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
     FakeResponse late = FakeResponse::text("late");
     late.headerDelay = 700ms;
     direct.route(u"/late"_s, late);
+    // Its headers at once, then silent for longer than a window, as a server that thinks before it answers.
+    FakeResponse thinking = FakeResponse::text("thought");
+    thinking.chunkSize = 7;
+    thinking.chunkDelay = 700ms;
+    direct.route(u"/thinking"_s, thinking);
     FakeResponse ahead = FakeResponse::text(QByteArray(40, 'a')); // moving steadily for 2 s
     ahead.chunkSize = 1;
     ahead.chunkDelay = 50ms;
@@ -302,6 +307,7 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
         {"a byte a second", u"/trickle"_s, 0, NetError::TooSlow, 0},
         {"two slow redirects", u"/hop1"_s, 0, NetError::TooSlow, 0},
         {"a late start", u"/late"_s, 0, NetError::None, 4},
+        {"headers, then a silence", u"/thinking"_s, 0, NetError::None, 7},
         {"queued behind others", u"/quick"_s, 6, NetError::None, 5},
         {"an idle stall", u"/stall"_s, 0, NetError::TimedOut, 0}, // last: it moves the portal onto the tunnel
     };
