@@ -7,6 +7,7 @@
 #include "FramePieces.h"
 #include "LineLimitedLabel.h"
 #include "OutsideTextLabel.h"
+#include "ScreenshotCheck.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -309,6 +310,29 @@ TEST(LineLimitedLabel, ASelectedPromptCopiesAsWritten) {
     EXPECT_FALSE(label->hasSelectedText());
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(label->accessibleName(), prompt);
+}
+
+// The reader a text too long for its view opens in: the whole text, and a way out, each named.
+TEST(OutsideTextReader, Picture) {
+    QString text;
+    for (int i = 1; text.size() <= wholeCharacters; ++i)
+        text += u"Абзац %1: длинный ответ, который целиком не помещается в пузыре сообщения.\n"_s.arg(i);
+    QWidget window;
+    auto* view = new OutsideTextLabel(u"messageText"_s, &window);
+    view->setFullText(text);
+    view->setGeometry(0, 0, 400, view->heightForWidth(400));
+    window.resize(420, view->height() + 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* showWhole = view->findChild<QPushButton*>(u"showWholeText"_s);
+    ASSERT_TRUE(showWhole && showWhole->isVisible());
+    showWhole->click();
+    auto* reader = window.findChild<QWidget*>(u"outsideTextReader"_s);
+    ASSERT_TRUE(reader);
+    ASSERT_FALSE(ScreenshotCheck::save(*reader, u"outside-text-reader"_s).isEmpty());
+    EXPECT_EQ(ScreenshotCheck::tightTexts(*reader), QStringList());
+    EXPECT_EQ(ScreenshotCheck::unnamedControls(*reader), QStringList());
+    reader->close();
 }
 
 } // namespace
