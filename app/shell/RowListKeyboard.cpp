@@ -16,8 +16,9 @@ QList<QWidget*> controlsOf(QWidget& row) {
     QList<QWidget*> controls;
     if (row.focusPolicy() & Qt::TabFocus)
         controls << &row;
+    // A popup a control owns (a picker's list) is a window of its own, outside the row's chain.
     for (QWidget* child : row.findChildren<QWidget*>())
-        if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
+        if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy() && child->window() == row.window())
             controls << child;
     std::stable_sort(controls.begin(), controls.end(), [&row](QWidget* a, QWidget* b) {
         const QPoint pa = a->mapTo(&row, QPoint()), pb = b->mapTo(&row, QPoint());

@@ -10,7 +10,9 @@
 #include "ServiceCards.h"
 #include "VelmoraTheme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -800,4 +802,46 @@ TEST_F(RowListViewTest, EveryRowOfALongNaturalListIsReachedByTabAndArrowsWhereve
         const std::unique_ptr<QWidget> column(page.takeWidget());
         rig.list.setParent(nullptr);
     }
+}
+
+// Qt's complaints of a tab order it was asked for and refused, while this stands.
+class RefusedTabOrders {
+public:
+    RefusedTabOrders() { previous_ = qInstallMessageHandler(&RefusedTabOrders::note); }
+    ~RefusedTabOrders() { qInstallMessageHandler(previous_); }
+    static inline int count = 0;
+
+private:
+    static void note(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(u"setTabOrder"_s))
+            ++count;
+    }
+    QtMessageHandler previous_;
+};
+
+// A picker in the part a list leads with owns its popup list, a window of its own: the rows' tab chain
+// goes from the picker on to the rows and never asks for the popup.
+TEST_F(RowListViewTest, APickersPopupStaysOutOfTheRowsTabChain) {
+    RefusedTabOrders::count = 0;
+    const RefusedTabOrders refused;
+    Rig outer(RowListView::Scrolling);
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    auto* earlier = new QPushButton(u"Раньше"_s);
+    rows->addWidget(earlier);
+    auto* picker = new QComboBox;
+    picker->addItems({u"Один"_s, u"Два"_s});
+    ASSERT_TRUE(picker->view()->window() != picker->window()) << "the popup exists from here on";
+    rows->addWidget(picker);
+    outer.list.setLeading(column);
+    outer.list.present(numbered(3));
+    outer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outer.list));
+
+    earlier->setFocus();
+    for (QWidget* expected : {static_cast<QWidget*>(picker), static_cast<QWidget*>(outer.row(0)->button)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->metaObject()->className();
+    }
+    EXPECT_EQ(RefusedTabOrders::count, 0);
 }
