@@ -46,23 +46,16 @@ QJsonArray tripConversation() {
     return rows;
 }
 
-// An answer of 20,000 characters, longer than a page: numbered paragraphs, each its own, and the last
+// An answer of some 20,000 characters, longer than a page: numbered paragraphs, each its own, and the last
 // sentence at the very end, to find after scrolling or in a paste.
 QString longAnswer() {
     constexpr qsizetype length = 20'000;
     const QString ending = u"Последний шаг: соберите проект заново и убедитесь, что ошибка ушла."_s;
     QString text;
-    for (int step = 1;; ++step) {
-        const QString paragraph =
-            u"Шаг %1. Проверьте, что у каждой виртуальной функции класса есть определение, что файл с ним "
-            "входит в цель сборки и что для класса с Q_OBJECT запущен moc. Если ошибка осталась, очистите "
-            "каталог сборки: старые объектные файлы порой хранят прежнее описание класса.\n\n"_s.arg(step);
-        if (text.size() + paragraph.size() + ending.size() > length)
-            break;
-        text += paragraph;
-    }
-    // Spaces at the end of the last paragraph, where they show as nothing, make up the rest.
-    text.insert(text.size() - 2, QString(length - text.size() - ending.size(), u' '));
+    for (int step = 1; text.size() + ending.size() < length; ++step)
+        text += u"Шаг %1. Проверьте, что у каждой виртуальной функции класса есть определение, что файл с ним "
+                "входит в цель сборки и что для класса с Q_OBJECT запущен moc. Если ошибка осталась, очистите "
+                "каталог сборки: старые объектные файлы порой хранят прежнее описание класса.\n\n"_s.arg(step);
     return text + ending;
 }
 
