@@ -58,6 +58,21 @@ void loseFolder(SyncWorld& w) {
     w.cloud.clearLog();
 }
 
+// A world on real time and real kernel watches, its periodic pass an hour away: only the watch, or a
+// kick, brings a pass.
+struct WatchedWorld {
+    WatchedWorld() {
+        CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
+        services.passInterval = 1h;
+        w.sync = w.makeEngine(services);
+    }
+    ~WatchedWorld() { w.sync.reset(); } // before its scheduler goes
+
+    SyncWorld w;
+    SystemClock clock;
+    SystemScheduler scheduler;
+};
+
 } // namespace
 
 TEST(SyncLifecycle, EachControlInEachMode) {
@@ -209,12 +224,8 @@ TEST(SyncLifecycle, ImportCopiesTheOlderAppsSettingsOnce) {
 
 // Real time and real kernel watches, the periodic pass an hour away: only the watch can bring these.
 TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
-    SyncWorld w;
-    SystemClock clock;
-    SystemScheduler scheduler;
-    CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
-    services.passInterval = 1h;
-    w.sync = w.makeEngine(services);
+    WatchedWorld watched;
+    SyncWorld& w = watched.w;
     w.write(u"log.txt"_s, "one");
     w.sync->setEnabled(true);
     w.sync->start();
@@ -239,7 +250,6 @@ TEST(SyncLifecycle, ChangesOnTheComputerAreUploadedWithinSeconds) {
             return node && node->bytes == "one two";
         },
         20'000));
-    w.sync.reset(); // before its scheduler goes
 }
 
 // With the real watch, the sync's own download on its way is no change: a download that fails (and
@@ -265,12 +275,8 @@ TEST(SyncLifecycle, ADownloadThatFailsBringsNoFurtherPassByItself) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SyncWorld w;
-        SystemClock clock;
-        SystemScheduler scheduler;
-        CloudSyncServices services{w.defaults, w.cookies, w.transport, clock, scheduler, w.opener};
-        services.passInterval = 1h;
-        w.sync = w.makeEngine(services);
+        WatchedWorld watched;
+        SyncWorld& w = watched.w;
         w.sync->setEnabled(true);
         w.sync->start();
         // The first pass finds nothing to do; by its end the watch is in place.
@@ -288,7 +294,6 @@ TEST(SyncLifecycle, ADownloadThatFailsBringsNoFurtherPassByItself) {
         // A change of the user's still brings a pass.
         w.write(u"mine.txt"_s, "mine");
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.cloud.node(u"mine.txt"_s).has_value(); }, 20'000));
-        w.sync.reset(); // before its scheduler goes
     }
 }
 
