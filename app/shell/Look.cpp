@@ -140,7 +140,8 @@ SectionPicker > QPushButton:disabled { color: %5; }
          css(srgb(0.12, 0.13, 0.23, 0.35)));
 }
 
-// The chat screen: its own surface, the tab bar, the white cards and the message bubbles in the accent.
+// The chat screen: its own surface, the tab bar, the white cards and the message bubbles in the accent,
+// where a selection is white, as the accent would hide it.
 QString chatStyleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -160,14 +161,16 @@ QPushButton[chatRow="true"][selected="true"] { background: %8; }
 QPushButton[chatNotification="true"] { padding: 12px; }
 QFrame#messageBubble { background: %9; border-radius: 14px; }
 QFrame#messageBubble[own="true"] { background: %3; }
-QFrame#messageBubble[own="true"] QLabel, QFrame#messageBubble[own="true"] OutsideTextLabel { color: white; }
+QFrame#messageBubble[own="true"] QLabel, QFrame#messageBubble[own="true"] OutsideTextLabel {
+    color: white; selection-background-color: white; selection-color: %3; }
 QScrollArea#chatTimelineList, RowListView#chatTimelineList, RowListView#chatList, RowListView#messageList {
     background: transparent; border: none; }
 )"_s.arg(css(chatSurface), css(ink), css(accent), css(disabledText), css(faded(accent, 0.45)), css(red),
          css(faded(accent, 0.06)), css(faded(accent, 0.12)), css(faded(accent, 0.08)));
 }
 
-// The AI chat: the chosen chat's row tinted, the user's bubbles filled with the accent, answers faintly.
+// The AI chat: the chosen chat's row tinted, the user's bubbles filled with the accent (a selection in them
+// white), answers faintly.
 QString aiChatStyleSheet() {
     using namespace VelmoraTheme;
     return uR"(
@@ -175,7 +178,8 @@ QPushButton[aiChatRow="true"] { border: 1px solid transparent; border-radius: 10
                                 text-align: left; padding: 0; }
 QPushButton[aiChatRow="true"][chosen="true"] { background: %1; }
 QPushButton[aiChatRow="true"]:focus { border-color: %2; }
-OutsideTextLabel[aiBubble="mine"] { color: white; background: %2; border-radius: 16px; padding: 14px; }
+OutsideTextLabel[aiBubble="mine"] { color: white; background: %2; border-radius: 16px; padding: 14px;
+                                    selection-background-color: white; selection-color: %2; }
 OutsideTextLabel[aiBubble="answer"] { color: %3; background: %4; border-radius: 16px; padding: 14px; }
 )"_s.arg(css(faded(accent, 0.12)), css(accent), css(ink), css(faded(ink, 0.05)));
 }

@@ -10,6 +10,7 @@
 #include "PlainTexts.h"
 #include "RowListView.h"
 #include "ScreenshotCheck.h"
+#include "SelectionPicture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -355,6 +356,19 @@ TEST_F(AIChatViewTest, PortalTextsShowAsTyped) {
     EXPECT_EQ(shownMessages(), (QStringList{u"<b>x</b>"_s, u"<a href=\"https://x.invalid\">ссылка</a>"_s}));
     EXPECT_EQ(labelsNotPlain(*view), QStringList());
     EXPECT_EQ(ScreenshotCheck::unnamedControls(*view), QStringList());
+}
+
+// A selection shows in both bubbles: in the user's, filled with the accent, as well as in an answer's.
+TEST_F(AIChatViewTest, ASelectionShowsInEitherBubble) {
+    ai.answer(FakeAI::messagesPath(11), QJsonObject{{"ok", true}, {"messages", conversation(1)}});
+    showView();
+    openRow(0);
+    ASSERT_EQ(messages().count(), 2);
+    for (qsizetype i = 0; i < messages().count(); ++i) {
+        auto* bubble = messages().rowWidget(i)->findChild<OutsideTextLabel*>(u"aiBubble"_s);
+        SCOPED_TRACE(bubble->property("aiBubble").toString().toStdString());
+        EXPECT_GT(selectionChange(*bubble, *bubble), 0.1);
+    }
 }
 
 // Each picture at both sizes: the chat with none open, a long conversation, a send on its way, and the

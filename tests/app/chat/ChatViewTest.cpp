@@ -15,6 +15,7 @@
 #include "PlainTexts.h"
 #include "RowListView.h"
 #include "ScreenshotCheck.h"
+#include "SelectionPicture.h"
 #include "Translation.h"
 
 #include <QAbstractButton>
@@ -526,6 +527,22 @@ TEST_F(ChatView, ALongMessageLeavesRoomOnTheSideAwayFromItsSender) {
         EXPECT_GE(free, 60) << (own ? "own" : "the other's");
     }
     EXPECT_EQ(owners, (QList<bool>{false, true}));
+}
+
+// A selection shows in both bubbles: in one's own, filled with the accent, as well as in the other's.
+TEST_F(ChatView, ASelectionShowsInEitherBubble) {
+    annaPhone.say(anna, textPayload(u"Привет! Как дела?"_s));
+    open(anna);
+    chatStore->messageDraft.set(u"Хорошо, спасибо."_s);
+    QCoro::waitFor(chatStore->send());
+    QCoro::waitFor(chatStore->loadMessages());
+    RowListView& list = showMessages();
+    ASSERT_EQ(list.count(), 2);
+    for (qsizetype i = 0; i < list.count(); ++i) {
+        auto* bubble = list.rowWidget(i)->findChild<QFrame*>(u"messageBubble"_s);
+        SCOPED_TRACE(bubble->property("own").toBool() ? "own" : "the other's");
+        EXPECT_GT(selectionChange(*bubble, *bubble->findChild<OutsideTextLabel*>(u"messageText"_s)), 0.1);
+    }
 }
 
 TEST_F(ChatView, APollWithUnchangedRowsKeepsTheirWidgetsPlaceAndSelection) {
