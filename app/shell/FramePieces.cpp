@@ -7,10 +7,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
+
+// Where a parent keeps the control whose focus waits with it while that control is disabled.
+constexpr const char* parkedFocus = "velmoraParkedFocus";
 
 // `text` of a control that reads "&&" as one "&", bounded as outside text: a cut that falls inside a
 // run of "&" keeps whole pairs, so no "&" of data turns into a shortcut.
@@ -104,6 +108,31 @@ void FramePieces::setVisible(QWidget& widget, bool visible) {
 
 void FramePieces::setEnabled(QWidget& widget, bool enabled) {
     // The widget's own setting, not isEnabled(): under a disabled parent that reads false either way.
-    if (widget.testAttribute(Qt::WA_ForceDisabled) == enabled)
+    if (widget.testAttribute(Qt::WA_ForceDisabled) != enabled)
+        return;
+    // Qt hands the focus of a control it disables to the next one in the window, often the sidebar, where
+    // typing then goes; the focus waits with the control's parent (or whom the parent's focus goes to)
+    // instead, and comes back with the control.
+    QWidget* holder = widget.parentWidget();
+    while (holder && holder->focusProxy())
+        holder = holder->focusProxy();
+    if (!holder || holder == &widget || widget.isAncestorOf(holder)) {
         widget.setEnabled(enabled);
+        return;
+    }
+    QWidget* focus = widget.window()->focusWidget();
+    if (!enabled && focus && (focus == &widget || widget.isAncestorOf(focus))) {
+        holder->setFocus(Qt::OtherFocusReason);
+        holder->setProperty(parkedFocus, QVariant::fromValue(QPointer<QWidget>(focus)));
+    }
+    widget.setEnabled(enabled);
+    if (!enabled)
+        return;
+    const auto parked = holder->property(parkedFocus).value<QPointer<QWidget>>();
+    if (parked && (parked == &widget || widget.isAncestorOf(parked))) {
+        holder->setProperty(parkedFocus, {});
+        // Unless the user has gone elsewhere meanwhile.
+        if (holder->window()->focusWidget() == holder)
+            parked->setFocus(Qt::OtherFocusReason);
+    }
 }

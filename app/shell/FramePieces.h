@@ -60,6 +60,8 @@ void setText(QLabel& label, const QString& text);
 void setText(QAbstractButton& button, const QString& text);
 void setText(QAction& action, const QString& text);
 void setVisible(QWidget& widget, bool visible);
+// A control disabled while it holds the focus leaves it with its parent, and takes it back when enabled
+// again, unless the user has moved it meanwhile.
 void setEnabled(QWidget& widget, bool enabled);
 
 } // namespace FramePieces

@@ -171,7 +171,10 @@ QWidget* NativeAIView::rightColumn() {
     composer->addWidget(draft_, 1, Qt::AlignBottom);
     send_ = button(u"aiSend"_s, {}, true);
     send_->setIcon(Symbols::icon(u"paperplane.fill"_s, Qt::white));
-    connect(send_, &QPushButton::clicked, this, [this] { emit chosen({shown_.send}, send_); });
+    connect(send_, &QPushButton::clicked, this, [this] {
+        draft_->setFocus(Qt::OtherFocusReason); // where the next question is typed, once the answer is in
+        emit chosen({shown_.send}, send_);
+    });
     composer->addWidget(send_, 0, Qt::AlignBottom);
     rows->addLayout(composer);
     return column;

@@ -122,7 +122,10 @@ QWidget* ChatMessengerPane::messageColumn() {
     bindText(*draft_, store_.messageDraft);
     send_ = symbolButton(u"chatSend"_s, u"paperplane.fill"_s, Qt::white, L(u"Отправить сообщение"_s));
     send_->setProperty("prominent", true);
-    connect(send_, &QPushButton::clicked, this, [this] { emit chosen({shown_.send}, send_); });
+    connect(send_, &QPushButton::clicked, this, [this] {
+        draft_->setFocus(Qt::OtherFocusReason); // the next message is typed there
+        emit chosen({shown_.send}, send_);
+    });
     composer->addWidget(attach_, 0, Qt::AlignBottom);
     composer->addWidget(draft_, 1, Qt::AlignBottom);
     composer->addWidget(send_, 0, Qt::AlignBottom);
@@ -139,8 +142,10 @@ QWidget* ChatMessengerPane::chatRow() {
     FramePieces::laidOut<QVBoxLayout>(*row, 0, 12)->addWidget(new LineLimitedLabel(u"chatTitle"_s, 2));
     connect(row, &QPushButton::clicked, this, [this, row] {
         const qsizetype index = chats_->rowOf(row);
-        if (index >= 0 && index < chatRows_.size())
+        if (index >= 0 && index < chatRows_.size()) {
+            draftOnOpen_ = true;
             emit chosen({chatRows_.at(index).open}, row);
+        }
     });
     return row;
 }
@@ -225,8 +230,13 @@ void ChatMessengerPane::present() {
     FramePieces::setVisible(*hint_, !shown_.chatOpen);
     FramePieces::setVisible(*chatBox_, shown_.chatOpen);
     // Another chat opens at its top; the same chat keeps its place across reloads.
-    if (std::exchange(shownChat_, input.selectedChat) != input.selectedChat)
+    if (std::exchange(shownChat_, input.selectedChat) != input.selectedChat) {
         messages_->verticalScrollBar()->setValue(0);
+        if (std::exchange(draftOnOpen_, false) && shown_.chatOpen)
+            draft_->setFocus(Qt::OtherFocusReason);
+    } else if (!input.busy) {
+        draftOnOpen_ = false; // the open did not happen
+    }
 
     FramePieces::setEnabled(*attach_, shown_.attachEnabled);
     showText(*draft_, input.messageDraft);

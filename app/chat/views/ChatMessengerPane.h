@@ -43,6 +43,8 @@ private:
     QList<ChatMessengerRoutes::ChatEntry> chatRows_;
     QList<ChatMessengerRoutes::Message> messageRows_;
     qint64 shownChat_ = 0;
+    // A chat the user opened takes the focus to its message field once it shows.
+    bool draftOnOpen_ = false;
     // What the rows were built from: a redraw for the composer alone leaves the lists as they stand.
     QList<ChatRow> builtChats_, builtMessages_;
     std::optional<ChatMessengerRoutes::Input> builtFrom_;

@@ -13,6 +13,7 @@
 #include "SelectionPicture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,6 +158,24 @@ TEST_F(AIChatViewTest, ASendHoldsTheControlsAndEndsWithQuestionAndAnswerAtTheBot
     EXPECT_FALSE(part<QLabel>(u"aiNote"_s)->isVisible());
     EXPECT_TRUE(part(u"aiDraft"_s)->isEnabled());
     EXPECT_FALSE(part(u"aiSend"_s)->isEnabled()) << "the draft went with the question";
+}
+
+// A question sent by the button leaves the keyboard in the question field once the answer is in: the
+// field and the button are disabled meanwhile, and Qt would hand their focus to the next control.
+TEST_F(AIChatViewTest, TheKeyboardIsBackInTheFieldOnceTheAnswerIsIn) {
+    ai.answer(FakeAI::messagesPath(11), QJsonObject{{"ok", true}, {"messages", conversation(1)}});
+    showView();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    openRow(0);
+    type(u"Что взять с собой?"_s);
+    portal.server.hold(FakeAI::questionPath(11));
+    QTest::mouseClick(button(u"aiSend"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.server.held(FakeAI::questionPath(11)) == 1; }, 5000));
+    turn();
+    portal.server.release(FakeAI::questionPath(11));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.busy(); }, 5000));
+    turn();
+    EXPECT_EQ(QApplication::focusWidget(), part(u"aiDraft"_s));
 }
 
 TEST_F(AIChatViewTest, SendWaitsForADraftBeyondBlanks) {

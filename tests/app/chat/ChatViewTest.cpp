@@ -19,6 +19,7 @@
 #include "Translation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -623,6 +624,30 @@ TEST_F(ChatView, AScreenOverTheAccountMakesAndLoadsItsOwnStore) {
     EXPECT_TRUE(own->store().authenticated());
     own.reset();
     settle();
+}
+
+// A chat opened by a click, and a message sent by the button, leave the keyboard in the message field:
+// the chat's row and the send button are disabled meanwhile, and Qt would hand their focus to the next
+// control of the window, where a Space presses it.
+TEST_F(ChatView, TheKeyboardStaysInTheMessageFieldAcrossOpeningAndSending) {
+    chatStore->tab.set(u"messages"_s);
+    makeView(false).show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    settle();
+    auto* row = child<QPushButton>(u"chat%1"_s.arg(anna));
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(idle());
+    auto* field = child<FittedTextEdit>(u"chatMessageDraft"_s);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    QTest::keyClicks(QApplication::focusWidget(), u"hello Anna"_s);
+    settle();
+    QTest::mouseClick(child<QPushButton>(u"chatSend"_s), Qt::LeftButton);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(chat.messages(anna).size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), u"again"_s);
+    EXPECT_EQ(chatStore->messageDraft(), u"again"_s);
 }
 
 // A message typed and sent from the composer reaches the other side's device, and its answer shows in

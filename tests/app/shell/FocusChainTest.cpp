@@ -1,7 +1,9 @@
 // A part of the window made after the window is shown keeps the Tab order it would have had if made with
-// it: before the parts that follow it on screen, its list rows after the controls above them.
+// it: before the parts that follow it on screen, its list rows after the controls above them. A control
+// disabled while it holds the focus keeps it nearby.
 #include "FocusChain.h"
 
+#include "FramePieces.h"
 #include "RowListView.h"
 
 #include <QApplication>
@@ -141,4 +143,50 @@ TEST(FocusChain, WithoutPlacingAPartMadeLaterTabsLast) {
     later.presentServers();
     const QStringList order = tabOrder(later.window);
     EXPECT_GT(order.indexOf(u"power"_s), order.indexOf(u"a2"_s)) << "what placing the part mends";
+}
+
+// A control disabled while it holds the focus (a send button while its message goes, a chat row while the
+// chat loads) leaves the focus with its parent, where a key does nothing, not with the next control of the
+// window, where Space would press it; enabled again, it takes the focus back, unless the user moved on.
+TEST(FocusChain, AControlDisabledWhileFocusedTakesTheFocusBackWhenEnabled) {
+    const struct {
+        const char* what;
+        bool inList; // a row of a list, whose viewport hands its focus to the list
+        bool movedOn;
+    } cases[] = {
+        {"a button in a panel", false, false},
+        {"a button in a panel, the user gone elsewhere", false, true},
+        {"a row of a list", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* rows = new QVBoxLayout(&window);
+        QPushButton* home = button(u"home"_s);
+        rows->addWidget(home);
+        auto* panel = new QWidget;
+        auto* line = new QVBoxLayout(panel);
+        QPushButton* send = button(u"send"_s);
+        QWidget* waits = panel;
+        if (c.inList) {
+            auto* list = new QScrollArea;
+            list->setWidget(send);
+            line->addWidget(list);
+            waits = list;
+        } else {
+            line->addWidget(send);
+        }
+        rows->addWidget(panel);
+        rows->addWidget(button(u"after"_s));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        send->setFocus();
+        FramePieces::setEnabled(*send, false);
+        EXPECT_EQ(QApplication::focusWidget(), waits);
+        if (c.movedOn)
+            home->setFocus(Qt::MouseFocusReason);
+        FramePieces::setEnabled(*send, true);
+        EXPECT_EQ(QApplication::focusWidget(), c.movedOn ? home : send);
+    }
 }
