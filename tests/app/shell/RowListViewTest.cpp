@@ -330,6 +330,21 @@ TEST_F(RowListViewTest, TheNaturalHeightInAScrollColumnShowsOneScrollBarOnly) {
     rig.list.setParent(nullptr);
 }
 
+// A wheel's notch scrolls a few lines, as in a text view, however tall a row of the list: one long
+// answer among short rows must not make it a page.
+TEST_F(RowListViewTest, AWheelNotchScrollsAFewLinesPastATallRow) {
+    Rig rig(RowListView::Scrolling);
+    rig.list.present(QList<Item>{{u"a"_s, u"Вопрос"_s}, {u"b"_s, u"Ответ"_s, 5000}, {u"c"_s, u"Ещё"_s}});
+    rig.show();
+    const QPoint at(5, 5);
+    QWheelEvent wheel(at, rig.list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rig.list.viewport(), &wheel);
+    const int moved = rig.list.verticalScrollBar()->value();
+    EXPECT_GT(moved, 0);
+    EXPECT_LE(moved, 3 * 3 * rig.list.fontMetrics().lineSpacing());
+}
+
 TEST_F(RowListViewTest, ArrowsMoveTheChoiceAcrossRowsAndTiles) {
     const struct {
         const char* what;
