@@ -5,10 +5,12 @@
 #include "Translation.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -207,6 +209,19 @@ void OutsideTextLabel::changeEvent(QEvent* event) {
         forgetLayout();
         updateGeometry();
     }
+}
+
+// Once the user goes on to another place, the selection here goes, as one selection at a time shows in
+// a page; what was copied, or put in the primary selection, stays. The menu and another window leave it.
+void OutsideTextLabel::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason ||
+        !textCursor().hasSelection())
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    setTextCursor(cursor);
 }
 
 void OutsideTextLabel::contextMenuEvent(QContextMenuEvent* event) {

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -147,6 +149,14 @@ void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButtons held)
     QCoreApplication::sendEvent(&target, &event);
 }
 
+// A double-click at `at` in `view`, as the mouse sends it.
+void doubleClick(OutsideTextLabel& view, QPoint at) {
+    mouse(*view.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(*view.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    mouse(*view.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    mouse(*view.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
 // Where the text view draws place `position` of its text.
 QPoint placeOf(const OutsideTextLabel& view, int position) {
     QTextCursor cursor(view.document());
@@ -186,11 +196,7 @@ TEST(OutsideTextLabel, WhatLeavesAViewIsTheTextItself) {
     const Case cases[] = {
         {"a token, by a double-click", message,
          [&](OutsideTextLabel& view) {
-             const QPoint at = placeOf(view, int(message.indexOf(token)) + 20);
-             mouse(*view.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
-             mouse(*view.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
-             mouse(*view.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-             mouse(*view.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+             doubleClick(view, placeOf(view, int(message.indexOf(token)) + 20));
              return token;
          }},
         {"a whole message, by a drag of the mouse", message,
@@ -248,6 +254,40 @@ TEST(OutsideTextLabel, WhatLeavesAViewIsTheTextItself) {
     OutsideTextLabel view(u"messageText"_s);
     view.setFullText(link);
     EXPECT_GT(view.heightForWidth(300), 3 * view.fontMetrics().lineSpacing());
+}
+
+// One selection shows at a time: a click in another text takes the selection away from the first, while
+// what the first put in the primary selection stays; the text's own menu leaves it.
+TEST(OutsideTextLabel, ASelectionGoesWhenTheUserGoesOn) {
+    QWidget window;
+    auto* rows = new QVBoxLayout(&window);
+    OutsideTextLabel* views[2];
+    for (OutsideTextLabel*& view : views) {
+        view = new OutsideTextLabel(u"messageText"_s);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        view->setFullText(u"Получил, спасибо!"_s);
+        rows->addWidget(view);
+    }
+    window.resize(320, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Selection);
+
+    // Clicks as the window system brings them, which move the focus.
+    QTest::mouseDClick(views[0]->viewport(), Qt::LeftButton, {}, placeOf(*views[0], 2));
+    ASSERT_EQ(views[0]->selectedFullText(), u"Получил"_s);
+    ASSERT_EQ(QApplication::focusWidget(), views[0]);
+    fromMenu(*views[0], 0);
+    EXPECT_EQ(views[0]->selectedFullText(), u"Получил"_s) << "the menu leaves it";
+
+    QTest::mouseClick(views[1]->viewport(), Qt::LeftButton, {}, placeOf(*views[1], 10));
+    EXPECT_EQ(QApplication::focusWidget(), views[1]);
+    EXPECT_EQ(views[0]->selectedFullText(), QString());
+    if (hasPrimarySelection()) {
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), u"Получил"_s) << "still there to paste";
+    }
 }
 
 // A prompt shown in three lines at most copies as it was written: no line breaks where its lines wrap,
