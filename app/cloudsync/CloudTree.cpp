@@ -25,7 +25,7 @@ std::optional<qint64> readSize(const QJsonValue& value) {
     const double number = value.toDouble();
     if (!(number >= 0) || number != std::trunc(number) || number >= 9.2e18)
         return std::nullopt;
-    return value.toInteger(qint64(number));
+    return qint64(number);
 }
 
 // What a listed path is to the sync.

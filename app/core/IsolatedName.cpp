@@ -1,15 +1,11 @@
 #include "IsolatedName.h"
 
+#include "DirectionControls.h"
+
 #include <QList>
 #include <algorithm>
 
 namespace {
-
-// The characters that open or close an embedding, override or isolate; the marks (LRM, RLM, ALM) only
-// lend a direction to their neighbours and keep their place.
-bool directionControl(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
 
 bool readsRightToLeft(char32_t c) {
     switch (QChar::direction(c)) {
@@ -18,7 +14,7 @@ bool readsRightToLeft(char32_t c) {
     case QChar::DirAN:
         return true;
     default:
-        return directionControl(c);
+        return DirectionControls::opensOrCloses(c);
     }
 }
 
@@ -34,8 +30,10 @@ QString isolatedName(const QString& name) {
     QString shown;
     shown.reserve(name.size() + 2);
     shown += QChar(leftToRightIsolate);
+    // The marks keep their place: they steer only their neighbours, inside the isolate.
     for (const uint c : characters)
-        shown += directionControl(c) ? QChar::fromUcs4(QChar::ReplacementCharacter) : QChar::fromUcs4(c);
+        shown += DirectionControls::opensOrCloses(c) ? QChar::fromUcs4(QChar::ReplacementCharacter)
+                                                     : QChar::fromUcs4(c);
     shown += QChar(popDirectionalIsolate);
     return shown;
 }

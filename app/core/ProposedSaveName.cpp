@@ -1,18 +1,10 @@
 #include "ProposedSaveName.h"
 
+#include "DirectionControls.h"
 #include "FileNameBytes.h"
 #include "Translation.h"
 
 #include <QStringView>
-
-namespace {
-
-bool directionControl(char16_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
-           c == 0x061C;
-}
-
-} // namespace
 
 QString proposedSaveName(const QString& name) {
     qsizetype end = name.size();
@@ -24,7 +16,7 @@ QString proposedSaveName(const QString& name) {
     for (const QChar c : QStringView(name).sliced(start, end - start)) {
         if (c.isNull())
             return L(QStringLiteral("Файл"));
-        if (!directionControl(c.unicode()))
+        if (!DirectionControls::opensOrCloses(c.unicode()) && !DirectionControls::isMark(c.unicode()))
             plain += c;
     }
 

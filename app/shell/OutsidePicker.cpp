@@ -10,9 +10,9 @@ OutsidePicker::OutsidePicker(const QString& name, QWidget* parent)
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
-bool OutsidePicker::setEntries(const QStringList& titles) {
+void OutsidePicker::setEntries(const QStringList& titles) {
     if (titles == given_)
-        return false;
+        return;
     given_ = titles;
     QStringList shown;
     shown.reserve(titles.size());
@@ -24,7 +24,6 @@ bool OutsidePicker::setEntries(const QStringList& titles) {
     setMinimumContentsLength(many ? widest : 0);
     setSizeAdjustPolicy(many ? QComboBox::AdjustToMinimumContentsLengthWithIcon
                              : QComboBox::AdjustToContents);
-    return true;
 }
 
 int OutsidePicker::widestWidth() const {

@@ -19,9 +19,9 @@ public:
 
     explicit OutsidePicker(const QString& name, QWidget* parent = nullptr);
 
-    // Shows `titles` in place of the entries, unless they are the ones last given. True when it did; the
-    // current entry is then the first, and the caller chooses the one it shows.
-    bool setEntries(const QStringList& titles);
+    // Shows `titles` in place of the entries, unless they are the ones last given; after a change the
+    // current entry is the first, and the caller chooses the one it shows.
+    void setEntries(const QStringList& titles);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
