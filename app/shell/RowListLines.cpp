@@ -184,9 +184,9 @@ void RowListView::restore(const Anchor& anchor) {
     const int maximum = mode_ == Natural ? 0 : std::max(0, contentHeight_ - view);
     bar->setRange(0, maximum);
     bar->setPageStep(std::max(1, view));
-    // Half a row a step, but never more than a text view's three lines: one tall row (a long answer)
-    // would otherwise make a wheel's notch a page.
-    bar->setSingleStep(std::max(20, std::min(estimate_ / 2, 3 * fontMetrics().lineSpacing())));
+    // Half a row a step, but never more than two lines of text: one tall row (a long answer) would
+    // otherwise make a wheel's notch (three steps) a page.
+    bar->setSingleStep(std::max(20, std::min(estimate_ / 2, 2 * fontMetrics().lineSpacing())));
     if (mode_ == Natural)
         return;
     if (followBottom_)

@@ -293,8 +293,12 @@ TEST_F(SyncFaultsTest, AListedSizeTheDownloadDoesNotHaveIsFetchedOncePerVersion)
         };
 
         // The mismatch is found once per file: mac.txt's at the pass after its upload.
-        for (const auto& [request, times] : requestsOver(10))
-            EXPECT_EQ(times, 1) << request.toStdString();
+        EXPECT_EQ(requestsOver(10), (std::map<QString, int>{{u"GET download both.txt"_s, 1},
+                                                            {u"GET download cloud.txt"_s, 1},
+                                                            {u"GET download edited.txt"_s, 1},
+                                                            {u"GET download known.txt"_s, 1},
+                                                            {u"GET download mac.txt"_s, 1},
+                                                            {u"PUT upload mac.txt"_s, 1}}));
         expectKept("while the sizes are wrong");
         EXPECT_FALSE(QFile::exists(w.local(u"cloud.txt"_s)));
 

@@ -266,12 +266,13 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
     trickle.chunkSize = 1;
     trickle.chunkDelay = 13ms;
     direct.route(u"/trickle"_s, trickle);
-    // Two redirects of 300 ms each: every hop is quicker than the window, the chain is not.
-    for (const auto& [from, to] : {std::pair(u"/hop1"_s, u"/hop2"_s), std::pair(u"/hop2"_s, u"/quick"_s)}) {
+    // Three redirects of 150 ms each: every hop is well within the window, the chain is not.
+    for (const auto& [from, to] : {std::pair(u"/hop1"_s, u"/hop2"_s), std::pair(u"/hop2"_s, u"/hop3"_s),
+                                   std::pair(u"/hop3"_s, u"/quick"_s)}) {
         FakeResponse hop = FakeResponse::redirect(direct.url(to).toEncoded());
         hop.body = "abc";
         hop.chunkSize = 1;
-        hop.chunkDelay = 100ms;
+        hop.chunkDelay = 50ms;
         direct.route(from, hop);
     }
     direct.route(u"/quick"_s, FakeResponse::text("quick"));
@@ -305,7 +306,7 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
     } cases[] = {
         {"2 MB at 20 KB/s", u"/steady"_s, 0, NetError::None, 2'000'000},
         {"a byte a second", u"/trickle"_s, 0, NetError::TooSlow, 0},
-        {"two slow redirects", u"/hop1"_s, 0, NetError::TooSlow, 0},
+        {"three slow redirects", u"/hop1"_s, 0, NetError::TooSlow, 0},
         {"a late start", u"/late"_s, 0, NetError::None, 4},
         {"headers, then a silence", u"/thinking"_s, 0, NetError::None, 7},
         {"queued behind others", u"/quick"_s, 6, NetError::None, 5},
@@ -323,7 +324,7 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
                 before.push_back(transport.send(request(direct.url(u"/ahead"_s))));
 
             HttpRequest r = request(direct.url(c.path));
-            r.idleTimeout = 1s;
+            r.idleTimeout = 1500ms; // past the silences above by far, short of the two seconds ahead
             r.rateFloor = floor;
             r.redirectPolicy = HttpTransport::followSecure();
             const HttpResult result =

@@ -21,9 +21,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -288,6 +290,24 @@ TEST(OutsideTextLabel, ASelectionGoesWhenTheUserGoesOn) {
     if (hasPrimarySelection()) {
         EXPECT_EQ(clipboard->text(QClipboard::Selection), u"Получил"_s) << "still there to paste";
     }
+}
+
+// The wheel over a reading text is left to the list or page it stands in, even where the text is given
+// less room than its lines take: the text never scrolls itself.
+TEST(OutsideTextLabel, TheWheelIsLeftToWhatTheTextStandsIn) {
+    QWidget window;
+    auto* view = new OutsideTextLabel(u"messageText"_s, &window);
+    view->setFullText(u"Строка текста.\n"_s.repeated(40));
+    view->setGeometry(0, 0, 300, 60);
+    window.resize(320, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
 }
 
 // A prompt shown in three lines at most copies as it was written: no line breaks where its lines wrap,

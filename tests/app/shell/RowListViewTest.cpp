@@ -9,6 +9,7 @@
 #include "ScreenshotCheck.h"
 #include "ServiceCards.h"
 #include "VelmoraTheme.h"
+#include "WholeInView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -342,7 +343,7 @@ TEST_F(RowListViewTest, AWheelNotchScrollsAFewLinesPastATallRow) {
     QApplication::sendEvent(rig.list.viewport(), &wheel);
     const int moved = rig.list.verticalScrollBar()->value();
     EXPECT_GT(moved, 0);
-    EXPECT_LE(moved, 3 * 3 * rig.list.fontMetrics().lineSpacing());
+    EXPECT_LE(moved, 3 * 2 * rig.list.fontMetrics().lineSpacing()) << "three steps of two lines at most";
 }
 
 TEST_F(RowListViewTest, ArrowsMoveTheChoiceAcrossRowsAndTiles) {
@@ -738,7 +739,10 @@ TEST_F(RowListViewTest, ALongNaturalListIsMeasuredOncePerChangeHoweverOftenItsHe
     const int width = rig.list.width();
     ASSERT_EQ(rig.list.heightForWidth(width), 10'000 * 30);
 
-    // A page's layouts ask for the height at a few widths, again and again.
+    // A page's layouts ask for the height at a few widths, again and again. The first asks measure.
+    rig.measures = 0;
+    rig.list.heightForWidth(width - 40);
+    ASSERT_GT(rig.measures, 0) << "rows are measured where this counts";
     rig.measures = 0;
     for (int ask = 0; ask < 50; ++ask)
         for (const int at : {width, width - 40, width + 40})
@@ -799,10 +803,6 @@ TEST_F(RowListViewTest, EveryRowOfALongNaturalListIsReachedByTabAndArrowsWhereve
         runEventTurns();
         ASSERT_LT(rig.made, count) << "the list makes only the rows near the view";
 
-        const QRect window = scroller->viewport()->rect();
-        const auto inWindow = [&](const QWidget& row) {
-            return window.contains(QRect(row.mapTo(scroller->viewport(), QPoint()), row.size()));
-        };
         rig.row(0)->button->setFocus();
         // Each press reaches the next row, made and brought into the window, up to the last; and back.
         const Qt::Key back = c.key == Qt::Key_Tab    ? Qt::Key_Backtab
@@ -812,7 +812,8 @@ TEST_F(RowListViewTest, EveryRowOfALongNaturalListIsReachedByTabAndArrowsWhereve
             const qsizetype row = press < count ? press : 2 * count - 2 - press;
             QTest::keyClick(QApplication::focusWidget(), press < count ? c.key : back);
             ASSERT_EQ(rig.list.rowOf(QApplication::focusWidget()), row);
-            ASSERT_TRUE(inWindow(*rig.row(row))) << "row " << row << " brought into the window";
+            ASSERT_TRUE(wholeInView(*rig.row(row), *scroller->viewport()))
+                << "row " << row << " brought into the window";
         }
         const std::unique_ptr<QWidget> column(page.takeWidget());
         rig.list.setParent(nullptr);
@@ -822,16 +823,17 @@ TEST_F(RowListViewTest, EveryRowOfALongNaturalListIsReachedByTabAndArrowsWhereve
 // Qt's complaints of a tab order it was asked for and refused, while this stands.
 class RefusedTabOrders {
 public:
-    RefusedTabOrders() { previous_ = qInstallMessageHandler(&RefusedTabOrders::note); }
-    ~RefusedTabOrders() { qInstallMessageHandler(previous_); }
+    RefusedTabOrders() { previous = qInstallMessageHandler(&RefusedTabOrders::note); }
+    ~RefusedTabOrders() { qInstallMessageHandler(previous); }
     static inline int count = 0;
 
 private:
-    static void note(QtMsgType, const QMessageLogContext&, const QString& text) {
+    static void note(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (text.contains(u"setTabOrder"_s))
             ++count;
+        previous(type, context, text);
     }
-    QtMessageHandler previous_;
+    static inline QtMessageHandler previous = nullptr;
 };
 
 // A picker in the part a list leads with owns its popup list, a window of its own: the rows' tab chain

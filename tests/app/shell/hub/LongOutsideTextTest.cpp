@@ -37,7 +37,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
@@ -413,12 +412,6 @@ TEST_F(LongOutsideText, ALongTextShowsWholeAndCopiesWhole) {
         EXPECT_FALSE(shown->findChild<QPushButton*>(u"showWholeText"_s)->isVisible());
         EXPECT_GE(shown->viewport()->height(), int(shown->document()->size().height())) << "no line cut off";
         EXPECT_TRUE(shown->document()->lastBlock().text().contains(lastSentence));
-        // The wheel over the text is left to what it stands in: the text never scrolls itself.
-        const QPointF at(20, 20);
-        QWheelEvent wheel(at, shown->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(shown->viewport(), &wheel);
-        EXPECT_FALSE(wheel.isAccepted()) << "the wheel, over the text";
         EXPECT_TRUE(bottomReached(*shown)) << "the last sentence, in view";
 
         QClipboard* clipboard = QGuiApplication::clipboard();

@@ -14,6 +14,7 @@
 #include "OutsideText.h"
 #include "RowListView.h"
 #include "VPNCardView.h"
+#include "WholeInView.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -267,8 +268,9 @@ TEST_F(PortalListsTest, APickerOfSubscriptionsFillsInOneGoAndBoundsALongTitle) {
         ASSERT_EQ(picker->count(), shown.first + count);
         EXPECT_EQ(inserted, 1) << "the entries arrive in one go";
         const QString title = picker->itemText(int(shown.first));
-        EXPECT_LE(title.size(), OutsideText::shownCharacters + 1) << "a long title shows bounded";
-        EXPECT_TRUE(title == OutsideText::bounded(huge));
+        // Plain letters and spaces: the cut falls at the bound itself.
+        EXPECT_TRUE(title == huge.left(OutsideText::shownCharacters) + OutsideText::ellipsis)
+            << "a long title shows bounded";
         EXPECT_EQ(picker->itemText(int(shown.first) + 1), u"Подписка 2"_s);
         EXPECT_LE(picker->minimumSizeHint().width(),
                   picker->fontMetrics().averageCharWidth() * OutsidePicker::widest)
@@ -301,14 +303,12 @@ TEST_F(PortalListsTest, TabAndArrowsReachEveryAIPack) {
         ASSERT_EQ(packs->count(), count);
         ASSERT_LT(rowsMade(*packs), count);
         QWidget* window = shown.view->findChild<RowListView*>(u"aiMediaGrid"_s)->viewport();
-        const auto inWindow = [window](const QWidget& pack) {
-            return window->rect().contains(QRect(pack.mapTo(window, QPoint()), pack.size()));
-        };
         packs->rowWidget(0)->setFocus(Qt::TabFocusReason);
         for (qsizetype pack = 1; pack < count; ++pack) {
             QTest::keyClick(QApplication::focusWidget(), key);
             ASSERT_EQ(packs->rowOf(QApplication::focusWidget()), pack);
-            ASSERT_TRUE(inWindow(*packs->rowWidget(pack))) << "pack " << pack << " brought into the window";
+            ASSERT_TRUE(wholeInView(*packs->rowWidget(pack), *window))
+                << "pack " << pack << " brought into the window";
         }
     }
 }
