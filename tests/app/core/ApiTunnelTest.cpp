@@ -266,13 +266,14 @@ TEST_F(ApiTunnelTest, ASlowReplyIsNoBlockedNetwork) {
     trickle.chunkSize = 1;
     trickle.chunkDelay = 13ms;
     direct.route(u"/trickle"_s, trickle);
-    // Three redirects of 150 ms each: every hop is well within the window, the chain is not.
+    // Three redirects of 240 ms each: every hop is well within the window, the chain (past 600 ms from its
+    // first byte) is not.
     for (const auto& [from, to] : {std::pair(u"/hop1"_s, u"/hop2"_s), std::pair(u"/hop2"_s, u"/hop3"_s),
                                    std::pair(u"/hop3"_s, u"/quick"_s)}) {
         FakeResponse hop = FakeResponse::redirect(direct.url(to).toEncoded());
-        hop.body = "abc";
+        hop.body = "abcd";
         hop.chunkSize = 1;
-        hop.chunkDelay = 50ms;
+        hop.chunkDelay = 60ms;
         direct.route(from, hop);
     }
     direct.route(u"/quick"_s, FakeResponse::text("quick"));
