@@ -226,7 +226,8 @@ void SyncPass::folder(qsizetype index) {
     if (!(isFolder(l) || isFolder(r) || (s && s->dir)) || holds(p) || SyncPaths::under(p, passedOver_))
         return;
     if (isFolder(l)) {
-        if (r)
+        // A listing may leave out a folder's own entry and still list what it holds: it is there.
+        if (r || cloudHoldsInside(index))
             return;
         if (s) { // deleted in the cloud
             if (!macTrashIsSafe(index)) {
@@ -326,6 +327,15 @@ bool SyncPass::macTrashIsSafe(qsizetype index) const {
             return false;
     }
     return true;
+}
+
+bool SyncPass::cloudHoldsInside(qsizetype index) const {
+    const QString prefix = paths_[size_t(index)].key + u'/';
+    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
+        if (paths_[i].r)
+            return true;
+    }
+    return false;
 }
 
 bool SyncPass::cloudDeleteIsSafe(qsizetype index) const {

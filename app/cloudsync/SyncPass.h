@@ -56,6 +56,8 @@ private:
     void file(Path& path);
     // Runs an operation that fetches the cloud's version of the path, and counts how it went.
     void fetch(Path& path, const std::function<bool()>& operation);
+    // Whether the cloud lists anything under the folder at `index`.
+    bool cloudHoldsInside(qsizetype index) const;
     bool cloudDeleteIsSafe(qsizetype index) const;
     bool macTrashIsSafe(qsizetype index) const;
     void removeLeftovers(const QStringList& leftovers);

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -156,8 +157,11 @@ void LineLimitedLabel::publishSelection() const {
 }
 
 void LineLimitedLabel::mousePressEvent(QMouseEvent* event) {
-    // A press inside the selection would drag the lines as shown.
-    if (hasSelectedText())
+    // A press that starts a new selection ends the old one first: inside it, the press would drag the
+    // lines as shown. The right button keeps it for the menu, and Shift extends it.
+    const bool startsSelection =
+        event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier);
+    if (startsSelection && hasSelectedText())
         setSelection(0, 0);
     QLabel::mousePressEvent(event);
 }

@@ -23,8 +23,16 @@ qsizetype keptSize(const QString& text) {
     return head.at(shownCharacters - 1).isHighSurrogate() ? shownCharacters - 1 : shownCharacters;
 }
 
-// Appends text[0, end) to `shown`: "\r\n" as one line break, and in a paragraph longer than `part`
-// (if not 0) a line break that stands for nothing after the last space of each part.
+// Where the line that starts at `at` ends, before `end`: at its "\n", its "\r", or at `end`.
+qsizetype lineEndOf(const QString& text, qsizetype at, qsizetype end) {
+    while (at < end && text.at(at) != u'\n' && text.at(at) != u'\r')
+        ++at;
+    return at;
+}
+
+// Appends text[0, end) to `shown`, each line break as the one "\n" a text view makes of it: a text view
+// takes "\r\n", "\n" and a lone "\r" each as one break. In a paragraph longer than `part` (if not 0),
+// a line break that stands for nothing follows the last space of each part, or its end without one.
 void appendLines(Shown& shown, const QString& text, qsizetype end, qsizetype part) {
     qsizetype shift = 0;
     const auto step = [&shown, &shift](qsizetype by) {
@@ -34,27 +42,25 @@ void appendLines(Shown& shown, const QString& text, qsizetype end, qsizetype par
     const QStringView whole(text);
     qsizetype at = 0;
     while (at < end) {
-        qsizetype lineEnd = text.indexOf(u'\n', at);
-        if (lineEnd < 0 || lineEnd >= end)
-            lineEnd = end;
-        const bool joined = lineEnd < end && lineEnd > at && text.at(lineEnd - 1) == u'\r';
-        const qsizetype contentEnd = joined ? lineEnd - 1 : lineEnd;
-        while (part > 0 && contentEnd - at > part) {
-            qsizetype cut = text.lastIndexOf(u' ', at + part - 1) + 1;
-            if (cut <= at)
+        const qsizetype lineEnd = lineEndOf(text, at, end);
+        while (part > 0 && lineEnd - at > part) {
+            const qsizetype space = whole.mid(at, part).lastIndexOf(u' ');
+            qsizetype cut = at + space + 1;
+            if (space < 0)
                 cut = text.at(at + part - 1).isHighSurrogate() ? at + part - 1 : at + part;
             shown.text.append(whole.mid(at, cut - at));
             shown.text.append(u'\n');
             step(-1);
             at = cut;
         }
-        shown.text.append(whole.mid(at, contentEnd - at));
-        if (lineEnd < end) {
-            shown.text.append(u'\n');
-            if (joined)
-                step(+1);
-        }
-        at = lineEnd + 1;
+        shown.text.append(whole.mid(at, lineEnd - at));
+        if (lineEnd == end)
+            break;
+        shown.text.append(u'\n');
+        const bool pair = text.at(lineEnd) == u'\r' && lineEnd + 1 < end && text.at(lineEnd + 1) == u'\n';
+        if (pair)
+            step(+1);
+        at = lineEnd + (pair ? 2 : 1);
     }
 }
 

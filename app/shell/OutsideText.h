@@ -31,11 +31,11 @@ struct Shown {
 };
 
 // What a reading view shows of `text`: all of it up to wholeCharacters, else its bounded part and "…";
-// "\r\n" as the one line break a text view makes of it.
+// every line break ("\r\n", "\n" or a lone "\r") as the one "\n" a text view makes of it.
 Shown readable(const QString& text);
 
 // All of `text` for a view that lays out only the paragraphs it shows: a paragraph longer than
-// shownCharacters shows as lines of at most that many, broken after a space where it has one.
+// shownCharacters shows as lines of at most that many, broken after the last space of each, if any.
 Shown inParts(const QString& text);
 
 // The part of the whole `text` that shown places [from, to) stand for: a part that takes in the

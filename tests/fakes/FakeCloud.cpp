@@ -317,7 +317,8 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
                                  {QStringLiteral("mtime"), node.mtime}};
                 if (treeEdit_)
                     treeEdit_(item);
-                items.append(item);
+                if (!item.isEmpty())
+                    items.append(item);
             }
             treeBody_ =
                 QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact);

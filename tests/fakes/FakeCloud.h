@@ -47,7 +47,8 @@ public:
 
     // Runs on the server's thread with each request's log line, before or after it takes effect.
     using Hook = std::function<void(const QString& request)>;
-    // Rewrites each item of the tree replies, as a faulty server would; runs under the cloud's lock.
+    // Rewrites each item of the tree replies, as a faulty server would (an item it empties is left out);
+    // runs under the cloud's lock.
     using TreeEdit = std::function<void(QJsonObject& item)>;
 
     // The cloud's routes on the fake portal's server, where the cloud lives.

@@ -194,6 +194,8 @@ TEST(ProposedSaveNameTest, APlainFileNameAFileSystemTakes) {
         {"five megabytes", u"a"_s.repeated(5 * 1024 * 1024) + u".pdf"_s, u"a"_s.repeated(251) + u".pdf"_s},
         {"300 bytes of Cyrillic", u"ж"_s.repeated(150) + u".txt"_s, u"ж"_s.repeated(125) + u".txt"_s},
         {"Cyrillic without an extension", u"б"_s.repeated(200), u"б"_s.repeated(127)},
+        {"a mark right after the cut", u"a"_s.repeated(250) + u"e\u0301b.txt"_s,
+         u"a"_s.repeated(250) + u".txt"_s},
         {"a flag at the cut", u"a"_s.repeated(245) + flag + u"b.txt"_s, u"a"_s.repeated(245) + u".txt"_s},
         {"a flag within", u"a"_s.repeated(243) + flag + u"b.txt"_s, u"a"_s.repeated(243) + flag + u".txt"_s},
         {"a family at the cut", u"a"_s.repeated(240) + family + u"b.txt"_s, u"a"_s.repeated(240) + u".txt"_s},

@@ -234,6 +234,9 @@ TEST_F(SyncFaultsTest, AListedSizeTheDownloadDoesNotHaveIsFetchedOncePerVersion)
         {"listed one byte shorter than the download", [](qint64 size) { return size - 1; }},
         {"listed as empty", [](qint64) { return 0; }},
     };
+    // The cloud lists this name with a decomposed accent: the sync knows it by its key all the same.
+    const QString cafe = u"Cafe\u0301.txt"_s;
+    const QString composed = cafe.normalized(QString::NormalizationForm_C);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SyncWorld w;
@@ -244,15 +247,18 @@ TEST_F(SyncFaultsTest, AListedSizeTheDownloadDoesNotHaveIsFetchedOncePerVersion)
         w.write(u"both.txt"_s, "same");
         w.cloud.putFile(u"both.txt"_s, "same");
         w.write(u"mac.txt"_s, "mac only");
-        w.cloud.putFile(u"cloud.txt"_s, "cloud only");
+        w.cloud.putFile(cafe, "cloud only");
         const std::map<QString, QByteArray> originals = {{u"known.txt"_s, "in step"},
                                                          {u"edited.txt"_s, "mac edit"},
                                                          {u"both.txt"_s, "same"},
                                                          {u"mac.txt"_s, "mac only"}};
-        w.cloud.editTree([&](QJsonObject& item) {
+        const auto spoilt = [&](QJsonObject& item) {
             if (!item[u"dir"_s].toBool())
                 item[u"size"_s] = c.listed(item[u"size"_s].toInteger());
-        });
+            if (item[u"path"_s] == composed)
+                item[u"path"_s] = cafe;
+        };
+        w.cloud.editTree(spoilt);
         const auto copiesOf = [](const std::map<QString, QByteArray>& files, const QString& name) {
             const QString base = name.chopped(4);
             return std::count_if(files.begin(), files.end(), [&](const auto& file) {
@@ -294,26 +300,62 @@ TEST_F(SyncFaultsTest, AListedSizeTheDownloadDoesNotHaveIsFetchedOncePerVersion)
 
         // The mismatch is found once per file: mac.txt's at the pass after its upload.
         EXPECT_EQ(requestsOver(10), (std::map<QString, int>{{u"GET download both.txt"_s, 1},
-                                                            {u"GET download cloud.txt"_s, 1},
+                                                            {u"GET download "_s + cafe, 1},
                                                             {u"GET download edited.txt"_s, 1},
                                                             {u"GET download known.txt"_s, 1},
                                                             {u"GET download mac.txt"_s, 1},
                                                             {u"PUT upload mac.txt"_s, 1}}));
         expectKept("while the sizes are wrong");
-        EXPECT_FALSE(QFile::exists(w.local(u"cloud.txt"_s)));
+        EXPECT_FALSE(QFile::exists(w.local(cafe)) || QFile::exists(w.local(composed)));
 
         // Another version in the cloud is tried once, and only it.
         w.cloud.setTime(w.cloud.time() + 60);
-        w.cloud.putFile(u"cloud.txt"_s, "cloud, edited");
-        EXPECT_EQ(requestsOver(3), (std::map<QString, int>{{u"GET download cloud.txt"_s, 1}}));
+        w.cloud.putFile(cafe, "cloud, edited");
+        EXPECT_EQ(requestsOver(3), (std::map<QString, int>{{u"GET download "_s + cafe, 1}}));
         expectKept("after a new version");
 
         w.cloud.editTree({});
         EXPECT_TRUE(w.converge());
         expectKept("once they are right again");
-        EXPECT_EQ(w.read(u"cloud.txt"_s), "cloud, edited");
+        EXPECT_EQ(w.read(composed), "cloud, edited");
         EXPECT_EQ(w.cloud.files(), w.localContents());
         EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+    }
+}
+
+// A listing may leave out a folder's own entry while it lists what the folder holds: the folder is still
+// there, and nothing in it is trashed or fetched again.
+TEST_F(SyncFaultsTest, AFolderWhoseEntryTheListingLeavesOutIsStillThere) {
+    const struct {
+        const char* what;
+        QStringList leftOut;
+    } cases[] = {
+        {"a folder's entry", {u"Photos"_s}},
+        {"a folder's and its inner folder's entries", {u"Photos"_s, u"Photos/2026"_s}},
+        {"an inner folder's entry", {u"Photos/2026"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        for (int i = 1; i <= 22; ++i)
+            w.known(u"Photos/%1.jpg"_s.arg(i), QByteArray::number(i));
+        w.known(u"Photos/2026/a.txt"_s, "a");
+        w.known(u"Photos/notes.txt"_s, "v1");
+        w.write(u"Photos/notes.txt"_s, "edited here", 1'767'000'100);
+        w.cloud.editTree([&](QJsonObject& item) {
+            if (c.leftOut.contains(item[u"path"_s].toString()))
+                item = {};
+        });
+        auto expected = w.localContents();
+
+        EXPECT_EQ(w.requestsOfPass(),
+                  (QStringList{u"GET tree"_s, u"PUT upload Photos/notes.txt"_s, u"GET tree"_s}));
+        for (int pass = 0; pass < 3; ++pass)
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s}) << "pass " << pass;
+        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+        EXPECT_TRUE(w.trashContents().empty());
+        EXPECT_EQ(w.localContents(), expected);
+        EXPECT_EQ(w.cloud.node(u"Photos/notes.txt"_s)->bytes, "edited here");
     }
 }
 

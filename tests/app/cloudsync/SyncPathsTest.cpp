@@ -72,6 +72,8 @@ TEST(SyncPaths, ConflictCopyNamesOfLongNamesFitTheLimit) {
         {QString(127, u'я'), 1, QString(109, u'я') + suffix},
         {smile.repeated(60) + u".txt"_s, 1, smile.repeated(53) + suffix + u".txt"_s},
         {u"x"_s + accented.repeated(80) + u".txt"_s, 1, u"x"_s + accented.repeated(71) + suffix + u".txt"_s},
+        // A mark right after the last byte that fits belongs to the character before it.
+        {QString(213, u'n') + accented + u"b.txt"_s, 1, QString(213, u'n') + suffix + u".txt"_s},
         // An extension too long to keep apart is shortened with the rest.
         {u"a."_s + QString(250, u'x'), 1, u"a."_s + QString(216, u'x') + suffix},
     };

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -146,8 +147,91 @@ TEST(OutsideText, AReaderShowsAHugeParagraphInPartsAndCopiesItAsItStands) {
         << "the break stands for nothing";
 }
 
-void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+// Each place of a view's document copies as what it shows there: a character as itself, a line break as
+// the text's own break ("\n", "\r" or "\r\n"), or, in the reader only, as nothing where the reader breaks
+// a paragraph too long to lay out whole; the ellipsis of a cut text as the rest of the text. In order, the
+// places give the whole text.
+void expectEachPlaceCopiesAsShown(const OutsideText::Shown& shown, const QString& text, bool reader) {
+    QTextDocument document;
+    document.setPlainText(shown.text);
+    ASSERT_EQ(document.characterCount() - 1, shown.text.size()) << "the view's places are the shown ones";
+    QString copied;
+    for (qsizetype place = 0; place < shown.text.size(); ++place) {
+        const QString part = OutsideText::original(shown, text, place, place + 1);
+        const QChar there = document.characterAt(int(place));
+        SCOPED_TRACE("place " + std::to_string(place));
+        if (there == QChar::ParagraphSeparator) {
+            const bool textBreak = part == u"\n"_s || part == u"\r"_s || part == u"\r\n"_s;
+            EXPECT_TRUE(textBreak || (reader && part.isEmpty())) << part.toStdString();
+        } else if (there == OutsideText::ellipsis && !reader && place == shown.text.size() - 1 &&
+                   text.size() > wholeCharacters) {
+            EXPECT_EQ(part, text.mid(copied.size()));
+        } else {
+            EXPECT_EQ(part, QString(there));
+        }
+        copied += part;
+    }
+    EXPECT_EQ(copied, text);
+}
+
+// Carriage returns in any mix, alone, doubled or before a cut, shift nothing that is copied.
+TEST(OutsideText, WhatIsCopiedOfAnyLineBreaksIsTheTextsOwn) {
+    const QString cut = as(shownCharacters - 1);
+    const QString rest = as(wholeCharacters);
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"\\r\\r\\n", u"Key:\r\r\nABCDEF"_s},
+        {"\\r\\r\\r\\n", u"a\r\r\r\nb"_s},
+        {"\\r\\n\\r\\n", u"a\r\n\r\nb"_s},
+        {"mixed with \\n and \\n\\r", u"x\n\ry\r\n\rz\r\r\n\n"_s},
+        {"a lone \\r at the start", u"\rstart"_s},
+        {"a lone \\r at the end", u"end\r"_s},
+        {"\\r just before the cut of a long text", cut + u"\r"_s + rest},
+        {"\\r\\r\\n across the cut of a long text", cut + u"\r\r\n"_s + rest},
+        {"\\r just before a cut of the reader", as(shownCharacters) + u"\r"_s + as(10)},
+        {"\\r where the reader cuts", cut + u"\r"_s + as(10)},
+        {"\\r\\r\\n where the reader cuts", cut + u"\r\r\n"_s + as(shownCharacters + 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SCOPED_TRACE("the view");
+            expectEachPlaceCopiesAsShown(OutsideText::readable(c.text), c.text, false);
+        }
+        {
+            SCOPED_TRACE("the reader");
+            expectEachPlaceCopiesAsShown(OutsideText::inParts(c.text), c.text, true);
+        }
+        if (c.text.size() > 32)
+            continue;
+        // Every selection in a view, and Select All.
+        OutsideTextLabel view(u"messageText"_s);
+        view.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        view.setFullText(c.text);
+        const OutsideText::Shown shown = OutsideText::readable(c.text);
+        QStringList parts; // what each place copies, checked above
+        for (qsizetype place = 0; place < shown.text.size(); ++place)
+            parts << OutsideText::original(shown, c.text, place, place + 1);
+        for (int from = 0; from < parts.size(); ++from) {
+            for (int to = from + 1; to <= parts.size(); ++to) {
+                QTextCursor cursor(view.document());
+                cursor.setPosition(from);
+                cursor.setPosition(to, QTextCursor::KeepAnchor);
+                view.setTextCursor(cursor);
+                EXPECT_EQ(view.selectedFullText(), parts.mid(from, to - from).join(QString()))
+                    << "from " << from << " to " << to;
+            }
+        }
+        view.selectAll();
+        EXPECT_EQ(view.selectedFullText(), c.text);
+    }
+}
+
+void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButtons held,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, at, target.mapToGlobal(at), Qt::LeftButton, held, modifiers);
     QCoreApplication::sendEvent(&target, &event);
 }
 
@@ -370,6 +454,56 @@ TEST(LineLimitedLabel, ASelectedPromptCopiesAsWritten) {
     EXPECT_FALSE(label->hasSelectedText());
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(label->accessibleName(), prompt);
+}
+
+// A prompt selected with the mouse copies by its menu: the right click that opens the menu keeps the
+// selection, and a Shift+click extends it.
+TEST(LineLimitedLabel, AMouseSelectionCopiesByItsMenu) {
+    const QString prompt = u"Старый маяк на скалистом берегу северного моря в шторм"_s;
+    QWidget window;
+    auto* label = new LineLimitedLabel(u"aiMediaCardPrompt"_s, 3, &window);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFullText(prompt);
+    label->setGeometry(0, 0, 600, label->heightForWidth(600));
+    window.resize(620, label->height() + 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(label->text(), prompt) << "one line";
+    // Where the label draws the place before character `index`.
+    const auto placeOf = [&](qsizetype index) {
+        const QRect area = label->contentsRect();
+        return QPoint(area.left() + label->fontMetrics().horizontalAdvance(prompt.left(index)),
+                      area.top() + label->fontMetrics().lineSpacing() / 2);
+    };
+    const qsizetype lighthouse = prompt.indexOf(u"маяк"_s);
+    const qsizetype rock = prompt.indexOf(u"скалистом"_s) + 9;
+    const struct {
+        const char* what;
+        bool extended; // a Shift+click after the drag takes the selection on to `rock`
+        QString copied;
+    } cases[] = {
+        {"a drag over two words", false, u"маяк на"_s},
+        {"extended by a Shift+click", true, u"маяк на скалистом"_s},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        label->setSelection(0, 0);
+        const QPoint from = placeOf(lighthouse), to = placeOf(lighthouse + 7);
+        mouse(*label, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(*label, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        mouse(*label, QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(*label, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        if (c.extended) {
+            mouse(*label, QEvent::MouseButtonPress, placeOf(rock), Qt::LeftButton, Qt::ShiftModifier);
+            mouse(*label, QEvent::MouseButtonRelease, placeOf(rock), Qt::NoButton, Qt::ShiftModifier);
+        }
+        clipboard->setText(u"held before"_s);
+        fromMenu(*label, 0, placeOf(lighthouse + 2));
+        EXPECT_EQ(clipboard->text(), c.copied) << "the menu";
+        EXPECT_EQ(label->selectedFullText(), c.copied) << "still selected";
+    }
 }
 
 // The reader a text too long for its view opens in: the whole text, and a way out, each named.
