@@ -1,5 +1,6 @@
 #include "AccountDialogRoutes.h"
 
+#include "IsolatedName.h"
 #include "Translation.h"
 
 using namespace Qt::StringLiterals;
@@ -27,9 +28,9 @@ std::optional<Dialog> payment(const std::optional<NativeAccountStore::Purchase>&
     const QString amount = NativeAccountStore::money(purchase->amount);
     Dialog dialog;
     dialog.request.message = L(u"Подтвердите оплату"_s);
-    // The order's title is the portal's, unchanged; the rest is one text with its amount.
+    // The order's title is the portal's, kept apart from the words after it: one text with the amount.
     dialog.request.informativeText =
-        purchase->title + L(u" · "_s + amount + u". Откроется защищённая страница оплаты."_s);
+        isolatedName(purchase->title) + L(u" · "_s + amount + u". Откроется защищённая страница оплаты."_s);
     dialog.request.buttons = {L(u"Оплатить "_s + amount), L(u"Отмена"_s)};
     dialog.request.roles = {Role::Accept, Role::Cancel};
     dialog.buttons = {AccountAction::of(AccountCall::Pay, purchase->id.toString(QUuid::WithoutBraces)),

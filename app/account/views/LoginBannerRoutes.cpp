@@ -1,6 +1,7 @@
 #include "LoginBannerRoutes.h"
 
 #include "FrameRoutes.h"
+#include "IsolatedName.h"
 #include "Translation.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ Banner banner(const Input& input) {
         return shown;
     shown.shown = true;
     shown.eventID = event->id;
-    shown.text = L(u"Новый вход в аккаунт · "_s) + NativeAccountStore::t(event->value, u"device"_s);
+    shown.text =
+        L(u"Новый вход в аккаунт · "_s) + isolatedName(NativeAccountStore::t(event->value, u"device"_s));
     shown.checkTitle = L(u"Проверить входы"_s);
     // The section first, so the cabinet opens on it.
     shown.check = {AccountAction::ofShell(ShellAction::withText(ShellAction::AccountSection, u"sessions"_s)),

@@ -19,7 +19,7 @@ Input inputOf(const NativeAccountStore& store);
 struct Banner {
     bool shown = false; // no qualifying event: nothing, taking no space
     QString eventID;
-    QString text; // the device part is the portal's, unchanged
+    QString text; // the device part is the portal's, through isolatedName()
     QString checkTitle;
     QList<AccountAction> check; // never disabled; the event stays unread
     QString readTitle;

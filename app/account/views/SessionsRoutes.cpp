@@ -1,5 +1,6 @@
 #include "SessionsRoutes.h"
 
+#include "IsolatedName.h"
 #include "SubscriptionEnd.h"
 #include "Translation.h"
 
@@ -21,7 +22,7 @@ Page page(const Input& input) {
         Card card;
         card.id = session.id;
         card.index = shown.cards.size();
-        card.device = Store::t(session.value, u"device"_s);
+        card.device = isolatedName(Store::t(session.value, u"device"_s));
         const bool current = Store::isTrue(session.value, u"current"_s);
         if (current)
             card.currentLine = L(u"Это устройство"_s);

@@ -21,7 +21,7 @@ Input inputOf(const NativeAccountStore& store, const QTimeZone& zone = QTimeZone
 struct Card {
     QString id;
     qsizetype index = 0;
-    QString device;      // the portal's, unchanged
+    QString device;      // the portal's, through isolatedName()
     QString currentLine; // only on this device's own session
     QString lastActive;
     QString ip; // the portal's, unchanged; no line when empty

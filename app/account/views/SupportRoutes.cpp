@@ -1,5 +1,6 @@
 #include "SupportRoutes.h"
 
+#include "IsolatedName.h"
 #include "TextRules.h"
 #include "Translation.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr qsizetype minProblemCharacters = 5;
 
 QString numbered(qint64 id, const QString& subject) {
-    return u"№"_s + QString::number(id) + u" · "_s + subject;
+    return u"№"_s + QString::number(id) + u" · "_s + isolatedName(subject);
 }
 
 } // namespace

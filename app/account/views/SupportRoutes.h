@@ -27,7 +27,7 @@ Input inputOf(const NativeAccountStore& store);
 struct Ticket {
     qsizetype index = 0;
     qint64 id = 0;
-    QString text;   // "№" + id + " · " + the portal's subject, unchanged
+    QString text;   // "№" + id + " · " + the portal's subject through isolatedName()
     QString status; // the label of the portal's status
     AccountAction open;
     bool enabled = true;
@@ -56,7 +56,7 @@ struct Page {
     bool sendEnabled = false;
 
     // The thread.
-    QString header; // "№" + id + " · " + the portal's subject, unchanged
+    QString header; // "№" + id + " · " + the portal's subject through isolatedName()
     QString backTitle;
     AccountAction back = AccountAction::of(AccountCall::OpenSupport, qint64(0));
     bool backEnabled = true;

@@ -1,5 +1,6 @@
 #include "ChatFeedRoutes.h"
 
+#include "IsolatedName.h"
 #include "MenuRow.h"
 #include "NativeChatStore.h"
 #include "TextRules.h"
@@ -18,8 +19,8 @@ bool composing(const QString& tab) {
 }
 
 QString nameLine(const QJsonObject& person) {
-    return NativeChatStore::text(person, u"display_name"_s, {}) + u" · @"_s +
-           NativeChatStore::text(person, u"nick"_s, {});
+    return isolatedName(NativeChatStore::text(person, u"display_name"_s, {})) + u" · @"_s +
+           isolatedName(NativeChatStore::text(person, u"nick"_s, {}));
 }
 
 } // namespace
@@ -119,8 +120,8 @@ Notification notification(const ChatRow& row) {
     Notification shown;
     const QJsonObject actor = row.value.value(u"actor"_s).toObject();
     shown.id = row.id;
-    shown.label = menuText(u"@"_s + NativeChatStore::text(actor, u"nick"_s, {}) + u" · "_s +
-                           NativeChatStore::text(row.value, u"kind"_s, {}));
+    shown.label = menuText(u"@"_s + isolatedName(NativeChatStore::text(actor, u"nick"_s, {})) + u" · "_s +
+                           isolatedName(NativeChatStore::text(row.value, u"kind"_s, {})));
     const qint64 post = NativeChatStore::number(row.value, u"post_id"_s);
     shown.open = post >= 1 ? ChatAction::of(ChatCall::OpenThread, post)
                            : ChatAction::of(ChatCall::OpenProfile, NativeChatStore::number(actor, u"id"_s));

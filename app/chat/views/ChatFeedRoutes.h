@@ -12,7 +12,8 @@ class NativeChatStore;
 
 // What the feed's timeline shows on the tabs other than "messages": which of its parts stand, and the
 // profile header, composer, post cards and notification rows. Names, nicks, bodies and kinds come from
-// other people and stay as they are; a button's text built from them has its "&" doubled.
+// other people: a name, nick or kind shown in one line with the window's words goes through isolatedName(),
+// a body stays as it is; a button's text built from them has its "&" doubled.
 namespace ChatFeedRoutes {
 
 // The post composer holds at most this many user-perceived characters.
@@ -49,7 +50,7 @@ struct Timeline {
 Timeline timeline(const Input& input);
 
 struct Profile {
-    QString name; // "display_name · @nick"
+    QString name; // "display_name · @nick", each through isolatedName()
     QString bio;
     QString counts;
     bool buttons = false; // follow and message: signed in, and another user's profile

@@ -25,8 +25,8 @@ Pane pane(const Input& input) {
 }
 
 ChatEntry chat(const ChatRow& row, const Input& input) {
-    return ChatEntry{row.id, NativeChatStore::text(row.value, u"title"_s, {}), row.id == input.selectedChat,
-                     !input.busy, ChatAction::of(ChatCall::OpenChat, row.id)};
+    return ChatEntry{row.id, isolatedName(NativeChatStore::text(row.value, u"title"_s, {})),
+                     row.id == input.selectedChat, !input.busy, ChatAction::of(ChatCall::OpenChat, row.id)};
 }
 
 Message message(const ChatRow& row, const Input& input) {

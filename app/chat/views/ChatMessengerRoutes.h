@@ -8,7 +8,8 @@
 class NativeChatStore;
 
 // What the messenger pane shows: the chat column, the messages of the open chat and its composer.
-// Chat titles, message texts and file names come from other people and stay as they are.
+// Chat titles, message texts and file names come from other people: a title or a file name goes through
+// isolatedName(), a message's text stays as it is.
 namespace ChatMessengerRoutes {
 
 struct Input {
@@ -36,7 +37,7 @@ Pane pane(const Input& input);
 
 struct ChatEntry {
     qint64 id = 0;
-    QString title;
+    QString title; // through isolatedName()
     bool selected = false;
     bool enabled = false;
     ChatAction open;
