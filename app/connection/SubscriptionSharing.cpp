@@ -1,5 +1,6 @@
 // Sharing a subscription, inviting a friend, leaving a shared subscription and renaming one.
 #include "Dialogs.h"
+#include "IsolatedName.h"
 #include "JsonFieldReader.h"
 #include "Pasteboard.h"
 #include "TextRules.h"
@@ -66,7 +67,7 @@ std::optional<QString> proceeded(const DialogAnswer& answer, qsizetype limit) {
 void VelmoraModel::shareSubscription(qint64 id, const QString& title) {
     const std::optional<QString> nickname = proceeded(
         services_.dialogs.run(
-            fieldDialog(L(u"Поделиться · "_s + title),
+            fieldDialog(L(u"Поделиться · "_s) + isolatedName(title),
                         L(u"Человек получит свой ключ на эту подписку (до 2 устройств), продлеваете её вы. "
                           u"Напишите его "
                           u"ник в Telegram, например "_s +

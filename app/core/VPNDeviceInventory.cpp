@@ -1,5 +1,6 @@
 #include "VPNDeviceInventory.h"
 
+#include "IsolatedName.h"
 #include "JsonFieldReader.h"
 #include "SubscriptionEnd.h"
 #include "TextRules.h"
@@ -37,7 +38,7 @@ QString VPNDevice::detail() const {
     QStringList parts;
     for (const QString* part : {&os, &osVersion})
         if (!part->isEmpty())
-            parts.append(*part);
+            parts.append(isolatedName(*part));
     QString text = parts.join(u" · "_s);
     if (lastSeen >= 1) {
         const qint64 seconds = lastSeen > 10'000'000'000 ? lastSeen / 1000 : lastSeen;

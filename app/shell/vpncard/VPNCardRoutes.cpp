@@ -1,6 +1,7 @@
 #include "VPNCardRoutes.h"
 
 #include "Clock.h"
+#include "IsolatedName.h"
 #include "SubscriptionEnd.h"
 #include "Translation.h"
 #include "VPNConfig.h"
@@ -54,8 +55,9 @@ std::optional<PaidDays> paidDays(const VPNSubscription& subscription, const QDat
     paid.symbol = soon ? u"calendar.badge.exclamationmark"_s : u"calendar.badge.checkmark"_s;
     paid.tone = soon ? Tone::Orange : Tone::Green;
     if (subscription.shared.value_or(false))
-        paid.sharedLine = L(u"👥 Поделился "_s + subscription.sharedBy.value_or(u"владелец"_s) +
-                            u" · продлевает владелец"_s);
+        paid.sharedLine = L(u"👥 Поделился "_s) +
+                          (subscription.sharedBy ? isolatedName(*subscription.sharedBy) : L(u"владелец"_s)) +
+                          L(u" · продлевает владелец"_s);
     else if (soon)
         paid.renew =
             Button{L(u"Продлить подписку"_s), {}, Tone::Orange, true, act(ShellAction::ShowAccountTab)};
@@ -160,7 +162,7 @@ Sections sections(const Input& input, const QList<const VPNSubscription*>& eligi
 }
 
 QString footer(const VPNSubscription& subscription) {
-    QString text = subscription.email.isEmpty() ? L(u"VPN-подписка"_s) : subscription.email;
+    QString text = subscription.email.isEmpty() ? L(u"VPN-подписка"_s) : isolatedName(subscription.email);
     if (const std::optional<double> end = SubscriptionEnd::seconds(subscription.expiresAt); end && *end >= 1)
         text +=
             L(u" · до "_s) + SubscriptionEnd::shortDate(

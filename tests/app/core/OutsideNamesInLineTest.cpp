@@ -7,7 +7,10 @@
 #include "LoginBannerRoutes.h"
 #include "ScreenOrder.h"
 #include "SessionsRoutes.h"
+#include "SubscriptionEnd.h"
 #include "SupportRoutes.h"
+#include "VPNCardRoutes.h"
+#include "VPNDeviceInventory.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -62,6 +65,24 @@ QString ticketHeader(const QString& subject) {
     input.ticket = 7;
     input.title = subject;
     return SupportRoutes::page(input).header;
+}
+
+constexpr qint64 cardEnd = 1'800'000'000;
+
+// The VPN card of one subscription, shared by `owner` when given.
+VPNCardRoutes::Card vpnCard(const QString& email, const std::optional<QString>& owner = std::nullopt) {
+    VPNSubscription subscription;
+    subscription.id = 7;
+    subscription.email = email;
+    subscription.active = subscription.hasConnectionLink = true;
+    subscription.shared = owner.has_value();
+    subscription.sharedBy = owner;
+    subscription.expiresAt = cardEnd;
+    VPNCardRoutes::Input input;
+    input.now = QDateTime::fromSecsSinceEpoch(cardEnd - 30 * 86400, QTimeZone::utc());
+    input.subscriptions = {subscription};
+    input.selectedSubscriptionID = 7;
+    return VPNCardRoutes::card(input);
 }
 
 } // namespace
@@ -138,6 +159,26 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
                  .label;
          },
          u"@nick · "_s,
+         {}},
+        {"the VPN card's subscription",
+         [](const QString& name) { return vpnCard(name).footer; },
+         {},
+         u" · до "_s +
+             SubscriptionEnd::shortDate(QDateTime::fromSecsSinceEpoch(cardEnd).toLocalTime().date())},
+        {"the owner of a shared subscription",
+         [](const QString& name) { return vpnCard(u"a@b"_s, name).paid->sharedLine; }, u"👥 Поделился "_s,
+         u" · продлевает владелец"_s},
+        {"a device's system",
+         [](const QString& name) {
+             return VPNDevice{1, {}, name, u"14"_s}.detail();
+         },
+         {},
+         u" · 14"_s},
+        {"a device's system version",
+         [](const QString& name) {
+             return VPNDevice{1, {}, u"Linux"_s, name}.detail();
+         },
+         u"Linux · "_s,
          {}},
     };
     const QList<Name> rows = names();
