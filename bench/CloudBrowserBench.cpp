@@ -1,9 +1,12 @@
 // The cloud browser's grid over a listing of 10,000 rows against a QListView over a QStringListModel of the
 // same names: a listing replacing the one shown (rows, layout, first paint), and scrolling from top to
 // bottom a page at a time. And one thumbnail arriving in a photos grid of 10,000 rows: the browser presents
-// again and repaints. Goals: at most 2× the bare view; under 4 ms for the thumbnail.
+// again and repaints. And a photos page of ten rows loaded from a loopback fake cloud and shown, one of
+// them with a name of 5 MB or not. Goals: at most 2× the bare view; under 4 ms for the thumbnail; under
+// 100 ms for the page with the long name.
 #include "CloudSummary.h"
 #include "CloudSync.h"
+#include "FakeCloudBrowser.h"
 #include "FakeFileChooser.h"
 #include "HubViewServices.h"
 #include "Look.h"
@@ -15,6 +18,7 @@
 #include "SyncKeys.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
@@ -53,9 +57,21 @@ struct NoUpdates final : SoftwareUpdater {
     void checkForUpdates() override {}
 };
 
-// The browser over a store of the model against the fake portal; nothing it loads ever answers.
+// Signs the model in to the fake portal's cloud, so that the store made after it sends its loads.
+struct SignIn {
+    SignIn(ModelHarness& h, bool on) {
+        if (!on)
+            return;
+        h.store(ModelHarness::sessionCookie("cloud-session"));
+        h.model.isAuthenticated.set(true);
+    }
+};
+
+// The browser over a store of the model against the fake portal; unless `signedIn`, nothing it loads
+// ever answers.
 struct Browser {
-    explicit Browser(const QString& section) {
+    explicit Browser(const QString& section, bool signedIn = false)
+        : signIn(h, signedIn) {
         Look::apply(*qApp);
         h.defaults.setString(SyncKeys::folder, syncFolder.path());
         summary.section.set(section);
@@ -81,6 +97,9 @@ struct Browser {
     }
 
     ModelHarness h;
+    SignIn signIn;
+    FakeCloud cloud{h.portal.server};
+    FakeCloudBrowser cloudBrowser{cloud};
     QTemporaryDir syncFolder, previews;
     FakeFileChooser files;
     CloudSummary summary{CloudSummaryServices{h.cookies, h.transport, h.clock}};
@@ -179,5 +198,32 @@ void ThumbnailArrives(benchmark::State& state) {
     }
 }
 BENCHMARK(ThumbnailArrives)->Unit(benchmark::kMillisecond);
+
+// The photos page as the user opens it: the store's load through the fake cloud (the listing, then the
+// thumbnails one at a time), the browser presenting it after each change, and the paint. The first row has
+// a name of 5 MB (2.5 million two-byte letters) with the argument 1, an ordinary one with 0.
+void PhotosPageWithALongName(benchmark::State& state) {
+    Browser browser(u"photos"_s, true);
+    const QByteArray picture = FakeCloudBrowser::image(QSize(120, 80), "PNG");
+    QJsonArray rows;
+    rows.append(
+        QJsonObject{{u"name"_s, (state.range(0) ? QString(2'500'000, u'я') : u"long"_s) + u".png"_s}});
+    for (int i = 1; i < 10; ++i) {
+        const QString name = u"p/"_s + QString::number(i) + u".png"_s;
+        browser.cloudBrowser.setThumbnail(name, picture);
+        rows.append(QJsonObject{{u"name"_s, name}});
+    }
+    browser.cloudBrowser.setAlbum(u"all"_s, rows);
+    QCoro::waitFor(browser.store.load(u"photos"_s)); // the load the view's appearance started is over
+    for (auto _ : state) {
+        QCoro::waitFor(browser.store.load(u"photos"_s));
+        for (int turn = 0; turn < 4; ++turn)
+            QApplication::processEvents();
+        browser.view->repaint();
+        if (browser.store.items().size() != 10 || browser.store.thumbnails().size() != 9)
+            state.SkipWithError("the page is not whole");
+    }
+}
+BENCHMARK(PhotosPageWithALongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
