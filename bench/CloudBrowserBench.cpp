@@ -2,8 +2,8 @@
 // same names: a listing replacing the one shown (rows, layout, first paint), and scrolling from top to
 // bottom a page at a time. And one thumbnail arriving in a photos grid of 10,000 rows: the browser presents
 // again and repaints. And a photos page of ten rows loaded from a loopback fake cloud and shown, one of
-// them with a name of 5 MB or not. Goals: at most 2× the bare view; under 4 ms for the thumbnail; under
-// 100 ms for the page with the long name.
+// them with a name of 5 MB or not, and the preview of that file. Goals: at most 2× the bare view; under
+// 4 ms for the thumbnail; under 100 ms for the page and for the preview with the long name.
 #include "CloudSummary.h"
 #include "CloudSync.h"
 #include "FakeCloudBrowser.h"
@@ -18,11 +18,13 @@
 #include "SyncKeys.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -199,6 +201,31 @@ void ThumbnailArrives(benchmark::State& state) {
 }
 BENCHMARK(ThumbnailArrives)->Unit(benchmark::kMillisecond);
 
+// The longest the event loop went without a turn while this lived: what the user sees as a stall.
+class LongestBlock {
+public:
+    LongestBlock() {
+        QObject::connect(&turns_, &QTimer::timeout, [this] { note(); });
+        clock_.start();
+        turns_.start(0);
+    }
+    double milliseconds() {
+        note();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    void note() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer turns_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
 // The photos page as the user opens it: the store's load through the fake cloud (the listing, then the
 // thumbnails one at a time), the browser presenting it after each change, and the paint. The first row has
 // a name of 5 MB (2.5 million two-byte letters) with the argument 1, an ordinary one with 0.
@@ -215,6 +242,7 @@ void PhotosPageWithALongName(benchmark::State& state) {
     }
     browser.cloudBrowser.setAlbum(u"all"_s, rows);
     QCoro::waitFor(browser.store.load(u"photos"_s)); // the load the view's appearance started is over
+    LongestBlock block;
     for (auto _ : state) {
         QCoro::waitFor(browser.store.load(u"photos"_s));
         for (int turn = 0; turn < 4; ++turn)
@@ -223,7 +251,27 @@ void PhotosPageWithALongName(benchmark::State& state) {
         if (browser.store.items().size() != 10 || browser.store.thumbnails().size() != 9)
             state.SkipWithError("the page is not whole");
     }
+    state.counters["longest_block_ms"] = block.milliseconds();
 }
 BENCHMARK(PhotosPageWithALongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening that row's file as the tile's button does: its download through the fake cloud into a preview
+// folder, under a name cut to the file system's limit, and the preview's end.
+void PreviewOfALongName(benchmark::State& state) {
+    Browser browser(u"files"_s, true);
+    const QString name = (state.range(0) ? QString(2'500'000, u'я') : u"long"_s) + u".png"_s;
+    browser.cloud.putFile(name, FakeCloudBrowser::image(QSize(120, 80), "PNG"));
+    QCoro::waitFor(browser.store.load(u"files"_s));
+    const CloudItem item = browser.store.items().value(0);
+    LongestBlock block;
+    for (auto _ : state) {
+        QCoro::waitFor(browser.store.open(item));
+        if (!browser.store.preview())
+            state.SkipWithError("no preview");
+        browser.store.cleanupPreview();
+    }
+    state.counters["longest_block_ms"] = block.milliseconds();
+}
+BENCHMARK(PreviewOfALongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
