@@ -23,8 +23,8 @@ namespace {
 
 const QString apiPrefix = u"/api/cloud/"_s;
 
-// Bytes of an address past which reading it could be felt on the main thread.
-constexpr qsizetype longAddress = 64 * 1024;
+// Characters of a route past which reading its address could be felt on the main thread.
+constexpr qsizetype longRoute = 64 * 1024;
 
 const QStringList getRoutes = {u"info"_s,  u"list"_s,     u"albums"_s, u"album"_s, u"shares"_s,
                                u"trash"_s, u"download"_s, u"thumb"_s,  u"pdf"_s};
@@ -92,12 +92,12 @@ QCoro::Task<HttpRequest> NativeCloudStore::request(QString route, QByteArray met
     if (!current() || !allowed(route, QString::fromLatin1(method)))
         throw refused;
     const AccountGuard alive = guard();
-    const QByteArray address = (Service::portalOrigin() + route).toUtf8();
     // A name of megabytes in the query makes an address whose reading would hold the window: it is read on
     // a worker.
-    auto read = [&address] { return QUrl::fromEncoded(address, QUrl::StrictMode); };
+    const QString origin = Service::portalOrigin();
+    auto read = [&origin, &route] { return QUrl::fromEncoded((origin + route).toUtf8(), QUrl::StrictMode); };
     QUrl url;
-    if (address.size() > longAddress) // one statement per await: see send()
+    if (route.size() > longRoute) // one statement per await: see send()
         url = co_await onWorker(read);
     else
         url = read();
