@@ -18,7 +18,6 @@
 #include "SyncKeys.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QListView>
 #include <QScrollBar>
@@ -26,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -201,12 +201,14 @@ void ThumbnailArrives(benchmark::State& state) {
 }
 BENCHMARK(ThumbnailArrives)->Unit(benchmark::kMillisecond);
 
-// The longest the event loop went without a turn while this lived: what the user sees as a stall.
+// The most work the main thread did between two turns of its event loop while this lived: what the user
+// sees as a stall. Counted in the thread's own CPU time, so that other processes taking the processors
+// meanwhile do not count.
 class LongestBlock {
 public:
     LongestBlock() {
         QObject::connect(&turns_, &QTimer::timeout, [this] { note(); });
-        clock_.start();
+        last_ = threadTime();
         turns_.start(0);
     }
     double milliseconds() {
@@ -215,13 +217,17 @@ public:
     }
 
 private:
+    static qint64 threadTime() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
     void note() {
-        const qint64 now = clock_.nsecsElapsed();
+        const qint64 now = threadTime();
         longest_ = std::max(longest_, now - last_);
         last_ = now;
     }
     QTimer turns_;
-    QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 longest_ = 0;
 };
@@ -251,7 +257,7 @@ void PhotosPageWithALongName(benchmark::State& state) {
         if (browser.store.items().size() != 10 || browser.store.thumbnails().size() != 9)
             state.SkipWithError("the page is not whole");
     }
-    state.counters["longest_block_ms"] = block.milliseconds();
+    state.counters["longest_block_cpu_ms"] = block.milliseconds();
 }
 BENCHMARK(PhotosPageWithALongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -270,7 +276,7 @@ void PreviewOfALongName(benchmark::State& state) {
             state.SkipWithError("no preview");
         browser.store.cleanupPreview();
     }
-    state.counters["longest_block_ms"] = block.milliseconds();
+    state.counters["longest_block_cpu_ms"] = block.milliseconds();
 }
 BENCHMARK(PreviewOfALongName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
