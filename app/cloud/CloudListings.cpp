@@ -1,4 +1,5 @@
 // Listings, thumbnails and the storage figures.
+#include "FileNameBytes.h"
 #include "Images.h"
 #include "NativeCloudStore.h"
 #include "Translation.h"
@@ -66,6 +67,10 @@ QCoro::Task<> NativeCloudStore::fetchThumbnails(AccountGuard g) {
     for (const Item& item : rows) {
         if (!holds(this, g))
             co_return;
+        // A name no file system here can hold is never asked for: the request would carry the whole name,
+        // however long, at every view.
+        if (FileNameBytes::unfitEnd(item.path) >= 0)
+            continue;
         HttpResult reply;
         try {
             HttpRequest built =

@@ -4,6 +4,7 @@
 #include "CookieStore.h"
 #include "NativeCloudStore.h"
 #include "NetErrorText.h"
+#include "OnWorker.h"
 #include "QueryValue.h"
 #include "ReplyLimits.h"
 #include "Service.h"
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString apiPrefix = u"/api/cloud/"_s;
+
+// Characters of a route past which reading its address could be felt on the main thread.
+constexpr qsizetype longRoute = 64 * 1024;
 
 const QStringList getRoutes = {u"info"_s,  u"list"_s,     u"albums"_s, u"album"_s, u"shares"_s,
                                u"trash"_s, u"download"_s, u"thumb"_s,  u"pdf"_s};
@@ -87,11 +91,19 @@ QCoro::Task<HttpRequest> NativeCloudStore::request(QString route, QByteArray met
     const CloudError refused(L(u"Войдите в аккаунт."_s));
     if (!current() || !allowed(route, QString::fromLatin1(method)))
         throw refused;
-    const QUrl url = QUrl::fromEncoded((Service::portalOrigin() + route).toUtf8(), QUrl::StrictMode);
-    if (!url.isValid() || !Service::isPortalUrl(url))
+    const AccountGuard alive = guard();
+    // A name of megabytes in the query makes an address whose reading would hold the window: it is read on
+    // a worker.
+    const QString origin = Service::portalOrigin();
+    auto read = [&origin, &route] { return QUrl::fromEncoded((origin + route).toUtf8(), QUrl::StrictMode); };
+    QUrl url;
+    if (route.size() > longRoute) // one statement per await: see send()
+        url = co_await onWorker(read);
+    else
+        url = read();
+    if (!alive.ok() || !url.isValid() || !Service::isPortalUrl(url))
         throw refused;
 
-    const AccountGuard alive = guard();
     const QList<QNetworkCookie> cookies = co_await services_.cookies.allCookies();
     if (!alive.ok() || !current())
         throw refused;

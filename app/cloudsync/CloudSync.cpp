@@ -108,14 +108,20 @@ void CloudSync::pass() {
     SyncPass(*this, *session, QDir::cleanPath(folder())).run();
 }
 
-void CloudSync::noteSkipped(qsizetype count, const QString& first) {
+void CloudSync::noteSkipped(Skipped kind, qsizetype count, const QString& first) {
     const QString note = QString::number(count) + u' ' + first;
-    if (note == skippedNote_)
+    QString& last = skippedNotes_[int(kind)];
+    if (note == last)
         return;
-    skippedNote_ = note;
-    qInfo("folder sync: %lld local items cannot be synced (a name that is not UTF-8, a FIFO, a socket "
-          "or a device), first: %s",
-          qlonglong(count), qUtf8Printable(first));
+    last = note;
+    if (kind == Skipped::Local)
+        qInfo("folder sync: %lld local items cannot be synced (a name that is not UTF-8, a FIFO, a socket "
+              "or a device), first: %s",
+              qlonglong(count), qUtf8Printable(first));
+    else
+        qInfo("folder sync: %lld cloud items cannot be synced (a name longer than the file system takes), "
+              "first: %s",
+              qlonglong(count), qUtf8Printable(first));
 }
 
 // ---- status and queue

@@ -158,9 +158,12 @@ public:
     // fetch such a file again only once the listing shows another version. Kept for the engine's life
     // only: after a restart each is tried once more. Queue only.
     Listing& mismatched() { return mismatched_; }
-    // Logs local items that a pass cannot carry, when their number or the first of them changed since
-    // the last such line. On the queue.
-    void noteSkipped(qsizetype count, const QString& first);
+    // The items a pass cannot carry: local ones (a name that is not UTF-8, a FIFO, a socket or a device),
+    // and cloud ones whose name is longer than the file system takes.
+    enum class Skipped { Local, TooLong };
+    // Logs the items of one kind that a pass cannot carry, when their number or the first of them changed
+    // since the last such line of that kind. On the queue.
+    void noteSkipped(Skipped kind, qsizetype count, const QString& first);
 
     const CloudSyncServices& services() const { return services_; }
 
@@ -264,9 +267,9 @@ private:
     std::atomic<bool> accountCheckFailed_ = false;
     std::atomic<bool> guardTripped_ = false;
     std::atomic<bool> guardApproved_ = false;
-    QString skippedNote_; // queue only
-    Listing mismatched_;  // queue only
-    quint64 starts_ = 0;  // raised by every start, so that a late step of an earlier one does nothing
+    QString skippedNotes_[2]; // by kind; queue only
+    Listing mismatched_;      // queue only
+    quint64 starts_ = 0;      // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running
     bool again_ = false;   // a kick came while it was: one more pass

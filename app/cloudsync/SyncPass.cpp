@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "CloudSync.h"
+#include "FileNameBytes.h"
 #include "SyncPaths.h"
 #include "Translation.h"
 
@@ -108,11 +109,16 @@ void SyncPass::run() {
         S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded_); });
 
     holdBack(local);
+    QStringList tooLong = holdBackTooLong();
     collectPaths();
-    skipped_ = local.skipped.size();
+    skipped_ = local.skipped.size() + tooLong.size();
     if (!local.skipped.isEmpty()) {
         std::sort(local.skipped.begin(), local.skipped.end(), SyncPaths::precedes);
-        sync_.noteSkipped(local.skipped.size(), local.skipped.first());
+        sync_.noteSkipped(CloudSync::Skipped::Local, local.skipped.size(), local.skipped.first());
+    }
+    if (!tooLong.isEmpty()) {
+        std::sort(tooLong.begin(), tooLong.end(), SyncPaths::precedes);
+        sync_.noteSkipped(CloudSync::Skipped::TooLong, tooLong.size(), tooLong.first());
     }
     // Resuming after the guard tripped is the user's word that those files are meant to go: the next
     // pass that comes this far goes past the guard, once.
@@ -144,7 +150,8 @@ void SyncPass::run() {
 }
 
 bool SyncPass::holds(const QString& p) const {
-    return rootHeld_ || (!held_.isEmpty() && SyncPaths::isExcluded(p, held_));
+    return rootHeld_ || (!held_.isEmpty() && SyncPaths::isExcluded(p, held_)) ||
+           (!tooLong_.isEmpty() && SyncPaths::isExcluded(p, tooLong_));
 }
 
 void SyncPass::holdBack(const LocalTree& local) {
@@ -163,6 +170,34 @@ void SyncPass::holdBack(const LocalTree& local) {
                 held_.insert(path.left(slash));
         }
     }
+}
+
+QStringList SyncPass::holdBackTooLong() {
+    // A download would fail at every pass, and leaving the item out of the listing would make a
+    // folder's copy look deleted in the cloud: it stays where it is, on both sides, and is counted.
+    QStringList spellings;
+    for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
+        const QString& spelling = it->spelling;
+        const qsizetype end = FileNameBytes::unfitEnd(spelling);
+        if (end < 0)
+            continue;
+        // The key has the spelling's components, each in its composed form.
+        const qsizetype depth = QStringView(spelling).first(end).count(u'/');
+        const QString& key = it.key();
+        qsizetype keyEnd = -1;
+        for (qsizetype i = 0; i <= depth && (i == 0 || keyEnd >= 0); ++i)
+            keyEnd = key.indexOf(u'/', keyEnd + 1);
+        const qsizetype known = tooLong_.size();
+        tooLong_.insert(keyEnd < 0 ? key : key.first(keyEnd));
+        if (tooLong_.size() == known)
+            continue; // another item inside the same folder
+        // The log shows the name as far as the limit.
+        const qsizetype nameStart = spelling.lastIndexOf(u'/', end - 1) + 1;
+        const QStringView name = QStringView(spelling).sliced(nameStart, end - nameStart);
+        spellings << spelling.first(nameStart + FileNameBytes::fittingStart(name, FileNameBytes::limit)) +
+                         u'…';
+    }
+    return spellings;
 }
 
 void SyncPass::collectPaths() {

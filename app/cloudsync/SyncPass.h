@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ private:
     };
 
     void holdBack(const LocalTree& local);
+    // Keeps out the cloud's items that this computer's file system cannot hold under their names; the
+    // cloud's spellings of them, for the log.
+    QStringList holdBackTooLong();
     void collectPaths();
     bool holds(const QString& p) const;
     bool guardTrips() const;
@@ -111,12 +115,15 @@ private:
     SyncListing L_;
     QSet<QString> held_; // paths kept out of the pass with everything below them
     bool rootHeld_ = false;
+    // Cloud paths that end in a name longer than the file system takes, kept out with everything below
+    // them: each is skipped, never fetched, and never judged deleted.
+    QSet<QString> tooLong_;
     std::vector<Path> paths_; // sorted: every folder before what it holds
 
     int done_ = 0;
     int failed_ = 0;
     int mismatched_ = 0;       // cloud files whose download did not match the listing
-    qsizetype skipped_ = 0;    // local items the sync cannot carry
+    qsizetype skipped_ = 0;    // items of either side the sync cannot carry
     QSet<QString> passedOver_; // folders deleted in the cloud or sent to the Trash: their insides wait
     QSet<QString> removed_;    // those of them that are really gone: their insides get no entry
 };

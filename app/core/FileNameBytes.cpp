@@ -23,6 +23,23 @@ qsizetype size(QStringView text) {
     return bytes;
 }
 
+bool fits(QStringView name) {
+    // A unit takes one byte at least.
+    return name.size() <= limit && size(name) <= limit;
+}
+
+qsizetype unfitEnd(QStringView path) {
+    for (qsizetype start = 0; start < path.size();) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        if (!fits(path.sliced(start, end - start)))
+            return end;
+        start = end + 1;
+    }
+    return -1;
+}
+
 qsizetype fittingStart(QStringView text, qsizetype bytes) {
     const QString head = text.left(bytes + 1).toString(); // a unit takes one byte at least
     QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, head);

@@ -92,6 +92,23 @@ TEST_F(CloudFilesTest, AServerPathNeverLeavesItsFolder) {
     EXPECT_EQ(contents(file), "dots");
 }
 
+TEST_F(CloudFilesTest, ANameNoFileSystemHoldsOpensUnderItsStart) {
+    // 600 bytes, and 5 MB: an address read on a worker.
+    for (const qsizetype letters : {300, 2'500'000}) {
+        SCOPED_TRACE(letters);
+        const QString name = QString(letters, u'я') + u".txt"_s;
+        cloud.putFile(name, "named at length");
+        cloud.clearLog();
+        finish(cloudStore->open(Item{u"0"_s, name, name, false, {}}));
+        ASSERT_TRUE(cloudStore->preview()) << cloudStore->note().toStdString();
+        EXPECT_EQ(cloud.log(), QStringList{u"GET download "_s + name});
+        const QString shown = QFileInfo(cloudStore->preview()->file).fileName();
+        EXPECT_EQ(shown, QString(125, u'я') + u".txt"_s) << "as many letters as 255 bytes take";
+        EXPECT_EQ(contents(cloudStore->preview()->file), "named at length");
+        cloudStore->cleanupPreview();
+    }
+}
+
 TEST_F(CloudFilesTest, SavingReplacesAFileButNeverAFolder) {
     QList<bool> busy;
     QObject::connect(cloudStore.get(), &ObservableModel::willChange,

@@ -146,6 +146,28 @@ TEST_F(CloudStoreTest, PhotosGetThumbnailsForTheFirstRowsOneAtATime) {
     EXPECT_EQ(cloudStore->items().size(), 200);
 }
 
+TEST_F(CloudStoreTest, ANameNoFileSystemHoldsGetsNoThumbnailRequest) {
+    const QString letters300 = QString(300, u'я'); // 600 bytes
+    const QString bytes255 = u"p/"_s + QString(125, u'я') + u"x.png"_s;
+    const QStringList rows = {
+        photo(0),
+        letters300 + u".png"_s,
+        QString(2'500'000, u'я') + u".png"_s, // 5 MB
+        u"p/"_s + letters300 + u"/a.png"_s,   // in a folder of such a name
+        bytes255,
+    };
+    QJsonArray album;
+    for (const QString& name : rows)
+        album.append(QJsonObject{{u"name"_s, name}});
+    browser.setAlbum(u"all"_s, album);
+
+    finish(cloudStore->load(u"photos"_s));
+    EXPECT_EQ(browser.log().filter(u"GET thumb "_s),
+              QStringList({u"GET thumb "_s + photo(0), u"GET thumb "_s + bytes255}));
+    EXPECT_EQ(paths(cloudStore->items()), rows) << "every row is still shown";
+    EXPECT_EQ(cloudStore->note(), QString());
+}
+
 // A reply longer than its cap is never read whole: a listing fails as a broken transfer does, a
 // thumbnail is skipped.
 TEST_F(CloudStoreTest, RepliesOverTheirCapsFailAsTheNetworkDoes) {

@@ -44,6 +44,7 @@ TEST(CloudQueryTest, KeepsLettersMarksAndNumbersOnly) {
         {u"😀"_s, u"%F0%9F%98%80"_s},
         {u"a/b&c=d+e#f%g?h"_s, u"a%2Fb%26c%3Dd%2Be%23f%25g%3Fh"_s},
         {u"-._~"_s, u"%2D%2E%5F%7E"_s},
+        {u"«a—b»"_s, u"%C2%ABa%E2%80%94b%C2%BB"_s}, // two and three bytes of UTF-8
         {u"½٣"_s, u"½٣"_s},
         {QString(QChar(0xD800)) + u"a"_s, QString()},
         {u"a"_s + QString(QChar(0xDC00)), QString()},

@@ -607,6 +607,72 @@ TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
     EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
 }
 
+TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
+    const QString letters300 = QString(300, u'я'); // 600 bytes
+    struct Case {
+        const char* what;
+        QString path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a name of 300 two-byte letters", letters300 + u".txt"_s, false},
+        {"a name of 5 MB", QString(2'500'000, u'я'), false},
+        {"a folder of such a name inside a known folder", u"Docs/"_s + letters300 + u"/inside.txt"_s, false},
+        {"a name of exactly 255 bytes", QString(125, u'я') + u"x.txt"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        w.known(u"Docs/a.txt"_s, "a");
+        w.cloud.putFile(u"new.txt"_s, "new in the cloud");
+        w.write(u"mac.txt"_s, "new on this computer");
+        w.cloud.putFile(c.path, "named at length");
+
+        logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepLog);
+        std::map<QString, int> requests;
+        w.cloud.clearLog();
+        for (int pass = 0; pass < 3; ++pass) {
+            w.runPass();
+            const QString status = w.sync->status();
+            EXPECT_TRUE(status.startsWith(u"Всё синхронизировано · "_s)) << "pass " << pass;
+            EXPECT_EQ(status.endsWith(u" · Пропущено: 1"_s), !c.fits) << "pass " << pass;
+        }
+        for (const QString& line : w.cloud.log()) {
+            if (line != u"GET tree")
+                ++requests[line];
+        }
+        qInstallMessageHandler(before);
+
+        std::map<QString, int> expected{{u"GET download new.txt"_s, 1}, {u"PUT upload mac.txt"_s, 1}};
+        if (c.fits)
+            expected[u"GET download "_s + c.path] = 1;
+        EXPECT_EQ(requests, expected);
+        const QStringList lines = logged.filter(u"cloud items cannot be synced"_s);
+        EXPECT_EQ(lines.size(), c.fits ? 0 : 1) << "named once, not at every pass";
+        for (const QString& line : lines)
+            EXPECT_LT(line.size(), 1000) << "the name is shown as far as the file system's limit";
+
+        // Nothing went on either side, and the state knows only what this computer holds.
+        EXPECT_EQ(w.cloud.node(c.path).value_or(FakeCloud::Node{}).bytes, "named at length");
+        EXPECT_EQ(w.cloud.files().size(), 4u);
+        EXPECT_TRUE(w.trashContents().empty());
+        std::map<QString, QByteArray> mac{{u"Docs"_s, "/"},
+                                          {u"Docs/a.txt"_s, "a"},
+                                          {u"mac.txt"_s, "new on this computer"},
+                                          {u"new.txt"_s, "new in the cloud"}};
+        if (c.fits)
+            mac[c.path] = "named at length";
+        EXPECT_EQ(w.localContents(), mac);
+        QStringList known = w.state().keys();
+        known.sort();
+        QStringList held;
+        for (const auto& [path, content] : mac)
+            held << path;
+        EXPECT_EQ(known, held);
+    }
+}
+
 TEST_F(SyncFaultsTest, WithoutATrashNothingLeavesTheFolderAndThePassCountsIt) {
     struct Case {
         const char* what;
