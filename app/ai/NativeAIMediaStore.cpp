@@ -56,30 +56,27 @@ NativeAIMediaStore::NativeAIMediaStore(PortalAccount& account, QString kind, AIS
     : AIPreview(parent)
     , kind(std::move(kind))
     , client_(account)
-    , services_(services) {}
+    , services_(services) {
+    data.setObserver([this](const QJsonObject&) {
+        QList<Item> recent;
+        for (const QJsonObject& row : objects(data(), u"recent"_s))
+            recent.append({cut(row.value(u"id")), row});
+        QList<Pack> packs;
+        for (const QJsonObject& row : objects(data(), u"packs"_s)) {
+            const std::optional<qint64> count = JsonFieldReader::wholeNumber(row.value(u"count"));
+            const std::optional<qint64> amount = JsonFieldReader::wholeNumber(row.value(u"amount"));
+            if (count && amount && *count > 0 && *amount > 0)
+                packs.append({*count, *amount});
+        }
+        recent_ = std::move(recent);
+        packs_ = std::move(packs);
+    });
+}
 
 // Also when nobody cleared the preview: the window content that held the store went away.
 NativeAIMediaStore::~NativeAIMediaStore() {
     if (const std::optional<NativeMediaAsset> shown = preview())
         QFile::remove(shown->file);
-}
-
-QList<NativeAIMediaStore::Item> NativeAIMediaStore::recent() const {
-    QList<Item> items;
-    for (const QJsonObject& row : objects(data(), u"recent"_s))
-        items.append({cut(row.value(u"id")), row});
-    return items;
-}
-
-QList<NativeAIMediaStore::Pack> NativeAIMediaStore::packs() const {
-    QList<Pack> list;
-    for (const QJsonObject& row : objects(data(), u"packs"_s)) {
-        const std::optional<qint64> count = JsonFieldReader::wholeNumber(row.value(u"count"));
-        const std::optional<qint64> amount = JsonFieldReader::wholeNumber(row.value(u"amount"));
-        if (count && amount && *count > 0 && *amount > 0)
-            list.append({*count, *amount});
-    }
-    return list;
 }
 
 QList<qint64> NativeAIMediaStore::durations() const {

@@ -54,9 +54,9 @@ public:
     Published<std::optional<Pack>> selectedPack{this, std::nullopt}; // the view's confirmation only
     Published<std::optional<NativeMediaAsset>> preview{this, std::nullopt};
 
-    // ---- read from `data` on every call
-    QList<Item> recent() const;
-    QList<Pack> packs() const;
+    // ---- read from `data`: the lists once each time it is set, so a redraw gets the same shared lists
+    QList<Item> recent() const { return recent_; }
+    QList<Pack> packs() const { return packs_; }
     QList<qint64> durations() const;
     qint64 balance() const;
     bool waiting() const; // a result is still being made
@@ -91,4 +91,6 @@ private:
 
     NativeHubClient client_;
     AIServices services_;
+    QList<Item> recent_;
+    QList<Pack> packs_;
 };

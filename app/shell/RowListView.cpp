@@ -163,6 +163,11 @@ void RowListView::replace(std::unique_ptr<Source> next) {
         entry.inView = old.inView;
         if (j == before.row)
             after.row = i;
+        // A row made only once drawn keeps its measure as its guess until it is drawn and measured.
+        if (!entry.widget && !next->made(i)) {
+            entry.height = old.height;
+            continue;
+        }
         if (source_ && next->same(i, *source_, j)) {
             entry.height = old.height;
         } else if (entry.widget) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LazyRows.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
@@ -27,7 +29,8 @@ class QLabel;
 // A row whose key and value are unchanged keeps its widget untouched; one whose value changed keeps its
 // widget and gets `update` again, so the focus and the scroll position stay. Rows of the same key are told
 // apart by their order among equals. `make` builds one empty row widget; widgets are reused for other rows
-// from a pool, so `update` must draw everything a row shows.
+// from a pool, so `update` must draw everything a row shows. A long list whose values cost to make is
+// presented as LazyRows: only the rows that become widgets are made.
 //
 // Scrolling: only the rows in or near the viewport are widgets (the visible rows and at most one more
 // viewport's height of them), and the row holding the focus wherever it is. Natural: no scroll bar of its
@@ -74,25 +77,39 @@ public:
         replace(std::make_unique<Values<Value>>(std::static_pointer_cast<const Rows<Value>>(rows_),
                                                 std::move(values)));
     }
+    // Rows made only as they are drawn or asked for, keyed by the list's own keys (which must be the ones
+    // `Rows::key` gives): a redraw costs the keys and the rows that are widgets, however long the list; a
+    // row without a widget keeps its last measure as its guess. Rows of the same source as those shown
+    // (LazyRows::sameSource) leave the list alone. Sections group rows by their values, so a list with
+    // sections makes every row.
+    template <class Value>
+    void present(LazyRows<Value> values) {
+        Q_ASSERT(rowsType_ && *rowsType_ == typeid(Value));
+        if (const auto* shown = dynamic_cast<const Lazy<Value>*>(source_.get());
+            shown && shown->values.sameSource(values))
+            return;
+        replace(std::make_unique<Lazy<Value>>(std::static_pointer_cast<const Rows<Value>>(rows_),
+                                              std::move(values)));
+    }
 
     // One row's new value, of the same key, drawn at once: for a change of one row among many, which
     // present() would compare all over again.
     template <class Value>
     void updateRow(qsizetype index, Value value) {
         Q_ASSERT(rowsType_ && *rowsType_ == typeid(Value) && index >= 0 && index < entries_.size());
-        auto& values = static_cast<Values<Value>&>(*source_).values;
+        auto& values = static_cast<Typed<Value>&>(*source_);
         if (values.at(index) == value)
             return;
         const QString section = source_->section(index);
-        values[index] = std::move(value);
+        values.set(index, std::move(value));
         Q_ASSERT(source_->key(index) == entries_[index].key);
         rowChanged(index, section);
     }
-    // The value row `index` shows now.
+    // The value row `index` shows now (a row made only as drawn is made now).
     template <class Value>
     const Value& value(qsizetype index) const {
         Q_ASSERT(rowsType_ && *rowsType_ == typeid(Value) && index >= 0 && index < entries_.size());
-        return static_cast<const Values<Value>&>(*source_).values.at(index);
+        return static_cast<const Typed<Value>&>(*source_).at(index);
     }
 
     qsizetype count() const { return entries_.size(); }
@@ -147,6 +164,8 @@ private:
         virtual ~Source() = default;
         virtual qsizetype size() const = 0;
         virtual QString key(qsizetype index) const = 0;
+        // Whether the row's value is at hand without making it.
+        virtual bool made(qsizetype index) const = 0;
         virtual bool same(qsizetype index, const Source& old, qsizetype oldIndex) const = 0;
         virtual QWidget* make() const = 0;
         virtual void update(QWidget& widget, qsizetype index) const = 0;
@@ -154,28 +173,59 @@ private:
         virtual QString section(qsizetype index) const = 0;
     };
 
+    // The rows' values, whether given whole or made as asked for.
     template <class Value>
-    struct Values final : Source {
-        Values(std::shared_ptr<const Rows<Value>> rows, QList<Value> values)
-            : rows(std::move(rows))
-            , values(std::move(values)) {}
-        qsizetype size() const override { return values.size(); }
-        QString key(qsizetype index) const override { return rows->key(values.at(index)); }
+    struct Typed : Source {
+        explicit Typed(std::shared_ptr<const Rows<Value>> rows)
+            : rows(std::move(rows)) {}
+        virtual const Value& at(qsizetype index) const = 0;
+        // The value when it is at hand; none for a row not made yet.
+        virtual const Value* madeAt(qsizetype index) const = 0;
+        virtual void set(qsizetype index, Value value) = 0;
+        bool made(qsizetype index) const override { return madeAt(index); }
         bool same(qsizetype index, const Source& old, qsizetype oldIndex) const override {
-            return static_cast<const Values&>(old).values.at(oldIndex) == values.at(index);
+            const Value* before = static_cast<const Typed&>(old).madeAt(oldIndex);
+            return before && *before == at(index);
         }
         QWidget* make() const override { return rows->make(); }
-        void update(QWidget& widget, qsizetype index) const override {
-            rows->update(widget, values.at(index));
-        }
+        void update(QWidget& widget, qsizetype index) const override { rows->update(widget, at(index)); }
         QString name(qsizetype index) const override {
-            return rows->name ? rows->name(values.at(index)) : QString();
+            return rows->name ? rows->name(at(index)) : QString();
         }
         QString section(qsizetype index) const override {
-            return rows->section ? rows->section(values.at(index)) : QString();
+            return rows->section ? rows->section(at(index)) : QString();
         }
         std::shared_ptr<const Rows<Value>> rows;
+    };
+
+    template <class Value>
+    struct Values final : Typed<Value> {
+        Values(std::shared_ptr<const Rows<Value>> rows, QList<Value> values)
+            : Typed<Value>(std::move(rows))
+            , values(std::move(values)) {}
+        qsizetype size() const override { return values.size(); }
+        QString key(qsizetype index) const override { return this->rows->key(values.at(index)); }
+        const Value& at(qsizetype index) const override { return values.at(index); }
+        const Value* madeAt(qsizetype index) const override { return &values.at(index); }
+        void set(qsizetype index, Value value) override { values[index] = std::move(value); }
         QList<Value> values;
+    };
+
+    template <class Value>
+    struct Lazy final : Typed<Value> {
+        Lazy(std::shared_ptr<const Rows<Value>> rows, LazyRows<Value> values)
+            : Typed<Value>(std::move(rows))
+            , values(std::move(values)) {}
+        qsizetype size() const override { return values.size(); }
+        QString key(qsizetype index) const override { return values.key(index); }
+        void update(QWidget& widget, qsizetype index) const override {
+            Q_ASSERT(this->rows->key(values.at(index)) == values.key(index));
+            Typed<Value>::update(widget, index);
+        }
+        const Value& at(qsizetype index) const override { return values.at(index); }
+        const Value* madeAt(qsizetype index) const override { return values.made(index); }
+        void set(qsizetype index, Value value) override { values.replace(index, std::move(value)); }
+        LazyRows<Value> values;
     };
 
     struct Entry {

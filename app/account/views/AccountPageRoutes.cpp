@@ -20,45 +20,83 @@ QString subscriptionName(const QJsonObject& row) {
     return title.isEmpty() ? NativeAccountStore::t(row, u"email"_s) : title;
 }
 
-// The texts every card shows, translated once for all of them.
-struct CardTexts {
-    QString active = L(u"Подписка активна"_s);
-    QString inactive = L(u"Подписка неактивна"_s);
-    QString go = L(u"Перейти к VPN"_s);
-    QString extend = L(u"Продлить"_s);
-};
-
-Card card(const Item& row, const QTimeZone& zone, const CardTexts& texts) {
+Card card(const Item& row, const QTimeZone& zone) {
     Card shown;
     shown.id = row.id;
     shown.name = subscriptionName(row.value);
-    shown.state = NativeAccountStore::isTrue(row.value, u"active"_s) ? texts.active : texts.inactive;
+    shown.state = NativeAccountStore::isTrue(row.value, u"active"_s) ? L(u"Подписка активна"_s)
+                                                                     : L(u"Подписка неактивна"_s);
     const qint64 expiresAt = NativeAccountStore::n(row.value, u"expiresAt"_s);
     shown.expiry = NativeAccountStore::date(
         expiresAt >= 1 ? expiresAt : NativeAccountStore::n(row.value, u"expires_at"_s), zone);
-    shown.goTitle = texts.go;
+    shown.goTitle = L(u"Перейти к VPN"_s);
     // The model chooses the subscription where this computer can use it; the home page shows the outcome.
     shown.go = {AccountAction::of(AccountCall::GoToVPN, row.id),
                 AccountAction::ofShell(ShellAction::selectTab(FrameRoutes::homeTab))};
     shown.extendShown = !NativeAccountStore::isTrue(row.value, u"shared"_s);
-    shown.extendTitle = texts.extend;
+    shown.extendTitle = L(u"Продлить"_s);
     shown.extend = AccountAction::of(AccountCall::Extend, row.id);
     return shown;
+}
+
+PaymentRow paymentRow(const Item& row) {
+    return {row.id, u"№"_s + QString::number(row.id),
+            NativeAccountStore::money(NativeAccountStore::n(row.value, u"amount"_s)),
+            NativeAccountStore::t(row.value, u"tariff"_s),
+            PaymentStatus::label(NativeAccountStore::t(row.value, u"status"_s))};
 }
 
 Choice choice(qint64 value, QString title, AccountCall call) {
     return {value, std::move(title), AccountAction::of(call, value)};
 }
 
-// The first entry holding `value`; none when no entry does.
-qsizetype chosen(const QList<Choice>& choices, qint64 value) {
-    const auto found = std::ranges::find(choices, value, &Choice::value);
-    return found == choices.end() ? -1 : found - choices.begin();
+QString idKey(const QList<Item>& rows, qsizetype index) {
+    return QString::number(rows.at(index).id);
 }
 
-Picker picker(QString label, QList<Choice> choices, qint64 value) {
-    const qsizetype index = chosen(choices, value);
-    return {std::move(label), std::move(choices), index};
+// The first row of `id`; -1 when none has it.
+qsizetype firstOf(const QList<Item>& rows, qint64 id) {
+    const auto found = std::ranges::find(rows, id, &Item::id);
+    return found == rows.end() ? -1 : found - rows.begin();
+}
+
+struct Cards {
+    QList<Item> rows;
+    QTimeZone zone;
+    bool same(const Cards& other) const { return rows.isSharedWith(other.rows) && zone == other.zone; }
+};
+
+// "A new subscription", then every subscription that is not shared (`listed`, by their places in `rows`).
+struct FormSubscriptions {
+    QList<Item> rows;
+    QList<qsizetype> listed;
+    bool same(const FormSubscriptions& other) const { return rows.isSharedWith(other.rows); }
+};
+
+Picker formSubscription(const QList<Item>& rows, qint64 selected) {
+    FormSubscriptions data{rows, {}};
+    qsizetype chosen = selected == 0 ? 0 : -1;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        if (NativeAccountStore::isTrue(rows.at(index).value, u"shared"_s))
+            continue;
+        if (chosen < 0 && rows.at(index).id == selected)
+            chosen = 1 + data.listed.size();
+        data.listed.append(index);
+    }
+    const qsizetype count = 1 + data.listed.size();
+    return {L(u"Подписка"_s),
+            LazyRows<Choice>(
+                std::move(data), count,
+                [](const FormSubscriptions& d, qsizetype index) {
+                    return index == 0 ? QString() : idKey(d.rows, d.listed.at(index - 1));
+                },
+                [](const FormSubscriptions& d, qsizetype index) {
+                    if (index == 0)
+                        return choice(0, L(u"Новая подписка"_s), AccountCall::ChooseFormSubscription);
+                    const Item& row = d.rows.at(d.listed.at(index - 1));
+                    return choice(row.id, subscriptionName(row.value), AccountCall::ChooseFormSubscription);
+                }),
+            chosen};
 }
 
 } // namespace
@@ -78,25 +116,21 @@ Input inputOf(const NativeAccountStore& store) {
 
 Page page(const Input& input) {
     Page shown;
-    shown.cards.reserve(input.subscriptions.size());
-    const CardTexts texts;
-    for (const Item& row : input.subscriptions)
-        shown.cards.append(card(row, input.zone, texts));
+    shown.cards = LazyRows<Card>(
+        Cards{input.subscriptions, input.zone}, input.subscriptions.size(),
+        [](const Cards& d, qsizetype index) { return idKey(d.rows, index); },
+        [](const Cards& d, qsizetype index) { return card(d.rows.at(index), d.zone); });
 
     shown.formTitle = L(u"Покупка и продление"_s);
-    QList<Choice> subscriptions{choice(0, L(u"Новая подписка"_s), AccountCall::ChooseFormSubscription)};
-    subscriptions.reserve(1 + input.subscriptions.size());
-    for (const Item& row : input.subscriptions) {
-        if (!NativeAccountStore::isTrue(row.value, u"shared"_s))
-            subscriptions.append(
-                choice(row.id, subscriptionName(row.value), AccountCall::ChooseFormSubscription));
-    }
-    shown.subscription = picker(L(u"Подписка"_s), std::move(subscriptions), input.selectedSubscription);
-    QList<Choice> offers;
-    for (const Item& offer : input.offers)
-        offers.append(
-            choice(offer.id, NativeAccountStore::t(offer.value, u"name"_s), AccountCall::ChooseDays));
-    shown.days = picker(L(u"Срок"_s), std::move(offers), input.days);
+    shown.subscription = formSubscription(input.subscriptions, input.selectedSubscription);
+    shown.days = {L(u"Срок"_s),
+                  LazyRows<Choice>(input.offers, input.offers.size(), &idKey,
+                                   [](const QList<Item>& offers, qsizetype index) {
+                                       const Item& offer = offers.at(index);
+                                       return choice(offer.id, NativeAccountStore::t(offer.value, u"name"_s),
+                                                     AccountCall::ChooseDays);
+                                   }),
+                  firstOf(input.offers, input.days)};
 
     // The router's choices stay in the store when an existing subscription is chosen; they are only hidden.
     shown.routerShown = input.selectedSubscription == 0;
@@ -105,20 +139,18 @@ Page page(const Input& input) {
     shown.routerChecked = AccountAction::of(AccountCall::ChooseRouter, qint64(1));
     shown.routerUnchecked = AccountAction::of(AccountCall::ChooseRouter, qint64(0));
     shown.countryShown = shown.routerShown && input.router;
-    shown.country = picker(L(u"Страна"_s),
-                           {choice(3, L(u"Нидерланды"_s), AccountCall::ChooseRouterCountry),
-                            choice(20, L(u"Германия"_s), AccountCall::ChooseRouterCountry)},
-                           input.routerCountry);
+    const QList<Choice> countries{choice(3, L(u"Нидерланды"_s), AccountCall::ChooseRouterCountry),
+                                  choice(20, L(u"Германия"_s), AccountCall::ChooseRouterCountry)};
+    const auto country = std::ranges::find(countries, input.routerCountry, &Choice::value);
+    shown.country = {L(u"Страна"_s), LazyRows<Choice>::of(countries),
+                     country == countries.end() ? -1 : country - countries.begin()};
     shown.quoteTitle = L(u"Рассчитать стоимость"_s);
     shown.quoteEnabled = !input.busy && !input.offers.isEmpty();
 
     shown.paymentsTitle = L(u"Платежи"_s);
-    shown.payments.reserve(input.payments.size());
-    for (const Item& row : input.payments)
-        shown.payments.append({row.id, u"№"_s + QString::number(row.id),
-                               NativeAccountStore::money(NativeAccountStore::n(row.value, u"amount"_s)),
-                               NativeAccountStore::t(row.value, u"tariff"_s),
-                               PaymentStatus::label(NativeAccountStore::t(row.value, u"status"_s))});
+    shown.payments = LazyRows<PaymentRow>(
+        input.payments, input.payments.size(), &idKey,
+        [](const QList<Item>& rows, qsizetype index) { return paymentRow(rows.at(index)); });
     return shown;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountAction.h"
+#include "LazyRows.h"
 #include "NativeAccountStore.h"
 
 #include <QList>
@@ -50,7 +51,7 @@ struct Choice {
 // A picker bound to a store field; `chosen` is -1 when no entry holds the field's value.
 struct Picker {
     QString label;
-    QList<Choice> choices;
+    LazyRows<Choice> choices; // the portal may list any number of subscriptions
     qsizetype chosen = -1;
     friend bool operator==(const Picker&, const Picker&) = default;
 };
@@ -64,8 +65,9 @@ struct PaymentRow {
     friend bool operator==(const PaymentRow&, const PaymentRow&) = default;
 };
 
+// The lists are made row by row as they are shown: the portal may send any number of rows.
 struct Page {
-    QList<Card> cards; // none at all for no subscriptions
+    LazyRows<Card> cards; // none at all for no subscriptions
 
     QString formTitle;
     Picker subscription; // a new one, then every subscription that is not shared
@@ -82,7 +84,7 @@ struct Page {
     AccountAction quote = AccountAction::of(AccountCall::Quote);
 
     QString paymentsTitle;
-    QList<PaymentRow> payments;
+    LazyRows<PaymentRow> payments;
 
     friend bool operator==(const Page&, const Page&) = default;
 };

@@ -112,7 +112,8 @@ OutsidePicker* AccountSubscriptionsPage::picker(const QString& name,
 
 void AccountSubscriptionsPage::showPicker(OutsidePicker& box, const AccountPageRoutes::Picker& shown,
                                           const AccountPageRoutes::Picker& before) {
-    if (shown.choices != before.choices) {
+    // The titles of a long list are made only when its rows changed.
+    if (!shown.choices.sameSource(before.choices)) {
         QStringList titles;
         titles.reserve(shown.choices.size());
         for (const AccountPageRoutes::Choice& choice : shown.choices)

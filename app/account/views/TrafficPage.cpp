@@ -38,7 +38,7 @@ TrafficPage::TrafficPage(NativeAccountStore& store, QWidget* parent)
 }
 
 void TrafficPage::present() {
-    const QList<Card> shown = TrafficRoutes::cards(TrafficRoutes::inputOf(store_));
+    const LazyRows<Card> shown = TrafficRoutes::cards(TrafficRoutes::inputOf(store_));
     cards_->present(shown);
     FramePieces::setVisible(*cards_, !shown.isEmpty());
 }

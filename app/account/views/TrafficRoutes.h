@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LazyRows.h"
 #include "NativeAccountStore.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ struct Card {
     friend bool operator==(const Card&, const Card&) = default;
 };
 
-QList<Card> cards(const Input& input);
+// Made card by card as they are shown: the portal may list any number of subscriptions.
+LazyRows<Card> cards(const Input& input);
 
 } // namespace TrafficRoutes

@@ -3,6 +3,8 @@
 #include "TextRules.h"
 #include "Translation.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace AIMediaRoutes {
@@ -40,7 +42,29 @@ QString statusLine(const QJsonObject& value, const QString& status) {
     return L(u"Не удалось создать видео"_s);
 }
 
-Card card(const Input& input, const NativeAIMediaStore::Item& item, qsizetype index) {
+// What the pack buttons are made of: the packs and the unit they count in.
+struct Packs {
+    QList<NativeAIMediaStore::Pack> packs;
+    QString unit;
+    bool same(const Packs& other) const { return packs.isSharedWith(other.packs) && unit == other.unit; }
+};
+
+// What the result cards are made of.
+struct Results {
+    QList<NativeAIMediaStore::Item> recent;
+    QString kind;
+    bool busy = false;
+    std::map<qint64, QImage> thumbnails;
+    bool same(const Results& other) const {
+        return recent.isSharedWith(other.recent) && kind == other.kind && busy == other.busy &&
+               std::ranges::equal(thumbnails, other.thumbnails, [](const auto& a, const auto& b) {
+                   return a.first == b.first && a.second.cacheKey() == b.second.cacheKey();
+               });
+    }
+};
+
+Card card(const Results& input, qsizetype index) {
+    const NativeAIMediaStore::Item& item = input.recent.at(index);
     Card card;
     card.id = item.id;
     card.index = index;
@@ -110,17 +134,21 @@ Media media(const Input& input) {
         !input.busy && TextRules::characterCount(TextRules::trimmed(input.prompt)) >= shortestPrompt;
     shown.note = input.note;
 
-    const QString unit = shown.videos ? L(u" сек"_s) : L(u" изображений"_s);
-    for (qsizetype index = 0; index < input.packs.size(); ++index) {
-        const NativeAIMediaStore::Pack& pack = input.packs.at(index);
-        shown.packs.append(
-            {index,
-             u"＋ "_s + QString::number(pack.id) + unit + u" · "_s + QString::number(pack.amount) + u" ₽"_s,
-             packAction(AICall::AskBuyPack, pack)});
-    }
+    shown.packs = LazyRows<PackButton>(
+        Packs{input.packs, shown.videos ? L(u" сек"_s) : L(u" изображений"_s)}, input.packs.size(),
+        [](const Packs&, qsizetype) { return QString(); }, // by position, as chosen
+        [](const Packs& packs, qsizetype index) {
+            const NativeAIMediaStore::Pack& pack = packs.packs.at(index);
+            return PackButton{index,
+                              u"＋ "_s + QString::number(pack.id) + packs.unit + u" · "_s +
+                                  QString::number(pack.amount) + u" ₽"_s,
+                              packAction(AICall::AskBuyPack, pack)};
+        });
     shown.packsEnabled = !input.busy;
-    for (qsizetype index = 0; index < input.recent.size(); ++index)
-        shown.cards.append(card(input, input.recent.at(index), index));
+    shown.cards = LazyRows<Card>(
+        Results{input.recent, input.kind, input.busy, input.thumbnails}, input.recent.size(),
+        [](const Results& results, qsizetype index) { return QString::number(results.recent.at(index).id); },
+        &card);
     return shown;
 }
 

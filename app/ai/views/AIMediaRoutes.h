@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AIAction.h"
+#include "LazyRows.h"
 #include "NativeAIMediaStore.h"
 #include "ViewDialog.h"
 
@@ -93,9 +94,10 @@ struct Media {
     AIAction generate = AIAction::of(AICall::Generate);
     QString note; // a row only when not empty
 
-    QList<PackButton> packs;
+    // Made row by row as they are shown: the portal may send any number of packs and results.
+    LazyRows<PackButton> packs;
     bool packsEnabled = true;
-    QList<Card> cards;
+    LazyRows<Card> cards;
 
     friend bool operator==(const Media&, const Media&) = default;
 };

@@ -24,6 +24,22 @@ using namespace PanelPieces;
 
 namespace {
 
+// What the post cards are made of: the posts, what every card shares and the images arrived so far.
+struct Posts {
+    QList<ChatRow> rows;
+    ChatFeedRoutes::CardInput cards;
+    const ChatImageLoaders* images = nullptr;
+    quint64 imageArrivals = 0;
+    bool same(const Posts& other) const {
+        return rows.isSharedWith(other.rows) && cards == other.cards && images == other.images &&
+               imageArrivals == other.imageArrivals;
+    }
+};
+
+QString rowKey(const QList<ChatRow>& rows, qsizetype index) {
+    return QString::number(rows.at(index).id);
+}
+
 QFrame* chatCard(const QString& name, int spacing, int padding) {
     auto* card = new QFrame;
     card->setObjectName(name);
@@ -64,7 +80,7 @@ ChatTimeline::ChatTimeline(NativeChatStore& store, QWidget* parent)
 
     connect(list_, &RowListView::rowShown, this, &ChatTimeline::rowShown);
     connect(images_, &ChatImageLoaders::loaded, this, [this] {
-        imagesArrived_ = true;
+        ++imageArrivals_;
         present();
     });
     fitImages();
@@ -224,31 +240,33 @@ void ChatTimeline::present() {
 
     listEvents(shown_.events);
     if (shown_.events) {
-        events_.clear();
-        for (const ChatRow& row : store_.events())
-            events_.append(ChatFeedRoutes::notification(row));
+        const QList<ChatRow>& rows = store_.events();
+        events_ = LazyRows<ChatFeedRoutes::Notification>(
+            rows, rows.size(), &rowKey, [](const QList<ChatRow>& events, qsizetype index) {
+                return ChatFeedRoutes::notification(events.at(index));
+            });
         list_->present(events_);
     } else {
-        const ChatFeedRoutes::CardInput cards = ChatFeedRoutes::cardInputOf(store_);
-        if (builtFrom_ == cards && builtPosts_.isSharedWith(store_.posts()) && !imagesArrived_) {
-            list_->present(posts_);
-        } else {
-            builtFrom_ = cards;
-            builtPosts_ = store_.posts();
-            imagesArrived_ = false;
-            QList<ChatPostCard::Shown> posts;
+        const QList<ChatRow>& rows = store_.posts();
+        if (!keptPosts_.isSharedWith(rows)) {
+            keptPosts_ = rows;
             QSet<qint64> listed;
-            for (const ChatRow& row : std::as_const(builtPosts_)) {
-                ChatPostCard::Shown post{ChatFeedRoutes::post(row, cards), {}};
-                for (const QString& media : post.card.images)
-                    post.imageKeys.append(images_->image(row.id, media).cacheKey());
+            listed.reserve(rows.size());
+            for (const ChatRow& row : rows)
                 listed.insert(row.id);
-                posts.append(post);
-            }
             images_->keep(listed);
-            posts_ = posts;
-            list_->present(posts);
         }
+        posts_ = LazyRows<ChatPostCard::Shown>(
+            Posts{rows, ChatFeedRoutes::cardInputOf(store_), images_, imageArrivals_}, rows.size(),
+            [](const Posts& posts, qsizetype index) { return rowKey(posts.rows, index); },
+            [](const Posts& posts, qsizetype index) {
+                const ChatRow& row = posts.rows.at(index);
+                ChatPostCard::Shown post{ChatFeedRoutes::post(row, posts.cards), {}};
+                for (const QString& media : post.card.images)
+                    post.imageKeys.append(posts.images->image(row.id, media).cacheKey());
+                return post;
+            });
+        list_->present(posts_);
     }
 
     FramePieces::setVisible(*empty_, shown_.empty);

@@ -2,6 +2,7 @@
 
 #include "ChatFeedRoutes.h"
 #include "ChatPostCard.h"
+#include "LazyRows.h"
 
 #include <QList>
 #include <QWidget>
@@ -44,12 +45,12 @@ private:
     ChatImageLoaders* images_;
     RowListView* list_;
     std::optional<bool> listingEvents_;
-    QList<ChatPostCard::Shown> posts_;
-    // What the cards were built from: a redraw for the composer alone leaves them as they stand.
-    QList<ChatRow> builtPosts_;
-    std::optional<ChatFeedRoutes::CardInput> builtFrom_;
-    bool imagesArrived_ = false;
-    QList<ChatFeedRoutes::Notification> events_;
+    // Made row by row as they are shown: a redraw for the composer alone, or of a long feed, costs the
+    // rows in view.
+    LazyRows<ChatPostCard::Shown> posts_;
+    QList<ChatRow> keptPosts_; // the posts whose image loaders are kept
+    quint64 imageArrivals_ = 0;
+    LazyRows<ChatFeedRoutes::Notification> events_;
     ChatFeedRoutes::Timeline shown_;
     ChatFeedRoutes::Profile profile_;
     ChatFeedRoutes::Composer composer_;

@@ -86,7 +86,7 @@ Browser browser(const Input& input) {
     return shown;
 }
 
-QList<CloudTileRoutes::Tile> tiles(const Input& input) {
+LazyRows<CloudTileRoutes::Tile> tiles(const Input& input) {
     return CloudTileRoutes::tiles(input.items, input.section, input.busy, input.thumbnails);
 }
 

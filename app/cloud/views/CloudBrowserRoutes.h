@@ -69,7 +69,7 @@ struct Browser {
 Browser browser(const Input& input);
 
 // The grid's tiles.
-QList<CloudTileRoutes::Tile> tiles(const Input& input);
+LazyRows<CloudTileRoutes::Tile> tiles(const Input& input);
 
 // The deletion dialog while an item waits for it.
 struct Deletion {

@@ -71,6 +71,21 @@ QList<Control> controls(const CloudItem& item, const QString& section, bool busy
     return shown;
 }
 
+// What the tiles are made of.
+struct Listing {
+    QList<CloudItem> items;
+    QString section;
+    bool busy = false;
+    QHash<QString, QImage> thumbnails;
+    Titles titles;
+    bool same(const Listing& other) const {
+        return items.isSharedWith(other.items) && section == other.section && busy == other.busy &&
+               thumbnails.isSharedWith(other.thumbnails);
+    }
+};
+
+Tile tile(const Listing& listing, qsizetype index);
+
 } // namespace
 
 QJsonValue rowValue(const QJsonObject& row, const QString& name) {
@@ -85,25 +100,29 @@ Tile withThumbnail(Tile tile, const CloudItem& item, const QImage& thumbnail) {
     return tile;
 }
 
-QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
-                  const QHash<QString, QImage>& thumbnails) {
-    const Titles titles;
-    const bool photos = section == u"photos"_s;
-    QList<Tile> shown;
-    shown.reserve(items.size());
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        const CloudItem& item = items.at(index);
-        Tile tile;
-        tile.key = item.path;
-        tile.index = index;
-        const QString name = isolatedName(item.name);
-        tile.title = item.directory ? u"📁 "_s + name : name;
-        tile.controls = controls(item, section, busy, titles);
-        shown.append(photos ? withThumbnail(std::move(tile), item, thumbnails.value(item.id))
-                            : std::move(tile));
-    }
-    return shown;
+LazyRows<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
+                     const QHash<QString, QImage>& thumbnails) {
+    return LazyRows<Tile>(
+        Listing{items, section, busy, thumbnails, {}}, items.size(),
+        [](const Listing& listing, qsizetype index) { return listing.items.at(index).path; }, &tile);
 }
+
+namespace {
+
+Tile tile(const Listing& listing, qsizetype index) {
+    const CloudItem& item = listing.items.at(index);
+    Tile shown;
+    shown.key = item.path;
+    shown.index = index;
+    const QString name = isolatedName(item.name);
+    shown.title = item.directory ? u"📁 "_s + name : name;
+    shown.controls = controls(item, listing.section, listing.busy, listing.titles);
+    return listing.section == u"photos"_s
+               ? withThumbnail(std::move(shown), item, listing.thumbnails.value(item.id))
+               : shown;
+}
+
+} // namespace
 
 QList<qsizetype> thumbnailChanges(const QList<CloudItem>& items, const QString& section,
                                   const QHash<QString, QImage>& before, const QHash<QString, QImage>& after) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloudAction.h"
+#include "LazyRows.h"
 
 #include <QHash>
 #include <QImage>
@@ -35,9 +36,10 @@ struct Tile {
 // A row's "id" or "token" with whatever JSON type it holds; the empty text when it has none.
 QJsonValue rowValue(const QJsonObject& row, const QString& name);
 
-// The tiles of `items` in order; a thumbnail only in "photos", from `thumbnails` under the row's id.
-QList<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
-                  const QHash<QString, QImage>& thumbnails);
+// The tiles of `items` in order; a thumbnail only in "photos", from `thumbnails` under the row's id. Made
+// tile by tile as they are shown: a listing may hold any number of rows.
+LazyRows<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool busy,
+                     const QHash<QString, QImage>& thumbnails);
 
 // The rows of `items` whose thumbnail differs between `before` and `after`; none outside "photos". Only
 // these tiles need making again, so one thumbnail arriving costs one tile rather than the listing.

@@ -1,6 +1,6 @@
 // The cabinet's account page over the real store loaded from the fake portal: the form's pickers write the
-// store only when the user picks, the cards' buttons price and choose, the tab order, plain text, and
-// pictures of the page alone.
+// store only when the user picks, the cards' buttons price and choose, rows a reload changed, the tab
+// order, plain text, and pictures of the page alone.
 #include "AccountSubscriptionsPage.h"
 
 #include "AccountCalls.h"
@@ -192,6 +192,40 @@ TEST_F(AccountPageTest, TheCardsExtendAndGoToTheVPN) {
     // "Перейти к VPN" goes home, also for a shared subscription.
     namedChild<QPushButton>(*shared, u"goToVPN"_s)->click();
     EXPECT_EQ(shown.shell, (QList<ShellAction>{ShellAction::selectTab(0)}));
+}
+
+TEST_F(AccountPageTest, RowsChangedByAReloadShowInTheCardsThePickerAndThePayments) {
+    loadSamples();
+    ShownPage shown(*accountStore, model);
+    // Redraws of the rows shown, as every action brings.
+    for (const bool busy : {true, false}) {
+        accountStore->busy.set(busy);
+        shown.redrawn();
+    }
+    const auto text = [](QWidget* row, const QString& name) {
+        return namedChild<QLabel>(*row, name)->text();
+    };
+    const QString approved = text(shown.find(u"payment10452"_s), u"paymentStatus"_s);
+    ASSERT_NE(text(shown.find(u"payment10511"_s), u"paymentStatus"_s), approved);
+
+    // The first subscription renamed, the last one now shared, a payment approved.
+    QJsonArray subscriptions = CabinetSamples::subscriptionRows();
+    QJsonObject renamed = subscriptions[0].toObject();
+    renamed.insert(u"title"_s, u"Дача"_s);
+    subscriptions[0] = renamed;
+    QJsonObject shared = subscriptions[2].toObject();
+    shared.insert(u"shared"_s, true);
+    subscriptions[2] = shared;
+    QJsonArray payments = CabinetSamples::paymentRows();
+    QJsonObject paid = payments[1].toObject();
+    paid.insert(u"status"_s, u"approved"_s);
+    payments[1] = paid;
+    loadSamples(subscriptions, payments);
+    shown.redrawn();
+    EXPECT_EQ(text(shown.card(0), u"subscriptionName"_s), u"Дача"_s);
+    EXPECT_FALSE(namedChild<QWidget>(*shown.card(2), u"extendSubscription"_s)->isVisibleTo(shown.card(2)));
+    EXPECT_EQ(shown.entries(u"formSubscription"_s), (QStringList{u"Новая подписка"_s, u"Дача"_s}));
+    EXPECT_EQ(text(shown.find(u"payment10511"_s), u"paymentStatus"_s), approved);
 }
 
 TEST_F(AccountPageTest, TabOrderFollowsTheReading) {

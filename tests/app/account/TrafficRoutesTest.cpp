@@ -31,7 +31,7 @@ TEST(TrafficRoutes, ThreeLinesInUnitsOf1024) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<Card> cards = TrafficRoutes::cards({{{7, c.row}}});
+        const LazyRows<Card> cards = TrafficRoutes::cards({{{7, c.row}}});
         ASSERT_EQ(cards.size(), 1);
         EXPECT_EQ(cards[0].id, 7);
         EXPECT_EQ(cards[0].today, u"Сегодня: "_s + c.today);
@@ -42,7 +42,7 @@ TEST(TrafficRoutes, ThreeLinesInUnitsOf1024) {
 
 TEST(TrafficRoutes, CardsInOrderTitlesUnchanged) {
     EXPECT_TRUE(TrafficRoutes::cards({}).isEmpty());
-    const QList<Card> cards = TrafficRoutes::cards(
+    const LazyRows<Card> cards = TrafficRoutes::cards(
         {{{9, CabinetSamples::trafficRow(9, u"<b>x</b> & y"_s, 0, 0, 0)}, {4, {{"email", 5}}}}});
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[0].title, u"<b>x</b> & y"_s);
@@ -54,7 +54,7 @@ TEST(TrafficRoutes, CardsInOrderTitlesUnchanged) {
 TEST(CabinetRowsEnglish, TrafficTexts) {
     if (!I18n::english())
         GTEST_SKIP() << "needs the English interface";
-    const QList<Card> cards = TrafficRoutes::cards({{{7, {}}}});
+    const LazyRows<Card> cards = TrafficRoutes::cards({{{7, {}}}});
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0].today, u"Today: 0 bytes"_s);
     EXPECT_EQ(cards[0].week, u"This week: 0 bytes"_s);

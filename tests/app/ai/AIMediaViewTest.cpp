@@ -142,7 +142,7 @@ TEST_F(AIMediaPackButtons, AButtonAsksForThePackItShowedWhateverTheReloadDid) {
         finish(store.load());
         const QList<Pack> drawn = store.packs();
         const QList<AIMediaRoutes::PackButton> buttons =
-            AIMediaRoutes::media(AIMediaRoutes::inputOf(store)).packs;
+            AIMediaRoutes::media(AIMediaRoutes::inputOf(store)).packs.toList();
         ASSERT_EQ(buttons.size(), 2);
         answerSection(images, u"packs"_s, c.reloaded);
         finish(store.load());

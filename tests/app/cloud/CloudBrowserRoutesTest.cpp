@@ -198,7 +198,7 @@ TEST(CloudTileRoutes, ControlsBySectionKindAndBusy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QList<CloudTileRoutes::Tile> tiles = CloudTileRoutes::tiles({c.row}, c.section, c.busy, {});
+        const LazyRows<CloudTileRoutes::Tile> tiles = CloudTileRoutes::tiles({c.row}, c.section, c.busy, {});
         ASSERT_EQ(tiles.size(), 1);
         EXPECT_EQ(tiles[0].key, c.row.path) << "rows key on their path";
         EXPECT_EQ(tiles[0].title, c.title);
@@ -216,7 +216,7 @@ TEST(CloudTileRoutes, ControlsBySectionKindAndBusy) {
 
 TEST(CloudTileRoutes, WhatTheControlsDo) {
     const auto actions = [](const QString& sectionKey, const CloudItem& row, const QString& name) {
-        const QList<CloudTileRoutes::Tile> tiles = CloudTileRoutes::tiles({row}, sectionKey, false, {});
+        const LazyRows<CloudTileRoutes::Tile> tiles = CloudTileRoutes::tiles({row}, sectionKey, false, {});
         for (const auto& control : tiles.at(0).controls)
             if (control.name == name)
                 return control.actions;
@@ -272,7 +272,7 @@ TEST(CloudTileRoutes, ThumbnailsOnlyInPhotosUnderTheRowsId) {
     CloudItem second = item(u"p/2.png"_s);
     second.id = u"1"_s;
     const QHash<QString, QImage> thumbnails{{u"1"_s, image}};
-    const QList<CloudTileRoutes::Tile> photos =
+    const LazyRows<CloudTileRoutes::Tile> photos =
         CloudTileRoutes::tiles({first, second}, u"photos"_s, true, thumbnails);
     EXPECT_TRUE(photos[0].thumbnail.isNull());
     EXPECT_TRUE(photos[0].openThumbnail.isEmpty());
@@ -394,10 +394,11 @@ TEST(CloudTileRoutes, ThumbnailsUpdatedInPlaceEqualTilesMadeAfresh) {
         {},                                             // all gone, as a new load starts
     };
     for (const auto& after : afters) {
-        QList<CloudTileRoutes::Tile> shown = CloudTileRoutes::tiles(items, u"photos"_s, false, before);
+        QList<CloudTileRoutes::Tile> shown =
+            CloudTileRoutes::tiles(items, u"photos"_s, false, before).toList();
         for (const qsizetype row : CloudTileRoutes::thumbnailChanges(items, u"photos"_s, before, after))
             shown[row] = CloudTileRoutes::withThumbnail(shown[row], items[row], after.value(items[row].id));
-        EXPECT_EQ(shown, CloudTileRoutes::tiles(items, u"photos"_s, false, after)) << after.size();
+        EXPECT_EQ(shown, CloudTileRoutes::tiles(items, u"photos"_s, false, after).toList()) << after.size();
         EXPECT_TRUE(CloudTileRoutes::thumbnailChanges(items, u"files"_s, before, after).isEmpty());
     }
 }

@@ -1,6 +1,6 @@
-// The keyed list view: which widgets a redraw keeps, how few a long list makes, both heights and how often
-// they are measured, the keyboard wherever the list stands, sections, the live rows around the list, the
-// menu, the bottom and the place kept, and the grid.
+// The keyed list view: which widgets a redraw keeps, how few a long list makes, rows made only as drawn,
+// both heights and how often they are measured, the keyboard wherever the list stands, sections, the live
+// rows around the list, the menu, the bottom and the place kept, and the grid.
 #include "RowListView.h"
 
 #include "EventTurns.h"
@@ -85,9 +85,10 @@ QList<Item> numbered(int count, int from = 0, int height = 30) {
 
 // A list over `Item` that counts the widgets it makes and the updates it draws.
 struct Rig {
-    explicit Rig(RowListView::Mode mode)
+    // Without `sections`, no row is made to find its section.
+    explicit Rig(RowListView::Mode mode, bool sections = true)
         : list(mode) {
-        list.setRows<Item>({
+        RowListView::Rows<Item> rows{
             .key = [](const Item& item) { return item.key; },
             .make =
                 [this] {
@@ -102,8 +103,10 @@ struct Rig {
                     static_cast<TestRow&>(row).draw(item);
                 },
             .name = [](const Item& item) { return item.text; },
-            .section = [](const Item& item) { return item.section; },
-        });
+        };
+        if (sections)
+            rows.section = [](const Item& item) { return item.section; };
+        list.setRows(std::move(rows));
     }
 
     TestRow* row(qsizetype index) const { return static_cast<TestRow*>(list.rowWidget(index)); }
@@ -246,6 +249,60 @@ TEST_F(RowListViewTest, OneRowUpdatedInPlace) {
     rig.list.verticalScrollBar()->setValue(250 * 30);
     ASSERT_TRUE(rig.row(250));
     EXPECT_EQ(rig.row(250)->text->text(), u"дальняя"_s);
+}
+
+namespace {
+
+int itemsMade = 0;
+
+// Rows made from `texts` as the list asks for them, each counted.
+LazyRows<Item> madeFrom(const QStringList& texts) {
+    return LazyRows<Item>(
+        texts, texts.size(),
+        [](const QStringList&, qsizetype index) { return u"k"_s + QString::number(index); },
+        [](const QStringList& list, qsizetype index) {
+            ++itemsMade;
+            return Item{u"k"_s + QString::number(index), list.at(index)};
+        });
+}
+
+} // namespace
+
+TEST_F(RowListViewTest, RowsMadeAsDrawnAreMadeForTheViewAndDrawnAgainWhereTheirDataChanged) {
+    QStringList texts;
+    for (int i = 0; i < 10'000; ++i)
+        texts << u"Строка "_s + QString::number(i);
+    Rig rig(RowListView::Scrolling, false);
+    rig.show();
+    itemsMade = 0;
+    rig.list.present(madeFrom(texts));
+    const QList<qsizetype> shown = rig.inView();
+    ASSERT_GE(shown.size(), 5);
+    EXPECT_EQ(rig.row(shown.at(3))->text->text(), u"Строка "_s + QString::number(shown.at(3)));
+    const int widgets = int(rig.list.viewport()->findChildren<QFrame*>(u"testRow"_s).size());
+    EXPECT_LE(itemsMade, widgets) << "only the rows that are widgets";
+
+    // The same data again: nothing made, nothing drawn.
+    const int made = itemsMade;
+    const int updates = rig.updates;
+    rig.list.present(madeFrom(texts));
+    EXPECT_EQ(itemsMade, made);
+    EXPECT_EQ(rig.updates, updates);
+
+    // Data with a row in view and one far below changed: the rows in view are made again, the changed
+    // one alone is drawn, and the far one shows its new text once scrolled to.
+    QStringList changed = texts;
+    changed[shown.at(2)] = u"новая"_s;
+    changed[9'000] = u"дальняя"_s;
+    rig.list.present(madeFrom(changed));
+    EXPECT_LE(itemsMade - made, widgets);
+    EXPECT_EQ(rig.updates, updates + 1);
+    EXPECT_EQ(rig.row(shown.at(2))->text->text(), u"новая"_s);
+    EXPECT_EQ(rig.row(shown.at(2))->accessibleName(), u"новая"_s);
+    rig.list.verticalScrollBar()->setValue(9'000 * 30);
+    ASSERT_TRUE(rig.row(9'000));
+    EXPECT_EQ(rig.row(9'000)->text->text(), u"дальняя"_s);
+    EXPECT_EQ(rig.list.value<Item>(9'001).text, u"Строка 9001"_s);
 }
 
 TEST_F(RowListViewTest, EveryRowReplacedWhileOneHoldsTheFocus) {
