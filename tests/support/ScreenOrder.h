@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 
@@ -35,4 +36,18 @@ inline QString onScreen(const QString& text, Qt::LayoutDirection direction) {
     for (const auto& [x, character] : placed)
         shown += character;
     return shown;
+}
+
+// A name shown between the window's words `before` and `after`: a plain name (one that reads as it is
+// written) stays as it is, and in a line laid out left to right or by its first letter the window's words
+// keep their places around the name as it really reads, `seen`.
+inline void expectReadsInItsPlace(const QString& shown, const QString& before, const QString& name,
+                                  const QString& seen, const QString& after) {
+    if (name == seen) {
+        EXPECT_EQ(shown, before + name + after) << "a plain name stays as it is";
+    }
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
+        EXPECT_EQ(onScreen(shown, direction), before + seen + after)
+            << (direction == Qt::LeftToRight ? "left to right" : "by its first letter");
+    }
 }

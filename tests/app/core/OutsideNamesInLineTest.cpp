@@ -186,14 +186,7 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
         SCOPED_TRACE(place.what);
         for (const Name& name : rows) {
             SCOPED_TRACE(name.what.toStdString());
-            const QString shown = place.text(name.name);
-            if (name.name == name.seen) {
-                EXPECT_EQ(shown, place.before + name.name + place.after) << "a plain name stays as it is";
-            }
-            for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto}) {
-                EXPECT_EQ(onScreen(shown, direction), place.before + name.seen + place.after)
-                    << (direction == Qt::LeftToRight ? "left to right" : "by its first letter");
-            }
+            expectReadsInItsPlace(place.text(name.name), place.before, name.name, name.seen, place.after);
         }
     }
 }
