@@ -92,7 +92,7 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
     const Place places[] = {
         {"the payment question's order",
          [](const QString& name) {
-             const NativeAccountStore::Purchase order{{}, 0, 90, 900, name};
+             const NativeAccountStore::Purchase order{.days = 90, .amount = 900, .title = name};
              return AccountDialogRoutes::payment(order)->request.informativeText;
          },
          {},
@@ -169,15 +169,11 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
          [](const QString& name) { return vpnCard(u"a@b"_s, name).paid->sharedLine; }, u"👥 Поделился "_s,
          u" · продлевает владелец"_s},
         {"a device's system",
-         [](const QString& name) {
-             return VPNDevice{1, {}, name, u"14"_s}.detail();
-         },
+         [](const QString& name) { return VPNDevice{.id = 1, .os = name, .osVersion = u"14"_s}.detail(); },
          {},
          u" · 14"_s},
         {"a device's system version",
-         [](const QString& name) {
-             return VPNDevice{1, {}, u"Linux"_s, name}.detail();
-         },
+         [](const QString& name) { return VPNDevice{.id = 1, .os = u"Linux"_s, .osVersion = name}.detail(); },
          u"Linux · "_s,
          {}},
     };
