@@ -67,6 +67,14 @@ QString ticketHeader(const QString& subject) {
     return SupportRoutes::page(input).header;
 }
 
+VPNDevice device(const QString& os, const QString& version) {
+    VPNDevice device;
+    device.id = 1;
+    device.os = os;
+    device.osVersion = version;
+    return device;
+}
+
 constexpr qint64 cardEnd = 1'800'000'000;
 
 // The VPN card of one subscription, shared by `owner` when given.
@@ -92,7 +100,10 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
     const Place places[] = {
         {"the payment question's order",
          [](const QString& name) {
-             const NativeAccountStore::Purchase order{.days = 90, .amount = 900, .title = name};
+             NativeAccountStore::Purchase order;
+             order.days = 90;
+             order.amount = 900;
+             order.title = name;
              return AccountDialogRoutes::payment(order)->request.informativeText;
          },
          {},
@@ -169,11 +180,11 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
          [](const QString& name) { return vpnCard(u"a@b"_s, name).paid->sharedLine; }, u"👥 Поделился "_s,
          u" · продлевает владелец"_s},
         {"a device's system",
-         [](const QString& name) { return VPNDevice{.id = 1, .os = name, .osVersion = u"14"_s}.detail(); },
+         [](const QString& name) { return device(name, u"14"_s).detail(); },
          {},
          u" · 14"_s},
         {"a device's system version",
-         [](const QString& name) { return VPNDevice{.id = 1, .os = u"Linux"_s, .osVersion = name}.detail(); },
+         [](const QString& name) { return device(u"Linux"_s, name).detail(); },
          u"Linux · "_s,
          {}},
     };
