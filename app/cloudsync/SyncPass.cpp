@@ -181,14 +181,10 @@ QStringList SyncPass::holdBackTooLong() {
         const qsizetype end = FileNameBytes::unfitEnd(spelling);
         if (end < 0)
             continue;
-        // The key has the spelling's components, each in its composed form.
+        // The key has the spelling's components, each in its composed form: as many up to that name.
         const qsizetype depth = QStringView(spelling).first(end).count(u'/');
-        const QString& key = it.key();
-        qsizetype keyEnd = -1;
-        for (qsizetype i = 0; i <= depth && (i == 0 || keyEnd >= 0); ++i)
-            keyEnd = key.indexOf(u'/', keyEnd + 1);
         const qsizetype known = tooLong_.size();
-        tooLong_.insert(keyEnd < 0 ? key : key.first(keyEnd));
+        tooLong_.insert(it.key().section(u'/', 0, int(depth)));
         if (tooLong_.size() == known)
             continue; // another item inside the same folder
         // The log shows the name as far as the limit.

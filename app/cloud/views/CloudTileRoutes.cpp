@@ -84,7 +84,18 @@ struct Listing {
     }
 };
 
-Tile tile(const Listing& listing, qsizetype index);
+Tile tile(const Listing& listing, qsizetype index) {
+    const CloudItem& item = listing.items.at(index);
+    Tile shown;
+    shown.key = item.path;
+    shown.index = index;
+    const QString name = isolatedName(item.name);
+    shown.title = item.directory ? u"📁 "_s + name : name;
+    shown.controls = controls(item, listing.section, listing.busy, listing.titles);
+    return listing.section == u"photos"_s
+               ? withThumbnail(std::move(shown), item, listing.thumbnails.value(item.id))
+               : shown;
+}
 
 } // namespace
 
@@ -106,23 +117,6 @@ LazyRows<Tile> tiles(const QList<CloudItem>& items, const QString& section, bool
         Listing{items, section, busy, thumbnails, {}}, items.size(),
         [](const Listing& listing, qsizetype index) { return listing.items.at(index).path; }, &tile);
 }
-
-namespace {
-
-Tile tile(const Listing& listing, qsizetype index) {
-    const CloudItem& item = listing.items.at(index);
-    Tile shown;
-    shown.key = item.path;
-    shown.index = index;
-    const QString name = isolatedName(item.name);
-    shown.title = item.directory ? u"📁 "_s + name : name;
-    shown.controls = controls(item, listing.section, listing.busy, listing.titles);
-    return listing.section == u"photos"_s
-               ? withThumbnail(std::move(shown), item, listing.thumbnails.value(item.id))
-               : shown;
-}
-
-} // namespace
 
 QList<qsizetype> thumbnailChanges(const QList<CloudItem>& items, const QString& section,
                                   const QHash<QString, QImage>& before, const QHash<QString, QImage>& after) {
