@@ -1,43 +1,21 @@
 // Texts of any length from the portal or a peer, in the labels, buttons, choices and menu entries that
-// show them: a 5 MB text shows, and its view takes a resize, each within a second of the event loop's
-// time, cut short with an ellipsis, while an ordinary text shows whole, and a text there to be read stays
-// reachable whole; a long answer or message shows whole and copies whole; a link longer than its bubble
-// wraps inside it.
-#include "AccountSubscriptionsPage.h"
-#include "ChatMessengerPane.h"
-#include "ChatTimeline.h"
-#include "CloudTileView.h"
+// show them: a 5 MB text shows cut short with an ellipsis, also after a resize, while an ordinary text
+// shows whole, and a text there to be read stays reachable whole; a long answer or message shows whole
+// and copies whole; a link longer than its bubble wraps inside it. How long a 5 MB text takes to show is
+// measured by bench/LongOutsideTextBench.
 #include "ContextMenu.h"
-#include "HubViewHarness.h"
 #include "Look.h"
-#include "MenuBinder.h"
-#include "NativeAIStore.h"
-#include "NativeAIView.h"
-#include "NativeAccountStore.h"
-#include "NativeAccountView.h"
-#include "NativeChatStore.h"
-#include "NativeLoginBanner.h"
-#include "OutsideTextLabel.h"
-#include "PromoPanel.h"
-#include "SupportPage.h"
+#include "OutsideTextPlaces.h"
 
 #include <QAbstractScrollArea>
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDialog>
-#include <QJsonArray>
-#include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QVBoxLayout>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -45,29 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The time this thread has run since start(): the event loop's own work, whatever else the machine runs.
-class ThreadClock {
-public:
-    void start() { started_ = now(); }
-    qint64 elapsed() const { return (now() - started_) / 1'000'000; }
-
-private:
-    static qint64 now() {
-        timespec time{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-        return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-    }
-    qint64 started_ = now();
-};
-
-const QString lastSentence = u"Здесь текст кончается."_s;
-
-// Five megabytes of words, as a hostile server sends them, and a last sentence to find.
-const QString& fiveMegabytes() {
-    static const QString text = u"Тариф без конца "_s.repeated(5 * 1024 * 1024 / 32) + lastSentence;
-    return text;
-}
 
 // A long answer of 20,000 characters: numbered sentences in paragraphs, and a last sentence to find.
 const QString& twentyThousand() {
@@ -82,228 +37,13 @@ const QString& twentyThousand() {
     return text;
 }
 
-// The whole text the control `name` in `view` shows (a label, a reading text, a button, whose "&&" stands
-// for "&", or a menu entry); none when it is not shown.
-std::optional<QString> shownText(const QWidget& view, const QString& name) {
-    const QObject* control = view.findChild<QObject*>(name);
-    if (const auto* widget = qobject_cast<const QWidget*>(control); widget && !widget->isVisible())
-        return std::nullopt;
-    if (const auto* action = qobject_cast<const QAction*>(control); action && !action->isVisible())
-        return std::nullopt;
-    if (const auto* reading = qobject_cast<const OutsideTextLabel*>(control))
-        return reading->toPlainText();
-    return control ? std::optional(control->property("text").toString()) : std::nullopt;
-}
-
-ChatRow post(const QString& body, const QJsonObject& quoted = {}, const QString& author = u"Анна"_s) {
-    QJsonObject value{
-        {"id", 1}, {"author", QJsonObject{{"id", 502}, {"display_name", author}}}, {"body", body}};
-    if (!quoted.isEmpty())
-        value.insert("quoted_post", quoted);
-    return {1, value};
-}
-
-ChatRow message(const QString& text) {
-    return {1,
-            {{"message", QJsonObject{{"id", 1}, {"sender", 502}}},
-             {"payload", QJsonObject{{"type", "text"}, {"text", text}}}}};
-}
-
-ChatRow file(const QString& name) {
-    return {1,
-            {{"message", QJsonObject{{"id", 1}, {"sender", 502}}},
-             {"payload", QJsonObject{{"type", "file"}, {"name", name}, {"file_id", "f1"}}}}};
-}
-
-ChatRow notification(const QString& nick) {
-    return {4, {{"id", 4}, {"actor", QJsonObject{{"id", 502}, {"nick", nick}}}, {"kind", "like"}}};
-}
-
-// `widget` standing in a window of its own, as in its place in the window: a widget that shows itself
-// without a parent would be a window.
-std::unique_ptr<QWidget> placed(QWidget* widget) {
-    auto window = std::make_unique<QWidget>();
-    (new QVBoxLayout(window.get()))->addWidget(widget);
-    return window;
-}
-
-class LongOutsideText : public ::testing::Test, public ModelHarness {
-public: // the places' builders take the fixture
+class LongOutsideText : public ::testing::Test, public OutsideTextPlaces {
+public:
     static void SetUpTestSuite() { Look::apply(*qApp); }
-
-    // A view showing `text` where a portal or a peer puts it, and the control that shows it: a label, a
-    // button, a choice or a menu entry. `show` starts the clock once the test's own rows of the text stand.
-    struct Place {
-        const char* what;
-        std::function<std::unique_ptr<QWidget>(LongOutsideText&, const QString&, ThreadClock&)> show;
-        QString label;
-        bool reading = false; // a text there to be read: shown whole, or reachable whole
-    };
-
-    static void settle() {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    // The chat's `View` over a store on `tab` with one chat open, whose list `rows` holds `shown`. The
-    // clock starts once the rows stand.
-    template <class View>
-    std::unique_ptr<QWidget> chatView(const QString& tab, Published<QList<ChatRow>> NativeChatStore::*rows,
-                                      const QList<ChatRow>& shown, ThreadClock& clock) {
-        clock.start();
-        chat = std::make_unique<NativeChatStore>(model, hub.chat);
-        chat->tab.set(tab);
-        chat->chats.set({{7, {{"id", 7}, {"title", u"Анна"_s}}}});
-        chat->selectedChat.set(7);
-        (chat.get()->*rows).set(shown);
-        auto view = std::make_unique<View>(*chat);
-        view->present();
-        return view;
-    }
-
-    // The support page with one ticket open, whose one message is `text`.
-    std::unique_ptr<QWidget> supportPage(const QString& text, ThreadClock& clock) {
-        const QList<NativeAccountStore::Item> rows{{1, {{"body", text}, {"direction", "out"}}}};
-        clock.start();
-        account = std::make_unique<NativeAccountStore>(model);
-        account->supportTicket.set(7);
-        account->supportMessages.set(rows);
-        auto page = std::make_unique<SupportPage>(*account);
-        page->present();
-        return page;
-    }
-
-    HubViewHarness hub{*this};
-    std::unique_ptr<NativeChatStore> chat;
-    std::unique_ptr<NativeAIStore> ai;
-    std::unique_ptr<NativeAccountStore> account;
 };
 
-// Every place that shows a text of the portal or a peer.
-const QList<LongOutsideText::Place>& places() {
-    static const QList<LongOutsideText::Place> all = {
-        {"post body",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatTimeline>(u"feed"_s, &NativeChatStore::posts, {post(text)}, clock);
-         },
-         u"postBody"_s, true},
-        {"quoted post",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatTimeline>(u"feed"_s, &NativeChatStore::posts,
-                                             {post(u"Смотрите"_s, {{"body", text}})}, clock);
-         },
-         u"postQuote"_s},
-        {"message",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatMessengerPane>(u"messages"_s, &NativeChatStore::messages, {message(text)},
-                                                  clock);
-         },
-         u"messageText"_s, true},
-        {"chat title",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatMessengerPane>(u"messages"_s, &NativeChatStore::chats,
-                                                  {{7, {{"id", 7}, {"title", text}}}}, clock);
-         },
-         u"chatTitle"_s},
-        {"AI chat title",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             clock.start();
-             t.ai = std::make_unique<NativeAIStore>(t.model);
-             t.ai->chats.set({{11, text}});
-             return std::make_unique<NativeAIView>(*t.ai, t.hub.services);
-         },
-         u"aiChatTitle"_s},
-        {"AI answer",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             clock.start();
-             t.ai = std::make_unique<NativeAIStore>(t.model);
-             t.ai->messages.set({{QUuid::createUuid(), text, false}});
-             return std::make_unique<NativeAIView>(*t.ai, t.hub.services);
-         },
-         u"aiBubble"_s, true},
-        {"cloud tile title",
-         [](LongOutsideText&, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             clock.start();
-             auto tile = std::make_unique<CloudTileView>();
-             tile->show({u"/a"_s, 0, text, {}, {}, {}});
-             return tile;
-         },
-         u"tileTitle"_s},
-        {"payment tariff",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             const QList<NativeAccountStore::Item> rows{
-                 {5, {{"amount", 300}, {"tariff", text}, {"status", "paid"}}}};
-             clock.start();
-             t.account = std::make_unique<NativeAccountStore>(t.model);
-             t.account->payments.set(rows);
-             auto page = std::make_unique<AccountSubscriptionsPage>(*t.account);
-             page->present();
-             return page;
-         },
-         u"paymentTariff"_s},
-        {"support message",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.supportPage(text, clock);
-         },
-         u"supportBody"_s, true},
-        {"messenger file entry",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatMessengerPane>(u"messages"_s, &NativeChatStore::messages, {file(text)},
-                                                  clock);
-         },
-         u"messageFile"_s},
-        {"post author",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatTimeline>(u"feed"_s, &NativeChatStore::posts,
-                                             {post(u"Привет"_s, {}, text)}, clock);
-         },
-         u"postAuthor"_s},
-        {"notification row",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             return t.chatView<ChatTimeline>(u"notifications"_s, &NativeChatStore::events,
-                                             {notification(text)}, clock);
-         },
-         u"notification4"_s},
-        {"new-login banner's device",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) {
-             clock.start();
-             t.account = std::make_unique<NativeAccountStore>(t.model);
-             t.account->loginEvents.set({{u"a1"_s, QJsonObject{{"device", text}}}});
-             return placed(new NativeLoginBanner(*t.account, t.hub.services));
-         },
-         u"loginBannerText"_s},
-        {"cabinet's account name",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             clock.start();
-             t.model.accountName.set(text);
-             t.account = std::make_unique<NativeAccountStore>(t.model);
-             return std::make_unique<NativeAccountView>(*t.account, t.hub.services, false);
-         },
-         u"accountName"_s},
-        {"promo choice",
-         [](LongOutsideText& t, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             clock.start();
-             t.model.isAuthenticated.set(true);
-             t.model.promoChoices.set({{u"new"_s, std::nullopt, text}});
-             auto panel = std::make_unique<PromoPanel>(t.model);
-             panel->present();
-             return panel;
-         },
-         u"promoChoice0"_s},
-        {"menu line",
-         [](LongOutsideText&, const QString& text, ThreadClock& clock) -> std::unique_ptr<QWidget> {
-             clock.start();
-             auto menu = std::make_unique<QMenu>();
-             (new MenuBinder(*menu))->apply({{MenuRow::Text, u"syncStatus"_s, menuText(text), true, {}}});
-             return menu;
-         },
-         u"syncStatus"_s},
-    };
-    return all;
-}
-
 // Finds the place's text in `view`, or fails.
-QWidget* textIn(QWidget& view, const LongOutsideText::Place& place) {
+QWidget* textIn(QWidget& view, const OutsideTextPlaces::Place& place) {
     auto* found = view.findChild<QWidget*>(place.label);
     EXPECT_TRUE(found) << place.what;
     return found;
@@ -315,7 +55,7 @@ bool bottomReached(QWidget& widget) {
     for (QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
         if (auto* area = qobject_cast<QAbstractScrollArea*>(around)) {
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            LongOutsideText::settle();
+            OutsideTextPlaces::settle();
         }
     const QPoint bottom(2, widget.height() - 2);
     for (QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
@@ -325,14 +65,12 @@ bool bottomReached(QWidget& widget) {
     return true;
 }
 
-TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
+TEST_F(LongOutsideText, AFiveMegabyteTextShowsCutShortAndOpensWhole) {
     const QString ordinary = u"Тариф «Год» 🇷🇺"_s;
-    for (const Place& place : places()) {
+    for (const Place& place : outsideTextPlaces()) {
         SCOPED_TRACE(place.what);
         {
-            // What the place costs with any text (the first style sheet, fonts, stores) comes first.
-            ThreadClock unused;
-            const std::unique_ptr<QWidget> view = place.show(*this, ordinary, unused);
+            const std::unique_ptr<QWidget> view = place.view(*this, ordinary);
             view->show();
             settle();
             const std::optional<QString> shown = shownText(*view, place.label);
@@ -341,20 +79,12 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
                 << "an ordinary text shows whole: " << shown->toStdString();
         }
 
-        ThreadClock shown;
-        const std::unique_ptr<QWidget> view = place.show(*this, fiveMegabytes(), shown);
+        const std::unique_ptr<QWidget> view = place.view(*this, fiveMegabytes());
         view->resize(900, 700);
         view->show();
         settle();
-        view->repaint();
-        EXPECT_LT(shown.elapsed(), 1000) << "to show";
-
-        ThreadClock resized;
-        resized.start();
         view->resize(700, 600);
         settle();
-        view->repaint();
-        EXPECT_LT(resized.elapsed(), 1000) << "to resize";
 
         const std::optional<QString> cut = shownText(*view, place.label);
         ASSERT_TRUE(cut) << "shown";
@@ -365,12 +95,10 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
         QWidget* text = textIn(*view, place);
         ASSERT_TRUE(text);
 
-        // The whole text, to its last sentence, is a click away, and opens within a second.
+        // The whole text, to its last sentence, is a click away.
         auto* showWhole = text->findChild<QPushButton*>(u"showWholeText"_s);
         ASSERT_TRUE(showWhole);
         EXPECT_TRUE(showWhole->isVisible());
-        ThreadClock opened;
-        opened.start();
         showWhole->click();
         auto* reader = view->window()->findChild<QPlainTextEdit*>(u"outsideTextReaderText"_s);
         ASSERT_TRUE(reader);
@@ -378,8 +106,6 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
         reader->moveCursor(QTextCursor::End);
         reader->ensureCursorVisible();
         settle();
-        reader->repaint();
-        EXPECT_LT(opened.elapsed(), 1000) << "to open whole";
         EXPECT_TRUE(reader->document()->lastBlock().text().endsWith(lastSentence));
         EXPECT_TRUE(reader->viewport()->rect().contains(reader->cursorRect().center())) << "the end, in view";
         QGuiApplication::clipboard()->clear();
@@ -396,12 +122,11 @@ TEST_F(LongOutsideText, AFiveMegabyteTextShowsAndResizesWithinASecondCutShort) {
 TEST_F(LongOutsideText, ALongTextShowsWholeAndCopiesWhole) {
     const QString& text = twentyThousand();
     ASSERT_EQ(text.size(), 20'000);
-    for (const Place& place : places()) {
+    for (const Place& place : outsideTextPlaces()) {
         if (!place.reading)
             continue;
         SCOPED_TRACE(place.what);
-        ThreadClock unused;
-        const std::unique_ptr<QWidget> view = place.show(*this, text, unused);
+        const std::unique_ptr<QWidget> view = place.view(*this, text);
         view->resize(900, 700);
         view->show();
         settle();
