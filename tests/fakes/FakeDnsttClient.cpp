@@ -11,6 +11,7 @@
 #include "StreamSockets.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -75,8 +76,12 @@ int main(int argc, char** argv) {
             out << (i ? " " : "") << args[i];
         out << '\n';
     }
-    if (const std::string pidFile = env("FAKE_DNSTT_PID_FILE"); !pidFile.empty())
-        std::ofstream(pidFile, std::ios::trunc) << ::getpid() << '\n';
+    if (const std::string pidFile = env("FAKE_DNSTT_PID_FILE"); !pidFile.empty()) {
+        // Replaced whole, so a test never reads an emptied or half-written id.
+        const std::string next = pidFile + ".next";
+        std::ofstream(next, std::ios::trunc) << ::getpid() << '\n';
+        std::rename(next.c_str(), pidFile.c_str());
+    }
     if (!validCommandLine(args))
         return 2;
     const std::string mode = env("FAKE_DNSTT_MODE");

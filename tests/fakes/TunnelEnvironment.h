@@ -1,12 +1,10 @@
 #pragma once
 
 #include "FakeHttpServer.h"
-#include "StreamSockets.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
-#include <unistd.h>
 
 // What the stand-in tunnel client is told for one test: it joins every stream to `farEnd` (the portal as
 // reached through the tunnel), logs its command lines and leaves its process id in files of the test.
@@ -35,14 +33,6 @@ public:
     pid_t lastPid() const {
         QFile file(dir.filePath(QStringLiteral("pid")));
         return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-    }
-
-    // A loopback port that nobody listens on.
-    static quint16 closedPort() {
-        const int fd = StreamSockets::listenLoopback(0);
-        const quint16 port = StreamSockets::localPort(fd);
-        ::close(fd);
-        return port;
     }
 
     QTemporaryDir dir;

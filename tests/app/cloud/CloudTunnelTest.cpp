@@ -6,6 +6,7 @@
 #include "NativeCloudStore.h"
 #include "NetErrorText.h"
 #include "Service.h"
+#include "TestTunnel.h"
 #include "TunnelEnvironment.h"
 
 #include <QThreadPool>
@@ -19,7 +20,7 @@ class CloudTunnelTest : public ::testing::Test, public ModelHarness {
 protected:
     CloudTunnelTest() {
         ServiceOrigins blocked = saved;
-        blocked.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort()));
+        blocked.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(unusedLoopbackPort()));
         Service::configure(blocked);
         store(sessionCookie("cloud-session"));
         model.isAuthenticated.set(true);

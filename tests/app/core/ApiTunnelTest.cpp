@@ -30,7 +30,7 @@ class ApiTunnelTest : public ::testing::Test {
 protected:
     ApiTunnelTest() {
         ServiceOrigins origins;
-        origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort()));
+        origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(unusedLoopbackPort()));
         Service::configure(origins);
         env.farEnd.route(overviewPath, FakeResponse::json({{"ok", true}}));
         fallbackLogs = 0;
@@ -59,7 +59,8 @@ protected:
     HttpTransport transport;
     FakeClock clock;
     SystemScheduler scheduler;
-    ApiTunnel tunnel{transport, clock, scheduler, testTunnelSettings()};
+    const ApiTunnel::Settings settings = testTunnelSettings();
+    ApiTunnel tunnel{transport, clock, scheduler, settings};
 };
 
 } // namespace
@@ -128,7 +129,7 @@ TEST_F(ApiTunnelTest, SubscriptionAddressIsRewrittenToThePortalProxy) {
     const HttpRequest carried = tunnel.tunnelSession(own);
     ASSERT_TRUE(carried.proxy);
     EXPECT_EQ(carried.proxy->host, u"127.0.0.1"_s);
-    EXPECT_EQ(carried.proxy->port, 10858);
+    EXPECT_EQ(carried.proxy->port, settings.tunnel.relayPort);
     EXPECT_EQ(carried.idleTimeout, std::chrono::seconds(90));
 }
 
@@ -178,7 +179,7 @@ TEST_F(ApiTunnelTest, UploadIsNeverRetriedButUsesAPreferredTunnel) {
 }
 
 TEST_F(ApiTunnelTest, OtherHostsAreNeverTunnelled) {
-    const QUrl elsewhere(u"http://127.0.0.3:"_s + QString::number(TunnelEnvironment::closedPort()) + u"/x"_s);
+    const QUrl elsewhere(u"http://127.0.0.3:"_s + QString::number(unusedLoopbackPort()) + u"/x"_s);
     EXPECT_EQ(dataTask(request(elsewhere), true).error, NetError::CannotConnectToHost);
     EXPECT_EQ(QCoro::waitFor(tunnel.data(request(elsewhere))).error, NetError::CannotConnectToHost);
     EXPECT_FALSE(tunnel.preferred());

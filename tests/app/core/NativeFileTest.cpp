@@ -106,7 +106,7 @@ TEST_F(NativeFileTest, RefusedAtOnceWhenSignedOutOrNotAMediaPath) {
 
 TEST_F(NativeFileTest, RedirectThroughTheTunnelLandsOwnerOnlyWithoutTheSessionCookie) {
     // The portal is blocked directly; its redirect target is a name only the tunnel's far end resolves.
-    signIn(QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort())));
+    signIn(QUrl(u"http://127.0.0.1:"_s + QString::number(unusedLoopbackPort())));
     env.farEnd.route(image, FakeResponse::redirect("http://media.example/files/5.png"));
     env.farEnd.route(u"/files/5.png"_s, FakeResponse::text("PNG bytes"));
 

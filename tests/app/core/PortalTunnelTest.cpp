@@ -44,6 +44,13 @@ TEST(PortalTunnelResolvers, SystemResolversFollowTheFixedOnes) {
         EXPECT_EQ(PortalTunnel::resolverList(fixed, c.file), c.expected) << c.name;
 }
 
+// Tests give each tunnel ports of its own; the application's are these.
+TEST(PortalTunnelPorts, TheApplicationsTunnelListensOnItsOwnLoopbackPorts) {
+    const PortalTunnelSettings settings = PortalTunnelSettings::standard();
+    EXPECT_EQ(settings.clientPort, 10857);
+    EXPECT_EQ(settings.relayPort, 10858);
+}
+
 class PortalTunnelTest : public ::testing::Test {
 protected:
     bool ensure(PortalTunnel& tunnel) { return QCoro::waitFor(tunnel.ensureAsync()); }
@@ -60,29 +67,34 @@ TEST_F(PortalTunnelTest, StartsTheClientWithItsCommandLineAndKeepsIt) {
     file.close();
     PortalTunnel tunnel(scheduler, settingsWith(resolvers));
 
+    const quint16 client = tunnel.settings().clientPort;
+    const quint16 relay = tunnel.settings().relayPort;
+
     EXPECT_TRUE(ensure(tunnel));
-    EXPECT_EQ(env.launches(), QStringList{u"-udp 192.0.2.1:53,192.0.2.2:53,198.51.100.7:53 -pubkey "_s +
-                                          QString(64, u'a') + u" a.tunnel.test 127.0.0.1:10857"_s});
-    EXPECT_TRUE(StreamSockets::portAnswers(10858));
+    EXPECT_EQ(env.launches(),
+              QStringList{u"-udp 192.0.2.1:53,192.0.2.2:53,198.51.100.7:53 -pubkey "_s + QString(64, u'a') +
+                          u" a.tunnel.test 127.0.0.1:"_s + QString::number(client)});
+    EXPECT_TRUE(StreamSockets::portAnswers(relay));
     EXPECT_TRUE(ensure(tunnel));
     EXPECT_EQ(env.launches().size(), 1) << "a running client is kept";
 
     // Ended from outside (as the VPN's own tunnel start does): the next use starts a new one.
     ASSERT_EQ(::kill(env.lastPid(), SIGKILL), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !StreamSockets::portAnswers(10857); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !StreamSockets::portAnswers(client); }));
     EXPECT_TRUE(ensure(tunnel));
     EXPECT_EQ(env.launches().size(), 2);
-    EXPECT_TRUE(StreamSockets::portAnswers(10857));
-    EXPECT_TRUE(StreamSockets::portAnswers(10858));
+    EXPECT_TRUE(StreamSockets::portAnswers(client));
+    EXPECT_TRUE(StreamSockets::portAnswers(relay));
 }
 
 TEST_F(PortalTunnelTest, EndsItsClientWhenItGoes) {
+    const PortalTunnelSettings settings = settingsWith({});
     {
-        PortalTunnel tunnel(scheduler, settingsWith({}));
+        PortalTunnel tunnel(scheduler, settings);
         ASSERT_TRUE(ensure(tunnel));
     }
     EXPECT_NE(::kill(env.lastPid(), 0), 0) << "the client is gone";
-    EXPECT_FALSE(StreamSockets::portAnswers(10858));
+    EXPECT_FALSE(StreamSockets::portAnswers(settings.relayPort));
 }
 
 TEST_F(PortalTunnelTest, MissingClientMeansNoTunnel) {
@@ -90,7 +102,7 @@ TEST_F(PortalTunnelTest, MissingClientMeansNoTunnel) {
     settings.program = env.dir.filePath(u"absent/dnstt-client"_s);
     PortalTunnel tunnel(scheduler, settings);
     EXPECT_FALSE(ensure(tunnel));
-    EXPECT_FALSE(StreamSockets::portAnswers(10858));
+    EXPECT_FALSE(StreamSockets::portAnswers(settings.relayPort));
 }
 
 TEST_F(PortalTunnelTest, AClientThatNeverListensStillGetsTheRelayAfterTenSeconds) {
@@ -106,6 +118,6 @@ TEST_F(PortalTunnelTest, AClientThatNeverListensStillGetsTheRelayAfterTenSeconds
     }));
     EXPECT_TRUE(QCoro::waitFor(std::move(task)));
     EXPECT_EQ(start.msecsTo(clock.now()), 39 * 250) << "40 tries, 0.25 s apart";
-    EXPECT_TRUE(StreamSockets::portAnswers(10858));
-    EXPECT_FALSE(StreamSockets::portAnswers(10857));
+    EXPECT_TRUE(StreamSockets::portAnswers(tunnel.settings().relayPort));
+    EXPECT_FALSE(StreamSockets::portAnswers(tunnel.settings().clientPort));
 }

@@ -2,7 +2,7 @@
 #include "DesktopDialogs.h"
 #include "ModelHarness.h"
 #include "ModelKeys.h"
-#include "TunnelEnvironment.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
@@ -225,7 +225,7 @@ TEST_F(AccountRecoveryTest, RepliesAndNoReply) {
     EXPECT_TRUE(foreign.requests().isEmpty());
 
     ServiceOrigins origins;
-    origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort()));
+    origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(unusedLoopbackPort()));
     ASSERT_TRUE(Service::configure(origins));
     recover(u"forgot"_s, {email});
     EXPECT_EQ(model.accountInfo(), noConnection);

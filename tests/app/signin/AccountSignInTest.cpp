@@ -1,7 +1,7 @@
 // E-mail and password sign-in and registration, and the texts of the portal's refusals.
 #include "ModelHarness.h"
 #include "ModelKeys.h"
-#include "TunnelEnvironment.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
@@ -182,7 +182,7 @@ TEST_F(AccountSignInTest, RefusalsReadTheCodeOfTheReply) {
 
     // No reply at all: status 0.
     ServiceOrigins origins;
-    origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort()));
+    origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(unusedLoopbackPort()));
     ASSERT_TRUE(Service::configure(origins));
     press(u"me@example.com"_s, u"secret"_s);
     EXPECT_EQ(model.activationError(), httpText(0));

@@ -4,7 +4,7 @@
 #include "DeviceIdentity.h"
 #include "ModelHarness.h"
 #include "SessionCookie.h"
-#include "TunnelEnvironment.h"
+#include "TestTunnel.h"
 #include "VelmoraModel.h"
 
 #include <QJsonDocument>
@@ -159,7 +159,7 @@ TEST_F(SignInTest, OnlyTheFirstSecureSessionCookieOfTheReplyCounts) {
 
 TEST_F(SignInTest, NoNetworkAndASecondPress) {
     ServiceOrigins origins;
-    origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(TunnelEnvironment::closedPort()));
+    origins.portal = QUrl(u"http://127.0.0.1:"_s + QString::number(unusedLoopbackPort()));
     ASSERT_TRUE(Service::configure(origins));
     redeem(code);
     EXPECT_EQ(model.activationError(), httpText(0));
