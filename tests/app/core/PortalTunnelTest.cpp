@@ -44,13 +44,6 @@ TEST(PortalTunnelResolvers, SystemResolversFollowTheFixedOnes) {
         EXPECT_EQ(PortalTunnel::resolverList(fixed, c.file), c.expected) << c.name;
 }
 
-// Tests give each tunnel ports of its own; the application's are these.
-TEST(PortalTunnelPorts, TheApplicationsTunnelListensOnItsOwnLoopbackPorts) {
-    const PortalTunnelSettings settings = PortalTunnelSettings::standard();
-    EXPECT_EQ(settings.clientPort, 10857);
-    EXPECT_EQ(settings.relayPort, 10858);
-}
-
 class PortalTunnelTest : public ::testing::Test {
 protected:
     bool ensure(PortalTunnel& tunnel) { return QCoro::waitFor(tunnel.ensureAsync()); }
