@@ -366,7 +366,8 @@ void driveCabinet(VelmoraModel& model, const FakeUrlOpener& browser, Cabinet& ca
 } // namespace
 
 TEST(DemoRunTest, SignsInToTheSampleAccountAndServesEveryPageTheWindowOpens) {
-    const ScratchProfile scratch("velmora-demo");
+    const ScratchProfile scratch("velmora-demo",
+                                 [](const char* name, const char* value) { qputenv(name, value); });
     const std::filesystem::path& profile = scratch.root;
 
     PortalProcess portal((profile / "config/VelmoraHub/origins.json").string());

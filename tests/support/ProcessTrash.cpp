@@ -6,7 +6,9 @@
 #include <glib.h>
 
 QString ProcessTrash::dataFolder() {
-    static const ScratchProfile profile("velmora-trash");
+    // The first call may come while Qt threads already read the environment.
+    static const ScratchProfile profile("velmora-trash",
+                                        [](const char* name, const char* value) { qputenv(name, value); });
     static const QString data = [] {
         const QString home = QFile::decodeName(g_get_home_dir());
         const QString folder = QFile::decodeName(g_get_user_data_dir());
