@@ -234,8 +234,9 @@ void converse(QWidget& window, Conversation& talk) {
         talk.failed << QStringLiteral("the chat view");
         return;
     }
-    // The tabs wait while the feed loads.
-    if (!QTest::qWaitFor([messages] { return messages->isEnabled(); }, 15'000))
+    // The tabs wait while the feed loads. The store is asked too: a tab drawn before the load began still
+    // looks enabled until the window redraws, and a click then would be dropped as made while busy.
+    if (!QTest::qWaitFor([view, messages] { return !view->store().busy() && messages->isEnabled(); }, 15'000))
         talk.failed << QStringLiteral("the messages tab");
     messages->click();
     QAbstractButton* chat = nullptr;
