@@ -48,10 +48,11 @@ ServiceTile::ServiceTile(QWidget* parent)
     detail_->setProperty("secondary", true);
     PanelPieces::setSize(*detail_, PanelPieces::TextSize::Subheadline);
     const QFont caption = detail_->font();
-    // Two wrapped lines: a line takes the font's full height, which its negative leading makes more
-    // than the line spacing.
+    // Room for two wrapped lines, whatever the text: a line takes the font's full height, which its
+    // negative leading makes more than the line spacing. A fixed height leaves the tile's layout
+    // nothing to recompute when a text starts wrapping, which it could miss and cut the second line.
     const QFontMetrics metrics(caption);
-    detail_->setMaximumHeight(2 * std::max(metrics.height(), metrics.lineSpacing()));
+    detail_->setFixedHeight(2 * std::max(metrics.height(), metrics.lineSpacing()));
     detail_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, verticalPadding, padding, verticalPadding);
