@@ -135,8 +135,15 @@ TEST_F(ChatLive, EventsReloadTheOpenChatOrPostOneNotification) {
         chat.http.clearLog();
         posted().clear();
         socket.push(c.frame);
-        if (c.notifications > 0)
-            (void)QTest::qWaitFor([&] { return posted().size() == c.notifications; }, 2000);
+        // What the event should bring is waited for, as the requests take their time; what it must not
+        // bring has the settling after.
+        (void)QTest::qWaitFor(
+            [&] {
+                return posted().size() == c.notifications &&
+                       chat.requests(u"/api/chats"_s).size() == c.chatListReads &&
+                       fullReads(anna) == c.openChatReads;
+            },
+            5000);
         settle();
         EXPECT_EQ(posted().size(), c.notifications) << c.name;
         if (c.notifications == 1 && posted().size() == 1) {
@@ -191,6 +198,7 @@ TEST_F(ChatLive, EndsOfTheConnectionAndTheToken) {
             << c.name;
         EXPECT_EQ(chatStore->authenticated(), !c.tokenCleared) << c.name;
         // Back after 5 s, signed in again when the token was dropped.
+        ASSERT_TRUE(pausing()) << c.name;
         seams.scheduler.advance(4900ms);
         settle();
         EXPECT_EQ(made.size(), before) << c.name;
@@ -212,6 +220,7 @@ TEST_F(ChatLive, ARefusedHandshakeDropsOnlyTheTokenItUsed) {
 
     refuseNext = 0;
     const int registrations = chat.registrations();
+    ASSERT_TRUE(pausing());
     seams.scheduler.advance(5s);
     connected(2);
     EXPECT_EQ(chat.registrations(), registrations + 1);
@@ -385,10 +394,6 @@ protected:
     bool connected(int count) {
         return QTest::qWaitFor(
             [&] { return chat.socket.open() == 1 && chat.socket.received().size() == count; }, 5000);
-    }
-    // Waits until the only thing pending is the pause before the next attempt.
-    bool pausing() {
-        return QTest::qWaitFor([&] { return seams.scheduler.pendingDelays() == QList{5000ms}; }, 5000);
     }
 };
 

@@ -51,6 +51,13 @@ protected:
         chat.http.release(path);
         QCoro::waitFor(std::move(task));
     }
+    // Waits until the only thing pending is the live loop's pause before its next attempt: the loop
+    // sets it only once an ended connection's token is written away, so time must not be moved on
+    // before.
+    bool pausing() {
+        using namespace std::chrono_literals;
+        return QTest::qWaitFor([&] { return seams.scheduler.pendingDelays() == QList{5000ms}; }, 5000);
+    }
 
     qint64 anna = 0;
     qint64 boris = 0;
