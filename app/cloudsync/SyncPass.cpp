@@ -349,35 +349,29 @@ void SyncPass::fetch(Path& path, const std::function<bool()>& operation) {
         count(done);
 }
 
+std::span<const SyncPass::Path> SyncPass::inside(qsizetype index) const {
+    // The order keeps what a folder holds right after it, before any sibling.
+    const QString prefix = paths_[size_t(index)].key + u'/';
+    size_t end = size_t(index) + 1;
+    while (end < paths_.size() && paths_[end].key.startsWith(prefix))
+        ++end;
+    return std::span(paths_).subspan(size_t(index) + 1, end - size_t(index) - 1);
+}
+
 bool SyncPass::macTrashIsSafe(qsizetype index) const {
     // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there.
-    const QString prefix = paths_[size_t(index)].key + u'/';
-    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
-        const Path& inside = paths_[i];
-        if (inside.l && (!inside.s || macChangedSince(*inside.l, *inside.s)))
-            return false;
-    }
-    return true;
+    return std::ranges::none_of(
+        inside(index), [](const Path& in) { return in.l && (!in.s || macChangedSince(*in.l, *in.s)); });
 }
 
 bool SyncPass::cloudHoldsInside(qsizetype index) const {
-    const QString prefix = paths_[size_t(index)].key + u'/';
-    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
-        if (paths_[i].r)
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(inside(index), [](const Path& in) { return in.r != nullptr; });
 }
 
 bool SyncPass::cloudDeleteIsSafe(qsizetype index) const {
-    // Sorted paths keep a folder's insides right after it.
-    const QString prefix = paths_[size_t(index)].key + u'/';
-    for (size_t i = size_t(index) + 1; i < paths_.size() && paths_[i].key.startsWith(prefix); ++i) {
-        const Path& inside = paths_[i];
-        if (inside.r && (!inside.s || !unchangedInCloud(*inside.r, *inside.s)))
-            return false;
-    }
-    return true;
+    // Nothing inside is new in the cloud or changed there.
+    return std::ranges::none_of(
+        inside(index), [](const Path& in) { return in.r && (!in.s || !unchangedInCloud(*in.r, *in.s)); });
 }
 
 std::pair<SyncState, bool> SyncPass::newState(const std::optional<SyncListing>& relisted) const {

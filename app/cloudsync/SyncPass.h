@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
     void file(Path& path);
     // Runs an operation that fetches the cloud's version of the path, and counts how it went.
     void fetch(Path& path, const std::function<bool()>& operation);
+    // The rows of what the folder at `index` holds.
+    std::span<const Path> inside(qsizetype index) const;
     // Whether the cloud lists anything under the folder at `index`.
     bool cloudHoldsInside(qsizetype index) const;
     bool cloudDeleteIsSafe(qsizetype index) const;

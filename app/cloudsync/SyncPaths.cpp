@@ -17,11 +17,15 @@ bool plainlyComposed(const QString& text) {
     return true;
 }
 
-// UTF-16 orders surrogates (astral characters) before U+E000..U+FFFF; scalar values do not.
-char32_t scalarRank(char16_t unit) {
+// UTF-16 orders surrogates (astral characters) before U+E000..U+FFFF; scalar values do not. "/" ranks
+// below everything else, so that what a folder holds comes right after it: a blank, "!", "(", "-" or "."
+// sort before "/", and "Docs 2" or "Docs.zip" would otherwise stand between "Docs" and "Docs/a.txt".
+char32_t rank(char16_t unit) {
+    if (unit == u'/')
+        return 0;
     if (unit >= 0xD800)
-        return unit >= 0xE000 ? unit - 0x800 : unit + 0x2000;
-    return unit;
+        return unit >= 0xE000 ? unit - 0x800 + 1 : unit + 0x2000 + 1;
+    return unit + 1;
 }
 
 const QString temporaryPrefix = QStringLiteral(".vcsync-");
@@ -93,7 +97,7 @@ bool precedes(const QString& a, const QString& b) {
     const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
     for (qsizetype i = 0; i < common; ++i) {
         if (x[i] != y[i])
-            return scalarRank(x[i]) < scalarRank(y[i]);
+            return rank(x[i]) < rank(y[i]);
     }
     return a.size() < b.size();
 }

@@ -41,7 +41,8 @@ QString parent(const QString& path);
 // The path's last component.
 QString name(const QString& path);
 
-// Ascending order by Unicode scalar values, which puts every folder before everything inside it.
+// Ascending order by Unicode scalar values, component by component: every folder comes before everything
+// inside it, and everything inside it comes before the folder's next sibling.
 bool precedes(const QString& a, const QString& b);
 
 // The name under which a conflict keeps this computer's version of `name`: the suffix

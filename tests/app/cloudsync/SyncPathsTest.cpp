@@ -41,12 +41,16 @@ TEST(SyncPaths, IgnoredNames) {
         EXPECT_FALSE(SyncPaths::ignored(name)) << name.toStdString();
 }
 
-TEST(SyncPaths, OrderPutsFoldersFirstAndFollowsScalarValues) {
-    QStringList paths{u"a/b"_s, u"a-b"_s, u"a b"_s, u"a"_s, u"\U0001F600"_s, u"\uFF21"_s, u"a/b/c"_s};
+TEST(SyncPaths, OrderKeepsEachFolderWithWhatItHoldsAndFollowsScalarValues) {
+    QStringList paths{u"a/b"_s,    u"a-b"_s,   u"a b"_s,   u"a"_s,         u"\U0001F600"_s,
+                      u"\uFF21"_s, u"a/b/c"_s, u"a.zip"_s, u"a/b.c"_s,     u"a (2)"_s,
+                      u"a_z"_s,    u"a!"_s,    u"a/b c"_s, u"a b/inside"_s};
     std::sort(paths.begin(), paths.end(), SyncPaths::precedes);
-    // U+FF21 comes before U+1F600 by scalar value, although UTF-16 orders them the other way.
-    EXPECT_EQ(paths,
-              (QStringList{u"a"_s, u"a b"_s, u"a-b"_s, u"a/b"_s, u"a/b/c"_s, u"\uFF21"_s, u"\U0001F600"_s}));
+    // A folder's insides follow it directly, before siblings whose names go on with a character below
+    // "/"; U+FF21 comes before U+1F600 by scalar value, although UTF-16 orders them the other way.
+    EXPECT_EQ(paths, (QStringList{u"a"_s, u"a/b"_s, u"a/b/c"_s, u"a/b c"_s, u"a/b.c"_s, u"a (2)"_s, u"a b"_s,
+                                  u"a b/inside"_s, u"a!"_s, u"a-b"_s, u"a.zip"_s, u"a_z"_s, u"\uFF21"_s,
+                                  u"\U0001F600"_s}));
 }
 
 TEST(SyncPaths, ConflictCopyNames) {
