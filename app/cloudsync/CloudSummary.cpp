@@ -60,10 +60,10 @@ QCoro::Task<std::optional<QSet<QString>>> listCloud(CloudSummaryServices service
     if (!result.ok() || result.status != 200)
         co_return std::nullopt;
     auto paths = [body = result.body]() -> std::optional<QSet<QString>> {
-        const std::optional<SyncListing> listing = CloudTree::parse(body);
-        if (!listing)
+        const std::optional<CloudTree::Tree> tree = CloudTree::parse(body);
+        if (!tree)
             return std::nullopt;
-        return QSet<QString>(listing->keyBegin(), listing->keyEnd());
+        return QSet<QString>(tree->items.keyBegin(), tree->items.keyEnd());
     };
     co_return co_await onWorker(std::move(paths));
 }

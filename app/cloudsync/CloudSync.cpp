@@ -56,7 +56,24 @@ bool CloudSync::paused() const {
 }
 
 void CloudSync::setPaused(bool on) {
+    setPauseNote({});
     services_.defaults.setBool(SyncKeys::paused, on);
+}
+
+void CloudSync::pauseWith(const QString& note) {
+    setPaused(true);
+    setPauseNote(note);
+    set(note);
+}
+
+QString CloudSync::pauseNote() const {
+    const std::lock_guard lock(pauseNoteLock_);
+    return pauseNote_;
+}
+
+void CloudSync::setPauseNote(const QString& note) {
+    const std::lock_guard lock(pauseNoteLock_);
+    pauseNote_ = note;
 }
 
 QString CloudSync::folder() const {
@@ -99,8 +116,7 @@ void CloudSync::pass() {
         return;
     }
     if (!claimState(account)) {
-        setPaused(true);
-        set(L(
+        pauseWith(L(
             QStringLiteral("Вы вошли в другой аккаунт — синхронизация на паузе. Нажмите «Продолжить», чтобы "
                            "синхронизировать папку с этим аккаунтом заново.")));
         return;
@@ -114,14 +130,30 @@ void CloudSync::noteSkipped(Skipped kind, qsizetype count, const QString& first)
     if (note == last)
         return;
     last = note;
-    if (kind == Skipped::Local)
+    switch (kind) {
+    case Skipped::Local:
         qInfo("folder sync: %lld local items cannot be synced (a name that is not UTF-8, a FIFO, a socket "
               "or a device), first: %s",
               qlonglong(count), qUtf8Printable(first));
-    else
+        break;
+    case Skipped::TooLong:
         qInfo("folder sync: %lld cloud items cannot be synced (a name longer than the file system takes), "
               "first: %s",
               qlonglong(count), qUtf8Printable(first));
+        break;
+    case Skipped::TwoSpellings:
+        qInfo("folder sync: %lld cloud items cannot be synced (listed under two spellings of one name, "
+              "such as a composed and a decomposed accent; rename one of them), first: %s",
+              qlonglong(count), qUtf8Printable(first));
+        break;
+    case Skipped::FileAndFolder:
+        qInfo("folder sync: %lld paths cannot be synced (a file on one side and a folder on the other), "
+              "first: %s",
+              qlonglong(count), qUtf8Printable(first));
+        break;
+    case Skipped::Kinds:
+        break;
+    }
 }
 
 // ---- status and queue
@@ -271,29 +303,37 @@ void CloudSync::saveState(const SyncState& state) const {
 }
 
 std::optional<CloudSync::Listing> CloudSync::remoteTree(const QByteArray& cookie) {
-    return remoteTree(cookie, excluded());
+    std::optional<CloudTree::Tree> tree = remoteTree(cookie, excluded());
+    return tree ? std::optional<Listing>(std::move(tree->items)) : std::nullopt;
 }
 
-std::optional<CloudSync::Listing>
-CloudSync::remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths, bool* unreadable) {
+std::optional<CloudTree::Tree> CloudSync::remoteTree(const QByteArray& cookie,
+                                                     const QSet<QString>& excludedPaths, bool* unreadable) {
     const CallResult reply = call("GET", QStringLiteral("api/cloud/tree"), {}, std::nullopt, {}, {}, cookie);
     if (unreadable)
         *unreadable = false;
     if (reply.status != 200 || !reply.data)
         return std::nullopt;
-    std::optional<Listing> parsed = CloudTree::parse(*reply.data);
-    if (!parsed) {
+    std::optional<CloudTree::Tree> tree = CloudTree::parse(*reply.data);
+    if (!tree) {
         if (unreadable)
             *unreadable = true;
         return std::nullopt;
     }
-    Listing full = std::move(*parsed);
-    Listing result = full;
-    if (!excludedPaths.isEmpty())
-        result.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excludedPaths); });
+    Listing full = tree->items;
+    if (!excludedPaths.isEmpty()) {
+        // What is kept in the cloud only is as unseen to a pass as an ignored name.
+        tree->items.removeIf([&](const auto& it) {
+            if (!SyncPaths::isExcluded(it.key(), excludedPaths))
+                return false;
+            for (QString up = SyncPaths::parent(it.key()); !up.isEmpty(); up = SyncPaths::parent(up))
+                tree->holdingUnseen.insert(up);
+            return true;
+        });
+    }
     QMetaObject::invokeMethod(
         this, [this, full = std::move(full)] { fullRemote_ = full; }, Qt::QueuedConnection);
-    return result;
+    return tree;
 }
 
 LocalTree CloudSync::localTree() const {

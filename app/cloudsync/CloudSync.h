@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloudRequest.h"
+#include "CloudTree.h"
 #include "LocalTree.h"
 #include "ObservableModel.h"
 #include "Published.h"
@@ -124,10 +125,11 @@ public:
     // replaced (with excluded paths) on the main thread.
     std::optional<Listing> remoteTree(const QByteArray& cookie);
     // The same against the excluded set a pass took at its start, so that both listings of a pass leave
-    // out the same paths. `unreadable`, when given, tells a failure where the cloud answered with a body
-    // that is no listing the sync can use from one where no such answer came.
-    std::optional<Listing> remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths,
-                                      bool* unreadable = nullptr);
+    // out the same paths; the folders that hold excluded items are among those holding unseen ones.
+    // `unreadable`, when given, tells a failure where the cloud answered with a body that is no listing
+    // the sync can use from one where no such answer came.
+    std::optional<CloudTree::Tree> remoteTree(const QByteArray& cookie, const QSet<QString>& excludedPaths,
+                                              bool* unreadable = nullptr);
     LocalTree localTree() const;
     // The last successful cloud listing, excluded paths included. Main thread only.
     const Listing& fullRemote() const { return fullRemote_; }
@@ -146,6 +148,9 @@ public:
     void set(const QString& text);
     // The status of a pass that found no folder where one should be.
     QString missingFolderText() const;
+    // Pauses with a note that says why; the note stays, through every kick, until the pause is lifted or
+    // set again.
+    void pauseWith(const QString& note);
     // Runs `work` on the queue after everything queued before it.
     void enqueue(std::function<void()> work);
     // The engine is going away: a running pass skips what it has not started.
@@ -159,8 +164,10 @@ public:
     // only: after a restart each is tried once more. Queue only.
     Listing& mismatched() { return mismatched_; }
     // The items a pass cannot carry: local ones (a name that is not UTF-8, a FIFO, a socket or a device),
-    // and cloud ones whose name is longer than the file system takes.
-    enum class Skipped { Local, TooLong };
+    // cloud ones whose name is longer than the file system takes where it would be written, cloud ones
+    // listed under two spellings of one name, and paths that are a file on one side and a folder on the
+    // other.
+    enum class Skipped { Local, TooLong, TwoSpellings, FileAndFolder, Kinds };
     // Logs the items of one kind that a pass cannot carry, when their number or the first of them changed
     // since the last such line of that kind. On the queue.
     void noteSkipped(Skipped kind, qsizetype count, const QString& first);
@@ -249,6 +256,8 @@ private:
     void watch(const QString& root);
     void stopWatching();
     bool folderMissing() const;
+    QString pauseNote() const;
+    void setPauseNote(const QString& note);
     // The state file was made for another account than the signed-in one.
     bool madeForAnotherAccount() const;
     // Whether a pass may go on with the state file for `account`; records the account with a state
@@ -265,11 +274,13 @@ private:
     std::unique_ptr<FolderWatcher> watcher_;
     std::atomic<qint64> account_ = 0;
     std::atomic<bool> accountCheckFailed_ = false;
+    mutable std::mutex pauseNoteLock_;
+    QString pauseNote_; // why a pass paused the sync; empty when the user paused, or nothing did
     std::atomic<bool> guardTripped_ = false;
     std::atomic<bool> guardApproved_ = false;
-    QString skippedNotes_[2]; // by kind; queue only
-    Listing mismatched_;      // queue only
-    quint64 starts_ = 0;      // raised by every start, so that a late step of an earlier one does nothing
+    QString skippedNotes_[int(Skipped::Kinds)]; // by kind; queue only
+    Listing mismatched_;                        // queue only
+    quint64 starts_ = 0; // raised by every start, so that a late step of an earlier one does nothing
     std::mutex runLock_;
     bool running_ = false; // a loop of passes is queued or running
     bool again_ = false;   // a kick came while it was: one more pass

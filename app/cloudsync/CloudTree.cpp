@@ -32,7 +32,8 @@ std::optional<qint64> readSize(const QJsonValue& value) {
 struct ListedPath {
     enum Kind {
         Usable,   // `spelling` is an item of the folder
-        Ignored,  // a name in it is one the sync leaves out on both sides
+        Ignored,  // a name in it is one the sync leaves out on both sides: `spelling` is the folder
+                  // that holds that name
         Unusable, // no item of the folder: taken as such it would go elsewhere, or nowhere
     } kind;
     QString spelling = {};
@@ -46,7 +47,7 @@ ListedPath readPath(const QString& path) {
         return {ListedPath::Unusable};
     bool tidy = true;
     bool named = false;
-    bool ignored = false;
+    qsizetype ignoredAt = -1; // where the first ignored name starts
     for (qsizetype start = 0; start <= path.size();) {
         qsizetype slash = path.indexOf(u'/', start);
         if (slash < 0)
@@ -58,20 +59,39 @@ ListedPath readPath(const QString& path) {
             return {ListedPath::Unusable};
         } else {
             named = true;
-            ignored = ignored || SyncPaths::ignored(component);
+            if (ignoredAt < 0 && SyncPaths::ignored(component))
+                ignoredAt = start;
         }
         start = slash + 1;
     }
     if (!named)
         return {ListedPath::Unusable};
-    if (ignored)
-        return {ListedPath::Ignored};
-    return {ListedPath::Usable, tidy ? path : path.split(u'/', Qt::SkipEmptyParts).join(u'/')};
+    const auto tidied = [](QStringView text) {
+        QString joined;
+        for (const QStringView component : text.split(u'/', Qt::SkipEmptyParts)) {
+            if (!joined.isEmpty())
+                joined += u'/';
+            joined += component;
+        }
+        return joined;
+    };
+    if (ignoredAt >= 0)
+        return {ListedPath::Ignored, tidied(QStringView(path).first(ignoredAt))};
+    return {ListedPath::Usable, tidy ? path : tidied(path)};
+}
+
+// Notes the folder and every folder above it.
+void noteWithAncestors(QSet<QString>& set, QString folder) {
+    for (; !folder.isEmpty(); folder = SyncPaths::parent(folder)) {
+        if (set.contains(folder))
+            return;
+        set.insert(folder);
+    }
 }
 
 } // namespace
 
-std::optional<SyncListing> parse(const QByteArray& body) {
+std::optional<Tree> parse(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
@@ -79,8 +99,8 @@ std::optional<SyncListing> parse(const QByteArray& body) {
     if (!items.isArray())
         return std::nullopt;
     const QJsonArray array = items.toArray();
-    SyncListing listing;
-    listing.reserve(array.size());
+    Tree tree;
+    tree.items.reserve(array.size());
     for (const QJsonValue& value : array) {
         if (!value.isObject())
             return std::nullopt;
@@ -93,8 +113,10 @@ std::optional<SyncListing> parse(const QByteArray& body) {
         ListedPath listed = readPath(path.toString());
         if (listed.kind == ListedPath::Unusable)
             return std::nullopt;
-        if (listed.kind == ListedPath::Ignored)
+        if (listed.kind == ListedPath::Ignored) {
+            noteWithAncestors(tree.holdingUnseen, SyncPaths::key(listed.spelling));
             continue;
+        }
         const bool dir = readDir(object.value(QLatin1StringView("dir")));
         // Without its true size, a file would be fetched again and again, or taken as changed.
         const std::optional<qint64> size =
@@ -103,9 +125,15 @@ std::optional<SyncListing> parse(const QByteArray& body) {
             return std::nullopt;
         const QJsonValue mtime = object.value(QLatin1StringView("mtime"));
         SyncItem item{dir, *size, mtime.isDouble() ? mtime.toDouble() : 0, std::move(listed.spelling)};
-        listing.insert(SyncPaths::key(item.spelling), std::move(item));
+        const QString key = SyncPaths::key(item.spelling);
+        // Keys are one of canonical equivalence: an item of the same spelling is a repeat, and one of
+        // another spelling a second item.
+        if (const auto at = tree.items.constFind(key);
+            at != tree.items.cend() && at->spelling != item.spelling)
+            tree.twoSpellings.insert(key);
+        tree.items.insert(key, std::move(item));
     }
-    return listing;
+    return tree;
 }
 
 } // namespace CloudTree

@@ -93,7 +93,8 @@ private:
         const bool dir = S_ISDIR(info.st_mode);
         const qsizetype before = tree_.items.size();
         tree_.items.emplace(key, SyncItem{dir, dir ? 0 : qint64(info.st_size),
-                                          FileOperations::modificationTime(info), spelling});
+                                          FileOperations::modificationTime(info), spelling,
+                                          dir ? 0 : quint64(info.st_ino)});
         if (tree_.items.size() == before) {
             tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
             return;

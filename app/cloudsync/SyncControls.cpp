@@ -46,7 +46,9 @@ void CloudSync::kick() {
             }
         });
     } else if (paused()) {
-        set(L(QStringLiteral("Синхронизация на паузе")));
+        // A pass that paused said why, and what «Продолжить» will do: that stays until the user acts.
+        const QString note = pauseNote();
+        set(note.isEmpty() ? L(QStringLiteral("Синхронизация на паузе")) : note);
     }
 }
 

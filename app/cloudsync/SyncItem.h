@@ -7,9 +7,10 @@
 // One item of a listing of either side.
 struct SyncItem {
     bool dir = false;
-    qint64 size = 0;  // bytes; 0 when unknown and for a Mac folder
-    double mtime = 0; // seconds since 1970; 0 when unknown
-    QString spelling; // the relative path as this side spells it, for the operations on this side
+    qint64 size = 0;   // bytes; 0 when unknown and for a Mac folder
+    double mtime = 0;  // seconds since 1970; 0 when unknown
+    QString spelling;  // the relative path as this side spells it, for the operations on this side
+    quint64 inode = 0; // a Mac file's; 0 in the cloud
 };
 
 // Seconds or bytes as a whole number, truncated toward zero; 0 for what lies past the 64-bit range.

@@ -95,6 +95,7 @@ QString CloudSync::missingFolderText() const {
 void CloudSync::toggle() {
     if (enabled()) {
         setEnabled(false);
+        setPauseNote({});
         start();
         return;
     }

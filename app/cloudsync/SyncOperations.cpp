@@ -4,6 +4,7 @@
 #include "SyncPaths.h"
 #include "Translation.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -78,7 +79,36 @@ std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QStrin
     return same;
 }
 
+// The hash an entry records of the bytes of the file `name` in `folder`; nothing when it cannot be read.
+std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QString& name) {
+    const int fd =
+        ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QCryptographicHash hash(SyncEntry::hashAlgorithm);
+    constexpr size_t chunk = 1 << 16;
+    std::vector<char> buffer(chunk);
+    std::optional<QByteArray> result;
+    for (;;) {
+        const ssize_t n = readUpTo(fd, buffer.data(), chunk);
+        if (n < 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+        if (size_t(n) < chunk) {
+            result = hash.result();
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 } // namespace
+
+std::optional<QByteArray> SyncPass::macHash(const QString& spelling) const {
+    const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(spelling), false);
+    return folder ? hashAt(*folder, SyncPaths::name(spelling)) : std::nullopt;
+}
 
 bool SyncPass::upload(Path& path) {
     const QString& p = path.key;
@@ -89,6 +119,9 @@ bool SyncPass::upload(Path& path) {
     // the cloud got. A save in between, even at the same size and nearly the same time, is sent again.
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(l.spelling), false);
     const std::optional<struct stat> before = folder ? FileOperations::statAt(*folder, name) : std::nullopt;
+    // What goes up is known by its hash too, so that a later save of the same size and nearly the same
+    // time is told from it.
+    const std::optional<QByteArray> hash = before ? hashAt(*folder, name) : std::nullopt;
     const CloudSync::CallResult reply = sync_.call(
         "PUT", QStringLiteral("api/cloud/upload"),
         {{QStringLiteral("path"), cloudPath(SyncPaths::parent(p))}, {QStringLiteral("name"), name}},
@@ -100,7 +133,9 @@ bool SyncPass::upload(Path& path) {
     const std::optional<struct stat> after = folder ? FileOperations::statAt(*folder, name) : std::nullopt;
     if (before && after && sameVersion(*before, *after))
         record(path, Written::Cloud,
-               SyncItem{false, qint64(after->st_size), FileOperations::modificationTime(*after), l.spelling});
+               SyncItem{false, qint64(after->st_size), FileOperations::modificationTime(*after), l.spelling,
+                        quint64(after->st_ino)},
+               hash.value_or(QByteArray()));
     else
         record(path, Written::Overtaken);
     return true;
@@ -128,7 +163,7 @@ std::optional<SyncPass::Received> SyncPass::receive(const Path& path, const QStr
             rememberMismatch(path);
         return std::nullopt;
     }
-    return Received{*fetched.name, *arrived};
+    return Received{*fetched.name, *arrived, hashAt(folder, *fetched.name).value_or(QByteArray())};
 }
 
 void SyncPass::rememberMismatch(const Path& path) {
@@ -155,7 +190,7 @@ bool SyncPass::download(Path& path) {
         FileOperations::removeFile(*folder, received->name);
         return false;
     }
-    record(path, Written::Mac, received->as(target));
+    record(path, Written::Mac, received->as(target), received->hash);
     return true;
 }
 
@@ -184,7 +219,7 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
         }
         if (*same) { // one file on both sides: nothing to keep apart
             FileOperations::removeFile(*folder, arrived);
-            record(path, Written::Mac, l);
+            record(path, Written::Mac, l, received->hash);
             return true;
         }
     }
@@ -222,7 +257,7 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
             record(path, Written::Removed); // it lives on only under the copy name
         return false;
     }
-    record(path, Written::Mac, received->as(l.spelling));
+    record(path, Written::Mac, received->as(l.spelling), received->hash);
     return true;
 }
 

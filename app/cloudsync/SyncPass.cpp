@@ -18,8 +18,10 @@ namespace {
 
 // More than this many files gone at once, and more than half of those known, pause the sync.
 constexpr int massDisappearance = 51;
-// A Mac file whose time moved no more than this, at the same size, is unchanged.
+// A Mac file whose time moved no more than this, at the same size and with the same bytes, is unchanged.
 constexpr double macTimeSlack = 2.0;
+// A time read back from the state file may differ from the one written in its last bits.
+constexpr double sameTime = 1e-6;
 
 bool isFolder(const SyncItem* item) {
     return item && item->dir;
@@ -31,24 +33,16 @@ const typename Map::mapped_type* find(const Map& map, const QString& key) {
     return it == map.cend() ? nullptr : &*it;
 }
 
-// The Mac's item is no longer the one the state recorded: of another kind, or a file of another size or
-// a time moved by more than the slack.
-bool macChangedSince(const SyncItem& l, const SyncEntry& s) {
-    if (l.dir || s.dir)
-        return l.dir != s.dir;
-    return l.size != s.size || std::abs(l.mtime - s.lmtime) > macTimeSlack;
-}
-
 // The cloud's item is still the one the state recorded.
 bool unchangedInCloud(const SyncItem& r, const SyncEntry& s) {
     return r.dir == s.dir && (r.dir || (r.size == s.size && wholeNumber(r.mtime) == s.rmtime));
 }
 
-// The entry of an item that is in step on both sides.
-SyncEntry entryFor(const SyncItem& mac, const SyncItem& cloud) {
+// The entry of an item that is in step on both sides; `hash` is of the Mac file's bytes, when known.
+SyncEntry entryFor(const SyncItem& mac, const SyncItem& cloud, const QByteArray& hash = {}) {
     if (mac.dir)
         return SyncEntry{true, 0, 0, 0};
-    return SyncEntry{false, mac.size, wholeNumber(cloud.mtime), mac.mtime};
+    return SyncEntry{false, mac.size, wholeNumber(cloud.mtime), mac.mtime, mac.inode, hash};
 }
 
 bool inStep(const SyncItem& mac, const SyncItem& cloud) {
@@ -74,8 +68,7 @@ void SyncPass::run() {
     struct stat rootInfo {};
     if (::lstat(QFile::encodeName(mac_.root()).constData(), &rootInfo) != 0 && errno == ENOENT) {
         if (!loaded_.isEmpty()) {
-            sync_.setPaused(true);
-            sync_.set(sync_.missingFolderText());
+            sync_.pauseWith(sync_.missingFolderText());
             return;
         }
         QDir().mkpath(mac_.root());
@@ -91,7 +84,7 @@ void SyncPass::run() {
         std::async(std::launch::async,
                    [root = mac_.root(), excluded = excluded_] { return walkLocalTree(root, excluded); });
     bool unreadable = false;
-    std::optional<SyncListing> remote = sync_.remoteTree(cookie_, excluded_, &unreadable);
+    std::optional<CloudTree::Tree> remote = sync_.remoteTree(cookie_, excluded_, &unreadable);
     LocalTree local = walking.get();
     removeLeftovers(local.leftovers);
     if (!remote) {
@@ -99,7 +92,9 @@ void SyncPass::run() {
                              : L(QStringLiteral("Нет связи с облаком — повторю позже")));
         return;
     }
-    R_ = std::move(*remote);
+    R_ = std::move(remote->items);
+    holdingUnseen_ = std::move(remote->holdingUnseen);
+    const QSet<QString> twoSpellings = std::move(remote->twoSpellings);
     // A version the listing no longer shows may match it now.
     sync_.mismatched().removeIf(
         [&](const auto& it) { return !sameInListing(find(R_, it.key()), it.value()); });
@@ -109,25 +104,18 @@ void SyncPass::run() {
         S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded_); });
 
     holdBack(local);
-    QStringList tooLong = holdBackTooLong();
+    noteSkipped(CloudSync::Skipped::Local, std::move(local.skipped));
+    noteSkipped(CloudSync::Skipped::TooLong, holdBackTooLong());
+    noteSkipped(CloudSync::Skipped::TwoSpellings, holdBackTwoSpellings(twoSpellings));
     collectPaths();
-    skipped_ = local.skipped.size() + tooLong.size();
-    if (!local.skipped.isEmpty()) {
-        std::sort(local.skipped.begin(), local.skipped.end(), SyncPaths::precedes);
-        sync_.noteSkipped(CloudSync::Skipped::Local, local.skipped.size(), local.skipped.first());
-    }
-    if (!tooLong.isEmpty()) {
-        std::sort(tooLong.begin(), tooLong.end(), SyncPaths::precedes);
-        sync_.noteSkipped(CloudSync::Skipped::TooLong, tooLong.size(), tooLong.first());
-    }
+    noteSkipped(CloudSync::Skipped::FileAndFolder, holdBackFileAndFolder());
     // Resuming after the guard tripped is the user's word that those files are meant to go: the next
     // pass that comes this far goes past the guard, once.
     const bool approved = sync_.takeGuardApproval();
     const bool trips = guardTrips() && !approved;
     sync_.noteGuardTripped(trips);
     if (trips) {
-        sync_.setPaused(true);
-        sync_.set(
+        sync_.pauseWith(
             L(QStringLiteral("Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте папку и "
                              "нажмите «Продолжить».")));
         return;
@@ -139,8 +127,10 @@ void SyncPass::run() {
         file(paths_[i]);
 
     std::optional<SyncListing> relisted;
-    if (done_ > 0)
-        relisted = sync_.remoteTree(cookie_, excluded_);
+    if (done_ > 0) {
+        if (std::optional<CloudTree::Tree> tree = sync_.remoteTree(cookie_, excluded_))
+            relisted = std::move(tree->items);
+    }
     const auto [state, changed] = newState(relisted);
     if (changed)
         sync_.saveState(state);
@@ -151,7 +141,16 @@ void SyncPass::run() {
 
 bool SyncPass::holds(const QString& p) const {
     return rootHeld_ || (!held_.isEmpty() && SyncPaths::isExcluded(p, held_)) ||
-           (!tooLong_.isEmpty() && SyncPaths::isExcluded(p, tooLong_));
+           (!cloudHeld_.isEmpty() && SyncPaths::isExcluded(p, cloudHeld_)) ||
+           SyncPaths::under(p, fileAndFolder_);
+}
+
+void SyncPass::noteSkipped(CloudSync::Skipped kind, QStringList names) {
+    if (names.isEmpty())
+        return;
+    skipped_ += names.size();
+    std::sort(names.begin(), names.end(), SyncPaths::precedes);
+    sync_.noteSkipped(kind, names.size(), names.first());
 }
 
 void SyncPass::holdBack(const LocalTree& local) {
@@ -175,23 +174,40 @@ void SyncPass::holdBack(const LocalTree& local) {
 QStringList SyncPass::holdBackTooLong() {
     // A download would fail at every pass, and leaving the item out of the listing would make a
     // folder's copy look deleted in the cloud: it stays where it is, on both sides, and is counted.
+    // A name is measured as it would be written here: under this computer's own spelling where it has
+    // the item or its folder, which may be shorter than the cloud's.
     QStringList spellings;
     for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
-        const QString& spelling = it->spelling;
+        if (L_.contains(it.key()))
+            continue; // already here, so it fits
+        const QString spelling = macPath(it.key());
         const qsizetype end = FileNameBytes::unfitEnd(spelling);
         if (end < 0)
             continue;
         // The key has the spelling's components, each in its composed form: as many up to that name.
         const qsizetype depth = QStringView(spelling).first(end).count(u'/');
-        const qsizetype known = tooLong_.size();
-        tooLong_.insert(it.key().section(u'/', 0, int(depth)));
-        if (tooLong_.size() == known)
+        const qsizetype known = cloudHeld_.size();
+        cloudHeld_.insert(it.key().section(u'/', 0, int(depth)));
+        if (cloudHeld_.size() == known)
             continue; // another item inside the same folder
         // The log shows the name as far as the limit.
         const qsizetype nameStart = spelling.lastIndexOf(u'/', end - 1) + 1;
         const QStringView name = QStringView(spelling).sliced(nameStart, end - nameStart);
         spellings << spelling.first(nameStart + FileNameBytes::fittingStart(name, FileNameBytes::limit)) +
                          u'…';
+    }
+    return spellings;
+}
+
+QStringList SyncPass::holdBackTwoSpellings(const QSet<QString>& twoSpellings) {
+    // Either version written here would take the other's place, or a local file's: both stay where they
+    // are until one is renamed.
+    QStringList spellings;
+    for (const QString& key : twoSpellings) {
+        if (holds(key))
+            continue;
+        cloudHeld_.insert(key);
+        spellings << R_.value(key).spelling;
     }
     return spellings;
 }
@@ -221,6 +237,35 @@ void SyncPass::collectPaths() {
     }
     std::sort(paths_.begin(), paths_.end(),
               [](const Path& a, const Path& b) { return SyncPaths::precedes(a.key, b.key); });
+}
+
+QStringList SyncPass::holdBackFileAndFolder() {
+    // Neither side's item can take the other's place: both stay, and nothing is sent into either.
+    QStringList paths;
+    for (const Path& path : paths_) {
+        if (path.l && path.r && path.l->dir != path.r->dir && !holds(path.key)) {
+            fileAndFolder_.insert(path.key);
+            paths << path.key;
+        }
+    }
+    return paths;
+}
+
+bool SyncPass::macChanged(const Path& path) const {
+    const SyncItem& l = *path.l;
+    const SyncEntry& s = *path.s;
+    if (l.dir || s.dir)
+        return l.dir != s.dir;
+    const double moved = std::abs(l.mtime - s.lmtime);
+    if (l.size != s.size || moved > macTimeSlack)
+        return true;
+    if (moved <= sameTime && (s.inode == 0 || l.inode == s.inode))
+        return false;
+    // Saved again within the slack, or another file of the same size moved into its place: only the
+    // bytes tell. Without a recorded hash it counts as changed; sending it again costs nothing lost.
+    if (!path.bytesAsRecorded)
+        path.bytesAsRecorded = !s.hash.isEmpty() && macHash(l.spelling) == s.hash;
+    return !*path.bytesAsRecorded;
 }
 
 bool SyncPass::guardTrips() const {
@@ -284,6 +329,10 @@ void SyncPass::folder(qsizetype index) {
     } else if (isFolder(r) && !l) {
         if (!s) {
             count(makeMacFolder(path));
+        } else if (holdingUnseen_.contains(p)) {
+            // Deleted on the Mac, but the cloud's folder holds what the sync never brought here (hidden
+            // names, excluded folders): the file phase deletes what the Mac knew, one by one, and the
+            // folder stays with the rest.
         } else if (cloudDeleteIsSafe(index)) { // deleted on the Mac
             const bool deleted = deleteInCloud(path);
             if (deleted) {
@@ -306,7 +355,7 @@ void SyncPass::file(Path& path) {
     const SyncEntry* s = path.s;
     if (l && !r) {
         // New on the Mac, or changed there since the cloud deleted it: sent (again), never trashed.
-        if (!s || macChangedSince(*l, *s))
+        if (!s || macChanged(path))
             count(upload(path));
         else
             count(trashFile(path)); // deleted in the cloud
@@ -320,14 +369,16 @@ void SyncPass::file(Path& path) {
     } else if (!s) {
         fetch(path, [&] { return conflict(path, l->size == r->size); }); // new on both sides
     } else {
-        const bool macChanged = macChangedSince(*l, *s);
+        const bool changedHere = macChanged(path);
         const bool cloudChanged = r->size != s->size || wholeNumber(r->mtime) != s->rmtime;
-        if (macChanged && cloudChanged)
+        if (changedHere && cloudChanged)
             fetch(path, [&] { return conflict(path, l->size == r->size); });
-        else if (macChanged)
+        else if (changedHere)
             count(upload(path));
         else if (cloudChanged)
             fetch(path, [&] { return download(path); });
+        else if (path.bytesAsRecorded.value_or(false))
+            record(path, Written::Mac, *l, s->hash); // saved again unchanged: the entry takes its new time
     }
 }
 
@@ -360,8 +411,8 @@ std::span<const SyncPass::Path> SyncPass::inside(qsizetype index) const {
 
 bool SyncPass::macTrashIsSafe(qsizetype index) const {
     // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there.
-    return std::ranges::none_of(
-        inside(index), [](const Path& in) { return in.l && (!in.s || macChangedSince(*in.l, *in.s)); });
+    return std::ranges::none_of(inside(index),
+                                [this](const Path& in) { return in.l && (!in.s || macChanged(in)); });
 }
 
 bool SyncPass::cloudHoldsInside(qsizetype index) const {
@@ -415,7 +466,7 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
             return SyncEntry{false, cloud->size, wholeNumber(cloud->mtime), 0};
         }
         if (cloud && inStep(w->mac, *cloud))
-            return entryFor(w->mac, *cloud);
+            return entryFor(w->mac, *cloud, w->hash);
         return std::nullopt;
     }
     if (s) {

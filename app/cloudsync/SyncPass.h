@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CloudSync.h"
+#include "CloudTree.h"
 #include "LocalTree.h"
 #include "MacFolder.h"
 #include "SyncItem.h"
@@ -15,8 +17,6 @@
 #include <span>
 #include <sys/stat.h>
 #include <vector>
-
-class CloudSync;
 
 // One pass: compares the cloud (R), the Mac folder (L) and the state of the last pass (S), makes the
 // two sides agree, and records the new state. Paths are keys; each side's operations use that side's
@@ -39,6 +39,7 @@ private:
             Removed,   // deleted on one side, or a conflict that lost its place: no entry
         } kind;
         SyncItem mac;
+        QByteArray hash; // of the Mac file's bytes, when known
     };
 
     // One path with its item on each side and its entry, each possibly absent.
@@ -48,14 +49,27 @@ private:
         const SyncItem* r = nullptr;
         const SyncEntry* s = nullptr;
         std::unique_ptr<Written> written = nullptr;
+        // Whether the Mac file still holds the bytes the entry records, once they were compared.
+        mutable std::optional<bool> bytesAsRecorded = std::nullopt;
     };
 
     void holdBack(const LocalTree& local);
-    // Keeps out the cloud's items that this computer's file system cannot hold under their names; the
-    // cloud's spellings of them, for the log.
+    // Keeps out the cloud's items that this computer's file system cannot hold under the names they
+    // would be written under; those names, for the log.
     QStringList holdBackTooLong();
+    // Keeps out the paths the cloud lists under two spellings; the cloud's spellings, for the log.
+    QStringList holdBackTwoSpellings(const QSet<QString>& twoSpellings);
     void collectPaths();
+    // Keeps out what lies inside a path that is a file on one side and a folder on the other; those
+    // paths, for the log.
+    QStringList holdBackFileAndFolder();
+    // The Mac's file is no longer the one the entry recorded.
+    bool macChanged(const Path& path) const;
     bool holds(const QString& p) const;
+    // Counts the items of one kind the pass cannot carry, and logs them.
+    void noteSkipped(CloudSync::Skipped kind, QStringList names);
+    // The hash of a Mac file's bytes; nothing when it cannot be read.
+    std::optional<QByteArray> macHash(const QString& spelling) const;
     bool guardTrips() const;
     void folder(qsizetype index);
     void file(Path& path);
@@ -88,8 +102,10 @@ private:
     struct Received {
         QString name;
         struct stat info;
+        QByteArray hash;
         SyncItem as(const QString& spelling) const {
-            return SyncItem{false, qint64(info.st_size), FileOperations::modificationTime(info), spelling};
+            return SyncItem{false, qint64(info.st_size), FileOperations::modificationTime(info), spelling,
+                            quint64(info.st_ino)};
         }
     };
     // Receives the cloud's version of `path` into `folder`; nothing when it did not come whole at the
@@ -103,8 +119,8 @@ private:
     QString cloudPath(const QString& p) const;
 
     void count(bool succeeded) { succeeded ? ++done_ : ++failed_; }
-    static void record(Path& path, Written::Kind kind, SyncItem mac = {}) {
-        path.written = std::make_unique<Written>(Written{kind, std::move(mac)});
+    static void record(Path& path, Written::Kind kind, SyncItem mac = {}, QByteArray hash = {}) {
+        path.written = std::make_unique<Written>(Written{kind, std::move(mac), std::move(hash)});
     }
 
     CloudSync& sync_;
@@ -116,11 +132,17 @@ private:
     SyncState S_;
     SyncListing R_;
     SyncListing L_;
+    // Cloud folders holding items the listing leaves out (ignored names, excluded paths, a second
+    // spelling): never deleted whole.
+    QSet<QString> holdingUnseen_;
     QSet<QString> held_; // paths kept out of the pass with everything below them
     bool rootHeld_ = false;
-    // Cloud paths that end in a name longer than the file system takes, kept out with everything below
-    // them: each is skipped, never fetched, and never judged deleted.
-    QSet<QString> tooLong_;
+    // Cloud paths kept out with everything below them, each skipped, never fetched and never judged
+    // deleted: those whose name would be longer here than the file system takes, and those the cloud
+    // lists under two spellings.
+    QSet<QString> cloudHeld_;
+    // Paths that are a file on one side and a folder on the other: what lies inside is kept out.
+    QSet<QString> fileAndFolder_;
     std::vector<Path> paths_; // sorted: every folder before what it holds
 
     int done_ = 0;

@@ -39,6 +39,15 @@ void appendString(QByteArray& out, const QString& text) {
     out += '"';
 }
 
+// A hash of the expected length in hexadecimal; empty otherwise.
+QByteArray readHash(const QJsonValue& value) {
+    const QByteArray hex = value.toString().toLatin1();
+    const QByteArray hash = QByteArray::fromHex(hex);
+    const bool whole = hash.size() == QCryptographicHash::hashLength(SyncEntry::hashAlgorithm) &&
+                       hash.toHex() == hex.toLower();
+    return whole ? hash : QByteArray();
+}
+
 } // namespace
 
 std::optional<SyncState> decode(const QByteArray& content) {
@@ -58,7 +67,10 @@ std::optional<SyncState> decode(const QByteArray& content) {
         const QJsonValue lmtime = fields.value(QLatin1StringView("lmtime"));
         if (!dir.isBool() || !size || !rmtime || !lmtime.isDouble())
             return std::nullopt;
-        state.insert(SyncPaths::key(it.key()), SyncEntry{dir.toBool(), *size, *rmtime, lmtime.toDouble()});
+        state.insert(SyncPaths::key(it.key()),
+                     SyncEntry{dir.toBool(), *size, *rmtime, lmtime.toDouble(),
+                               fields.value(QLatin1StringView("inode")).toString().toULongLong(),
+                               readHash(fields.value(QLatin1StringView("hash")))});
     }
     return state;
 }
@@ -83,6 +95,16 @@ QByteArray encode(const SyncState& state) {
         out += QByteArray::number(it->rmtime);
         out += R"(,"lmtime":)";
         out += QByteArray::number(it->lmtime, 'g', QLocale::FloatingPointShortest);
+        if (it->inode != 0) {
+            out += R"(,"inode":")";
+            out += QByteArray::number(it->inode);
+            out += '"';
+        }
+        if (!it->hash.isEmpty()) {
+            out += R"(,"hash":")";
+            out += it->hash.toHex();
+            out += '"';
+        }
         out += '}';
     }
     out += '}';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -12,6 +13,13 @@ struct SyncEntry {
     qint64 size = 0;   // a file's size on both sides; 0 for a folder
     qint64 rmtime = 0; // the cloud's modification time in whole seconds (truncated); 0 for a folder
     double lmtime = 0; // the Mac file's modification time in seconds; 0 for a folder
+    // The Mac file's inode and the hash of its bytes, 0 and empty where not known (a state written
+    // before they were kept): a save within the time slack, or another file moved into its place, shows
+    // only in them.
+    quint64 inode = 0;
+    QByteArray hash = {};
+
+    static constexpr QCryptographicHash::Algorithm hashAlgorithm = QCryptographicHash::Sha256;
 
     bool operator==(const SyncEntry&) const = default;
 };
@@ -22,7 +30,9 @@ using SyncState = QHash<QString, SyncEntry>;
 namespace SyncStateFile {
 
 // The file's content: one JSON object of path to {"dir", "size", "rmtime", "lmtime"}, all four required
-// with their types. Nothing when anything is off, so a damaged file reads as no state at all.
+// with their types, and for a file, where known, "inode" (decimal digits, as a string: JSON numbers
+// cannot hold every 64-bit value) and "hash" (hexadecimal). Nothing when anything required is off, so a
+// damaged file reads as no state at all; an "inode" or "hash" that cannot be read is taken as unknown.
 std::optional<SyncState> decode(const QByteArray& content);
 
 // Compact JSON, keys in no particular order.

@@ -20,10 +20,6 @@ const std::map<FakeCloud::Route, QString> routePaths = {
     {FakeCloud::Route::Info, QStringLiteral("/api/cloud/info")},
 };
 
-QString key(const QString& path) {
-    return path.normalized(QString::NormalizationForm_C);
-}
-
 } // namespace
 
 // A request as read, before it takes effect.
@@ -81,25 +77,34 @@ void FakeCloud::putLocked(const QString& path, Node node) {
     nodes_[path] = std::move(node);
 }
 
+QString FakeCloud::keyOf(const QString& path) const {
+    return keepsSpellings_ ? path : path.normalized(QString::NormalizationForm_C);
+}
+
+void FakeCloud::keepSpellings() {
+    QMutexLocker lock(&mutex_);
+    keepsSpellings_ = true;
+}
+
 void FakeCloud::putFile(const QString& path, const QByteArray& bytes) {
     QMutexLocker lock(&mutex_);
-    putLocked(key(path), Node{false, bytes, now_});
+    putLocked(keyOf(path), Node{false, bytes, now_});
 }
 
 void FakeCloud::putFile(const QString& path, const QByteArray& bytes, double mtime) {
     QMutexLocker lock(&mutex_);
-    putLocked(key(path), Node{false, bytes, mtime});
+    putLocked(keyOf(path), Node{false, bytes, mtime});
 }
 
 void FakeCloud::makeFolder(const QString& path) {
     QMutexLocker lock(&mutex_);
-    putLocked(key(path), Node{true, {}, now_});
+    putLocked(keyOf(path), Node{true, {}, now_});
 }
 
 void FakeCloud::remove(const QString& path) {
     QMutexLocker lock(&mutex_);
     treeBody_.clear();
-    const QString k = key(path);
+    const QString k = keyOf(path);
     std::erase_if(nodes_, [&](const auto& n) { return n.first == k || n.first.startsWith(k + u'/'); });
 }
 
@@ -118,7 +123,7 @@ std::map<QString, QByteArray> FakeCloud::files() const {
 
 std::optional<FakeCloud::Node> FakeCloud::node(const QString& path) const {
     QMutexLocker lock(&mutex_);
-    const auto it = nodes_.find(key(path));
+    const auto it = nodes_.find(keyOf(path));
     return it == nodes_.end() ? std::nullopt : std::optional<Node>(it->second);
 }
 
@@ -338,7 +343,7 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
         return FakeResponse::json(info);
     }
     case Route::Download: {
-        const QString path = key(value(QStringLiteral("path")));
+        const QString path = keyOf(value(QStringLiteral("path")));
         if (!exists(path, false))
             return FakeResponse::text("no such file", 404);
         FakeResponse file;
@@ -347,8 +352,8 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
         return file;
     }
     case Route::Upload: {
-        const QString folder = key(value(QStringLiteral("path")));
-        const QString name = key(value(QStringLiteral("name")));
+        const QString folder = keyOf(value(QStringLiteral("path")));
+        const QString name = keyOf(value(QStringLiteral("name")));
         const QString path = folder.isEmpty() ? name : folder + u'/' + name;
         if (name.isEmpty() || name.contains(u'/'))
             return FakeResponse::text("bad name", 400);
@@ -365,7 +370,7 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
         return FakeResponse::json({{QStringLiteral("ok"), true}});
     }
     case Route::Mkdir: {
-        const QString path = key(*jsonPath);
+        const QString path = keyOf(*jsonPath);
         const QString parent = CloudForms::parentOf(path);
         if (path.isEmpty() || (!parent.isEmpty() && !exists(parent, true)))
             return FakeResponse::text("no parent", 409);
@@ -376,7 +381,7 @@ FakeResponse FakeCloud::apply(Route route, const FakeRequest& request, const Par
         return FakeResponse::json({{QStringLiteral("ok"), true}});
     }
     case Route::Delete: {
-        const QString path = key(*jsonPath);
+        const QString path = keyOf(*jsonPath);
         if (path.isEmpty() || !nodes_.count(path))
             return FakeResponse::text("no such item", 404);
         std::erase_if(nodes_,

@@ -15,11 +15,11 @@
 
 class FakePortal;
 
-// The portal's cloud storage on loopback, in memory: paths in the composed form (NFC) to folders and
-// files with their bytes and a modification time from the cloud's own settable clock. Answers the
-// tree, download, upload, mkdir, delete and info requests as the portal does (401 without the
-// session), checks each request's method, query and content type, and decodes queries as a form
-// decoder does ("+" is a blank), so a request that is not encoded exactly fails. Tests edit it as
+// The portal's cloud storage on loopback, in memory: paths in the composed form (NFC, unless told to keep
+// spellings) to folders and files with their bytes and a modification time from the cloud's own settable
+// clock. Answers the tree, download, upload, mkdir, delete and info requests as the portal does (401
+// without the session), checks each request's method, query and content type, and decodes queries as a
+// form decoder does ("+" is a blank), so a request that is not encoded exactly fails. Tests edit it as
 // another device would, and set faults per route.
 class FakeCloud {
 public:
@@ -67,6 +67,10 @@ public:
     void setTime(double seconds);
     double time() const;
 
+    // From now on names are kept as written, as a cloud that stores them byte for byte: "é" composed and
+    // "é" decomposed name two items.
+    void keepSpellings();
+
     // Edits made by another device; parents are made as needed.
     void putFile(const QString& path, const QByteArray& bytes);
     void putFile(const QString& path, const QByteArray& bytes, double mtime);
@@ -102,12 +106,15 @@ private:
     Parsed parse(Route route, const FakeRequest& request) const;
     FakeResponse apply(Route route, const FakeRequest& request, const Parsed& parsed);
     void putLocked(const QString& key, Node node);
+    // The key a path is kept under.
+    QString keyOf(const QString& path) const;
     qint64 usedLocked() const;
 
     std::unique_ptr<FakePortal> ownPortal_;
     FakeHttpServer& server_;
     mutable QMutex mutex_;
     std::map<QString, Node> nodes_;
+    bool keepsSpellings_ = false;
     QByteArray treeBody_; // the tree reply, kept until the next change
     QByteArray session_ = "cloud-session";
     qint64 quota_ = -1;

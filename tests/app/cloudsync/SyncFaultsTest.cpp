@@ -334,28 +334,33 @@ TEST_F(SyncFaultsTest, AFolderWhoseEntryTheListingLeavesOutIsStillThere) {
         {"a folder's and its inner folder's entries", {u"Photos"_s, u"Photos/2026"_s}},
         {"an inner folder's entry", {u"Photos/2026"_s}},
     };
+    // A sibling whose name goes on with a character below "/" must not hide what the folder holds.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SyncWorld w;
-        for (int i = 1; i <= 22; ++i)
-            w.known(u"Photos/%1.jpg"_s.arg(i), QByteArray::number(i));
-        w.known(u"Photos/2026/a.txt"_s, "a");
-        w.known(u"Photos/notes.txt"_s, "v1");
-        w.write(u"Photos/notes.txt"_s, "edited here", 1'767'000'100);
-        w.cloud.editTree([&](QJsonObject& item) {
-            if (c.leftOut.contains(item[u"path"_s].toString()))
-                item = {};
-        });
-        auto expected = w.localContents();
+        for (const QString& sibling : {QString(), u".zip"_s, u" 2"_s, u" (копия)"_s, u"-old"_s}) {
+            SCOPED_TRACE(std::string(c.what) + ", sibling \"" + sibling.toStdString() + '"');
+            SyncWorld w;
+            if (!sibling.isEmpty())
+                w.known(u"Photos"_s + sibling, "beside");
+            for (int i = 1; i <= 22; ++i)
+                w.known(u"Photos/%1.jpg"_s.arg(i), QByteArray::number(i));
+            w.known(u"Photos/2026/a.txt"_s, "a");
+            w.known(u"Photos/notes.txt"_s, "v1");
+            w.write(u"Photos/notes.txt"_s, "edited here", 1'767'000'100);
+            w.cloud.editTree([&](QJsonObject& item) {
+                if (c.leftOut.contains(item[u"path"_s].toString()))
+                    item = {};
+            });
+            auto expected = w.localContents();
 
-        EXPECT_EQ(w.requestsOfPass(),
-                  (QStringList{u"GET tree"_s, u"PUT upload Photos/notes.txt"_s, u"GET tree"_s}));
-        for (int pass = 0; pass < 3; ++pass)
-            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s}) << "pass " << pass;
-        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
-        EXPECT_TRUE(w.trashContents().empty());
-        EXPECT_EQ(w.localContents(), expected);
-        EXPECT_EQ(w.cloud.node(u"Photos/notes.txt"_s)->bytes, "edited here");
+            EXPECT_EQ(w.requestsOfPass(),
+                      (QStringList{u"GET tree"_s, u"PUT upload Photos/notes.txt"_s, u"GET tree"_s}));
+            for (int pass = 0; pass < 3; ++pass)
+                EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s}) << "pass " << pass;
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано"_s));
+            EXPECT_TRUE(w.trashContents().empty());
+            EXPECT_EQ(w.localContents(), expected);
+            EXPECT_EQ(w.cloud.node(u"Photos/notes.txt"_s)->bytes, "edited here");
+        }
     }
 }
 
@@ -590,6 +595,8 @@ TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
     const QByteArray undecodable = QFile::encodeName(root()) + "/caf\xe9.txt";
     ASSERT_EQ(::close(::open(undecodable.constData(), O_CREAT | O_WRONLY, 0600)), 0);
     ASSERT_TRUE(QFile::link(local(u"a.txt"_s), local(u"link"_s))); // not synced by design, not counted
+    write(u"Report"_s, "a file here");                             // where the cloud has an empty folder
+    cloud.makeFolder(u"Report"_s);
 
     logged.clear();
     const QtMessageHandler before = qInstallMessageHandler(keepLog);
@@ -599,34 +606,54 @@ TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
     ::unlink(undecodable.constData()); // the temporary folder's removal cannot name it
 
     EXPECT_TRUE(sync->status().startsWith(u"Всё синхронизировано · "_s)) << sync->status().toStdString();
-    EXPECT_TRUE(sync->status().endsWith(u" · Пропущено: 3"_s)) << sync->status().toStdString();
+    EXPECT_TRUE(sync->status().endsWith(u" · Пропущено: 4"_s)) << sync->status().toStdString();
     const QStringList lines = logged.filter(u"cannot be synced"_s);
-    ASSERT_EQ(lines.size(), 1) << "once, not at every pass";
+    ASSERT_EQ(lines.size(), 2) << "once each, not at every pass";
     EXPECT_TRUE(lines[0].contains(u"3 local items"_s)) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(u"first: Docs/socket"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(
+        lines[1].contains(u"1 paths cannot be synced (a file on one side and a folder on the other)"_s))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(u"first: Report"_s)) << lines[1].toStdString();
     EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
+    EXPECT_TRUE(cloud.node(u"Report"_s)->dir);
+    EXPECT_EQ(read(u"Report"_s), "a file here");
 }
 
 TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
     const QString letters300 = QString(300, u'я'); // 600 bytes
+    // 240 bytes as this computer spells it, 360 decomposed.
+    const QString accented = QString(120, u'\u00e9');
     struct Case {
         const char* what;
         QString path;
         bool fits;
+        bool madeHere = false; // synced from here, then listed by the cloud decomposed
     };
     const Case cases[] = {
         {"a name of 300 two-byte letters", letters300 + u".txt"_s, false},
         {"a name of 5 MB", QString(2'500'000, u'я'), false},
         {"a folder of such a name inside a known folder", u"Docs/"_s + letters300 + u"/inside.txt"_s, false},
         {"a name of exactly 255 bytes", QString(125, u'я') + u"x.txt"_s, true},
+        {"a folder made here that the cloud lists longer, decomposed", accented + u"/inside.txt"_s, true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SyncWorld w;
+        if (c.madeHere) {
+            w.write(c.path, "named at length");
+            w.runPass();
+            ASSERT_EQ(w.cloud.node(c.path).value_or(FakeCloud::Node{}).bytes, "named at length");
+            w.cloud.editTree([](QJsonObject& item) {
+                item[u"path"_s] = item[u"path"_s].toString().normalized(QString::NormalizationForm_D);
+            });
+        }
         w.known(u"Docs/a.txt"_s, "a");
         w.cloud.putFile(u"new.txt"_s, "new in the cloud");
         w.write(u"mac.txt"_s, "new on this computer");
-        w.cloud.putFile(c.path, "named at length");
+        if (!c.madeHere)
+            w.cloud.putFile(c.path, "named at length");
 
         logged.clear();
         const QtMessageHandler before = qInstallMessageHandler(keepLog);
@@ -645,7 +672,7 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
         qInstallMessageHandler(before);
 
         std::map<QString, int> expected{{u"GET download new.txt"_s, 1}, {u"PUT upload mac.txt"_s, 1}};
-        if (c.fits)
+        if (c.fits && !c.madeHere)
             expected[u"GET download "_s + c.path] = 1;
         EXPECT_EQ(requests, expected);
         const QStringList lines = logged.filter(u"cloud items cannot be synced"_s);
@@ -663,6 +690,8 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
                                           {u"new.txt"_s, "new in the cloud"}};
         if (c.fits)
             mac[c.path] = "named at length";
+        if (c.madeHere)
+            mac[SyncPaths::parent(c.path)] = "/";
         EXPECT_EQ(w.localContents(), mac);
         QStringList known = w.state().keys();
         known.sort();
@@ -670,6 +699,18 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
         for (const auto& [path, content] : mac)
             held << path;
         EXPECT_EQ(known, held);
+
+        if (c.madeHere) {
+            // The folder still syncs both ways.
+            const QString added = SyncPaths::parent(c.path) + u"/new in the cloud.txt"_s;
+            w.write(c.path, "edited here, at another size");
+            w.cloud.putFile(added, "fetched");
+            w.runPass();
+            EXPECT_EQ(w.cloud.node(c.path).value_or(FakeCloud::Node{}).bytes, "edited here, at another size");
+            EXPECT_EQ(w.read(added), "fetched");
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s));
+            EXPECT_FALSE(w.sync->status().contains(u"Пропущено"_s));
+        }
     }
 }
 
@@ -706,5 +747,93 @@ TEST_F(SyncFaultsTest, WithoutATrashNothingLeavesTheFolderAndThePassCountsIt) {
         EXPECT_TRUE(w.converge());
         EXPECT_FALSE(QFileInfo::exists(w.local(c.goneInCloud)));
         EXPECT_TRUE(w.survives("g"));
+    }
+}
+
+// A folder deleted here goes from the cloud whole only when the sync carried everything in it: what it
+// never brought here (hidden names, folders kept in the cloud only) stays, and only what this computer
+// knew is deleted, one by one.
+TEST_F(SyncFaultsTest, AFolderDeletedHereKeepsInTheCloudWhatTheSyncNeverCarried) {
+    struct Case {
+        const char* what;
+        QString folder;
+        QStringList known;  // synced, then deleted here with the folder
+        QStringList unseen; // in the cloud only
+        QSet<QString> excluded = {};
+    };
+    const Case cases[] = {
+        {"names the sync leaves out",
+         u"Vault"_s,
+         {u"Vault/note.md"_s, u"Vault/todo.md"_s},
+         {u"Vault/.env"_s, u"Vault/.obsidian/workspace.json"_s, u"Vault/draft.tmp"_s}},
+        {"a folder kept in the cloud only",
+         u"Projects"_s,
+         {u"Projects/plan.txt"_s},
+         {u"Projects/Archive/2019 report.pdf"_s, u"Projects/Archive/old/photos.zip"_s},
+         {u"Projects/Archive"_s}},
+        {"a hidden name two folders down",
+         u"Code"_s,
+         {u"Code/app/main.cpp"_s, u"Code/readme.txt"_s},
+         {u"Code/app/.git/config"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        w.sync->setExcluded(c.excluded);
+        for (const QString& path : c.known)
+            w.known(path, "known " + path.toUtf8());
+        for (const QString& path : c.unseen)
+            w.cloud.putFile(path, "never here " + path.toUtf8());
+        ASSERT_TRUE(QDir(w.local(c.folder)).removeRecursively());
+
+        const QStringList requests = w.requestsOfPass();
+        EXPECT_FALSE(requests.contains(u"POST delete "_s + c.folder)) << requests.join(u", "_s).toStdString();
+        for (const QString& path : c.unseen)
+            EXPECT_EQ(w.cloud.node(path).value_or(FakeCloud::Node{}).bytes, "never here " + path.toUtf8())
+                << path.toStdString();
+        for (const QString& path : c.known)
+            EXPECT_FALSE(w.cloud.node(path)) << path.toStdString() << " was deleted here";
+        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
+            << w.sync->status().toStdString();
+        EXPECT_TRUE(w.converge());
+        EXPECT_FALSE(QFileInfo::exists(w.local(c.folder))) << "nothing comes back here";
+        EXPECT_TRUE(w.cloud.violations().isEmpty());
+    }
+}
+
+// A cloud that keeps names as written can hold one name in two spellings (a composed and a decomposed
+// "é"): two files that this computer could hold only as one. Both stay as they are on both sides, and
+// the status names them, until one is renamed.
+TEST_F(SyncFaultsTest, ANameTheCloudHoldsInTwoSpellingsIsHeldBackOnBothSides) {
+    for (const QString& folder : {QString(), u"Docs/"_s}) {
+        SCOPED_TRACE("in \"" + folder.toStdString() + '"');
+        SyncWorld w;
+        w.cloud.keepSpellings();
+        const QString composed = folder + u"Caf\u00e9.txt"_s;
+        const QString decomposed = folder + u"Cafe\u0301.txt"_s;
+        w.known(composed, "version A, composed");
+        w.cloud.putFile(decomposed, "version B, from another device");
+
+        logged.clear();
+        const QtMessageHandler before = qInstallMessageHandler(keepLog);
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s}) << "pass " << pass;
+            EXPECT_TRUE(w.sync->status().endsWith(u" · Пропущено: 1"_s)) << w.sync->status().toStdString();
+        }
+        // An edit here is not sent over either version either.
+        w.write(composed, "version A, edited here", 1'767'000'100);
+        EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
+        qInstallMessageHandler(before);
+
+        EXPECT_EQ(w.cloud.node(composed).value_or(FakeCloud::Node{}).bytes, "version A, composed");
+        EXPECT_EQ(w.cloud.node(decomposed).value_or(FakeCloud::Node{}).bytes,
+                  "version B, from another device");
+        EXPECT_EQ(w.read(composed), "version A, edited here");
+        const QStringList lines = logged.filter(u"two spellings"_s);
+        ASSERT_EQ(lines.size(), 1) << "named once, not at every pass";
+        EXPECT_TRUE(lines[0].endsWith(u"first: "_s + decomposed) ||
+                    lines[0].endsWith(u"first: "_s + composed))
+            << lines[0].toStdString();
+        EXPECT_TRUE(w.trashContents().empty());
     }
 }

@@ -201,12 +201,24 @@ struct SyncWorld {
         writeState(s);
     }
 
-    // The entry of a path found in step on both sides as they are now.
+    // The entry of a path found in step on both sides as they are now, as a pass records it.
     SyncEntry entryNow(const QString& path) const {
         const std::optional<FakeCloud::Node> node = cloud.node(path);
         if (!node || node->dir)
             return SyncEntry{true, 0, 0, 0};
-        return SyncEntry{false, node->bytes.size(), qint64(node->mtime), timeOf(path)};
+        struct stat info {};
+        const bool here = ::lstat(QFile::encodeName(local(path)).constData(), &info) == 0;
+        return SyncEntry{false,
+                         node->bytes.size(),
+                         qint64(node->mtime),
+                         timeOf(path),
+                         here ? quint64(info.st_ino) : 0,
+                         here ? hashOf(read(path)) : QByteArray()};
+    }
+
+    // The hash an entry records of these bytes.
+    static QByteArray hashOf(const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, SyncEntry::hashAlgorithm);
     }
 
     QTemporaryDir dir;

@@ -50,9 +50,17 @@ TEST(SyncGuard, ManyFilesGoneAtOncePauseWithoutTouchingAnything) {
             EXPECT_EQ(w.localContents(), mac);
             EXPECT_EQ(w.cloudContents(), cloud);
             EXPECT_TRUE(w.trashContents().empty());
-            EXPECT_EQ(w.sync->status(),
-                      u"Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте "
-                      u"папку и нажмите «Продолжить»."_s);
+            const QString note = u"Пропало слишком много файлов сразу — синхронизация на паузе. Проверьте "
+                                 u"папку и нажмите «Продолжить»."_s;
+            EXPECT_EQ(w.sync->status(), note);
+            // The periodic kicks leave the note in place until the user acts on it.
+            w.sync->setEnabled(true);
+            for (int kick = 0; kick < 2; ++kick) {
+                w.sync->kick();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(w.sync->status(), note);
+            }
+
         } else {
             EXPECT_EQ(w.state().size(), c.known - c.gone);
             EXPECT_EQ(c.onMac ? w.cloudContents().size() : w.localContents().size(),
@@ -69,6 +77,10 @@ TEST(SyncGuard, AMissingFolderWithAKnownStatePauses) {
     const QByteArray state = w.stateBytes();
     EXPECT_TRUE(w.requestsOfPass().isEmpty());
     EXPECT_TRUE(w.sync->paused());
+    EXPECT_EQ(w.sync->status(), u"Папка «Velmora Cloud» не найдена — синхронизация на паузе"_s);
+    w.sync->setEnabled(true);
+    w.sync->kick();
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.sync->status(), u"Папка «Velmora Cloud» не найдена — синхронизация на паузе"_s);
     EXPECT_EQ(w.stateBytes(), state);
     EXPECT_EQ(w.cloud.node(u"a.txt"_s)->bytes, "a");

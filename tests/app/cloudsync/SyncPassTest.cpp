@@ -21,7 +21,7 @@ const QString longCopy = QString(214, u'n') + u" (копия с компьюте
 // what both sides and the Trash hold afterwards and which paths the new state knows (each in step with
 // both sides). `next` is what the following pass asks: a conflict's copy is uploaded then.
 struct Row {
-    const char* name;
+    std::string name;
     std::function<void(SyncWorld&)> setup;
     QStringList requests;
     Contents mac;
@@ -38,7 +38,7 @@ void removeLocal(SyncWorld& w, const QString& relative) {
 
 const double known = 1'767'000'000.5;
 
-const Row rows[] = {
+const Row plainRows[] = {
     {"a new Mac folder is made in the cloud",
      [](SyncWorld& w) { QDir().mkpath(w.local(u"New"_s)); },
      {u"GET tree"_s, u"POST mkdir New"_s, u"GET tree"_s},
@@ -186,6 +186,39 @@ const Row rows[] = {
      {{u"u.txt"_s, "u"}},
      {{u"u.txt"_s, "u"}},
      {u"u.txt"_s}},
+    {"saved again 0.27 s after its upload at the same size: sent",
+     [](SyncWorld& w) {
+         w.write(u"invoice.txt"_s, "Invoice 1001, total 250", known);
+         w.runPass();
+         w.write(u"invoice.txt"_s, "Invoice 1001, total 260", known + 0.27);
+     },
+     {u"GET tree"_s, u"PUT upload invoice.txt"_s, u"GET tree"_s},
+     {{u"invoice.txt"_s, "Invoice 1001, total 260"}},
+     {{u"invoice.txt"_s, "Invoice 1001, total 260"}},
+     {u"invoice.txt"_s}},
+    {"moved over a file of the same size and time: sent",
+     [](SyncWorld& w) {
+         w.write(u"draft.txt"_s, "the draft, rewritten", known);
+         w.write(u"final.txt"_s, "the final, as signed", known);
+         w.runPass();
+         ASSERT_EQ(::rename(QFile::encodeName(w.local(u"draft.txt"_s)).constData(),
+                            QFile::encodeName(w.local(u"final.txt"_s)).constData()),
+                   0);
+     },
+     {u"GET tree"_s, u"POST delete draft.txt"_s, u"PUT upload final.txt"_s, u"GET tree"_s},
+     {{u"final.txt"_s, "the draft, rewritten"}},
+     {{u"final.txt"_s, "the draft, rewritten"}},
+     {u"final.txt"_s}},
+    {"touched 1 s after its upload with the same bytes: nothing sent",
+     [](SyncWorld& w) {
+         w.write(u"t.txt"_s, "untouched bytes", known);
+         w.runPass();
+         w.setTime(u"t.txt"_s, known + 1);
+     },
+     {u"GET tree"_s},
+     {{u"t.txt"_s, "untouched bytes"}},
+     {{u"t.txt"_s, "untouched bytes"}},
+     {u"t.txt"_s}},
     {"a file on the Mac where the cloud has a folder is left alone",
      [](SyncWorld& w) {
          w.write(u"z"_s, "f");
@@ -306,6 +339,43 @@ const Row rows[] = {
      {u"K"_s, u"K/new.txt"_s}},
 };
 
+// Names that go on from a folder's name with a character below "/": in a plain sort such a sibling
+// stands between the folder and what it holds.
+const QString siblings[] = {u".zip"_s, u" 2"_s, u" (копия)"_s, u"-old"_s};
+
+// The rows whose folder changes hold on whatever sibling the folder has.
+std::vector<Row> rowsBesideSiblings() {
+    std::vector<Row> rows;
+    for (const QString& sibling : siblings) {
+        const QString beside = u"K"_s + sibling;
+        rows.push_back(
+            {"a folder deleted on the Mac while the cloud added to it, beside " + beside.toStdString(),
+             [beside](SyncWorld& w) {
+                 w.known(u"K/old.txt"_s, "old");
+                 w.known(beside, "beside");
+                 removeLocal(w, u"K"_s);
+                 w.cloud.putFile(u"K/new.txt"_s, "new");
+             },
+             {u"GET tree"_s, u"GET download K/new.txt"_s, u"POST delete K/old.txt"_s, u"GET tree"_s},
+             {{u"K"_s, "/"}, {u"K/new.txt"_s, "new"}, {beside, "beside"}},
+             {{u"K"_s, "/"}, {u"K/new.txt"_s, "new"}, {beside, "beside"}},
+             {u"K"_s, u"K/new.txt"_s, beside}});
+        rows.push_back({"a folder deleted in the cloud holding Mac changes, beside " + beside.toStdString(),
+                        [beside](SyncWorld& w) {
+                            w.known(u"K/old.txt"_s, "old");
+                            w.known(beside, "beside");
+                            w.write(u"K/new.txt"_s, "new");
+                            w.cloud.remove(u"K"_s);
+                        },
+                        {u"GET tree"_s, u"POST mkdir K"_s, u"PUT upload K/new.txt"_s, u"GET tree"_s},
+                        {{u"K"_s, "/"}, {u"K/new.txt"_s, "new"}, {beside, "beside"}},
+                        {{u"K"_s, "/"}, {u"K/new.txt"_s, "new"}, {beside, "beside"}},
+                        {u"K"_s, u"K/new.txt"_s, beside},
+                        {{u"old.txt"_s, "old"}}});
+    }
+    return rows;
+}
+
 QString decomposed(const QString& key) {
     return key.normalized(QString::NormalizationForm_D);
 }
@@ -313,6 +383,8 @@ QString decomposed(const QString& key) {
 } // namespace
 
 TEST(SyncPass, DecisionTable) {
+    std::vector<Row> rows(std::begin(plainRows), std::end(plainRows));
+    std::ranges::move(rowsBesideSiblings(), std::back_inserter(rows));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SyncWorld w;
@@ -330,14 +402,19 @@ TEST(SyncPass, DecisionTable) {
         EXPECT_EQ(known, expected);
         for (const QString& path : row.state) {
             SCOPED_TRACE(path.toStdString());
-            // In step with both sides, the Mac's time within the slack that counts as no change.
+            // In step with both sides, the Mac's time within the slack that counts as no change, and the
+            // bytes as they are on the Mac.
             SyncEntry now = w.entryNow(path);
-            if (!now.dir && !w.localContents().count(path)) // spelled apart on the Mac
-                now.lmtime = w.timeOf(decomposed(path));
+            const QString onMac = w.localContents().count(path) ? path : decomposed(path);
+            if (!now.dir) {
+                now.lmtime = w.timeOf(onMac);
+                now.hash = SyncWorld::hashOf(w.read(onMac));
+            }
             EXPECT_EQ(after[path].dir, now.dir);
             EXPECT_EQ(after[path].size, now.size);
             EXPECT_EQ(after[path].rmtime, now.rmtime);
             EXPECT_LE(std::abs(after[path].lmtime - now.lmtime), 2.0);
+            EXPECT_EQ(after[path].hash, now.hash);
         }
         EXPECT_TRUE(w.cloud.violations().isEmpty()) << w.cloud.violations().join(u'\n').toStdString();
         EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
@@ -357,17 +434,22 @@ TEST(SyncPass, DecisionTable) {
 }
 
 TEST(SyncPass, ASeededRandomTreeSettlesInStepAndKeepsEveryVersion) {
-    for (const quint32 seed : {1u, 2u, 3u}) {
+    // Folder and file names include siblings that go on from a folder's name with a character below "/".
+    const QString folderNames[] = {u"F"_s, u"F 2"_s, u"F-old"_s, u"G"_s, u"G (копия)"_s};
+    const QString fileNames[] = {u"F.zip"_s, u"G.txt"_s, u"F (копия)"_s};
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         QRandomGenerator random(seed);
         SyncWorld w;
+        QStringList paths;
         const auto pathOf = [&](int i) {
             QString folder;
             for (int depth = int(random.bounded(3)); depth > 0; --depth)
-                folder += u"F%1/"_s.arg(random.bounded(3));
-            return folder + u"file%1.txt"_s.arg(i);
+                folder += folderNames[random.bounded(int(std::size(folderNames)))] + u'/';
+            const QString sibling = folder + fileNames[random.bounded(int(std::size(fileNames)))];
+            return random.bounded(4) == 0 && !paths.contains(sibling) ? sibling
+                                                                      : folder + u"file%1.txt"_s.arg(i);
         };
-        QStringList paths;
         for (int i = 0; i < 40; ++i) {
             const QString path = pathOf(i);
             w.known(path, "v0 " + path.toUtf8());
@@ -375,54 +457,102 @@ TEST(SyncPass, ASeededRandomTreeSettlesInStepAndKeepsEveryVersion) {
         }
         w.cloud.setTime(w.cloud.time() + 100);
 
-        // Each file gets one fate; every version still wanted at the end is noted.
-        QList<QByteArray> wanted;
+        // Each file gets one fate; every version still wanted at the end is noted, with what each side
+        // then holds.
+        std::map<QString, QList<QByteArray>> wanted;
+        std::map<QString, QByteArray> onMac;
+        std::map<QString, QByteArray> inCloud;
         for (const QString& path : paths) {
             const QByteArray base = path.toUtf8();
+            const QByteArray v0 = "v0 " + base;
             const QByteArray sameSize = "V1 " + base; // as long as the known version
+            QList<QByteArray>& kept = wanted[path];
+            onMac[path] = inCloud[path] = v0;
             switch (random.bounded(7)) {
             case 0:
-                wanted << "v0 " + base;
+                kept << v0;
                 break;
             case 1:
                 w.write(path, sameSize, 1'767'000'500);
-                wanted << sameSize;
+                kept << (onMac[path] = sameSize);
                 break;
             case 2:
                 w.cloud.putFile(path, sameSize);
-                wanted << sameSize;
+                kept << (inCloud[path] = sameSize);
                 break;
             case 3:
                 w.write(path, "mac edit of " + base, 1'767'000'500);
                 w.cloud.putFile(path, "cloud's edit of " + base);
-                wanted << "mac edit of " + base << "cloud's edit of " + base;
+                kept << (onMac[path] = "mac edit of " + base) << (inCloud[path] = "cloud's edit of " + base);
                 break;
             case 4:
                 QFile::remove(w.local(path));
+                onMac.erase(path);
                 break;
             case 5:
                 w.cloud.remove(path);
-                wanted << "v0 " + base; // in the Trash
+                inCloud.erase(path);
+                kept << v0; // in the Trash
                 break;
             case 6:
                 QFile::remove(w.local(path));
+                onMac.erase(path);
                 w.cloud.putFile(path, "edited in the cloud after the Mac deleted " + base);
-                wanted << "edited in the cloud after the Mac deleted " + base;
+                kept << (inCloud[path] = "edited in the cloud after the Mac deleted " + base);
                 break;
             }
         }
+
+        // Two folders apart from each other go whole, one on each side, while the other side adds to it.
+        QStringList folders;
+        for (const QString& path : paths) {
+            for (QString up = SyncPaths::parent(path); !up.isEmpty(); up = SyncPaths::parent(up))
+                folders << up;
+        }
+        folders.removeDuplicates();
+        const auto apart = [](const QString& a, const QString& b) {
+            return a != b && !a.startsWith(b + u'/') && !b.startsWith(a + u'/');
+        };
+        if (folders.size() >= 2) {
+            const QString goneHere = folders[random.bounded(int(folders.size()))];
+            const QString goneThere = folders[random.bounded(int(folders.size()))];
+            if (apart(goneHere, goneThere)) {
+                QDir(w.local(goneHere)).removeRecursively();
+                w.cloud.remove(goneThere);
+                for (const QString& path : paths) {
+                    // Only what the other side changed or kept comes back.
+                    if (path.startsWith(goneHere + u'/'))
+                        wanted[path] = inCloud.count(path) && inCloud[path] != "v0 " + path.toUtf8()
+                                           ? QList<QByteArray>{inCloud[path]}
+                                           : QList<QByteArray>{};
+                    if (path.startsWith(goneThere + u'/'))
+                        wanted[path] =
+                            onMac.count(path) ? QList<QByteArray>{onMac[path]} : QList<QByteArray>{};
+                }
+                w.cloud.putFile(goneHere + u"/added in the cloud.txt"_s,
+                                "added in the cloud to " + goneHere.toUtf8());
+                w.write(goneThere + u"/added here.txt"_s, "added here to " + goneThere.toUtf8());
+                wanted[goneHere + u"/added in the cloud.txt"_s]
+                    << "added in the cloud to " + goneHere.toUtf8();
+                wanted[goneThere + u"/added here.txt"_s] << "added here to " + goneThere.toUtf8();
+            }
+        }
+
         for (int i = 0; i < 5; ++i) {
+            const QString folder = folderNames[i];
             w.write(u"New/mac%1.txt"_s.arg(i), "new on the Mac " + QByteArray::number(i));
-            w.cloud.putFile(u"F%1/Fresh/cloud%2.txt"_s.arg(i % 3).arg(i),
+            w.cloud.putFile(folder + u"/Fresh/cloud%1.txt"_s.arg(i),
                             "new in the cloud " + QByteArray::number(i));
-            wanted << "new on the Mac " + QByteArray::number(i)
-                   << "new in the cloud " + QByteArray::number(i);
+            wanted[u"New/mac%1.txt"_s.arg(i)] << "new on the Mac " + QByteArray::number(i);
+            wanted[folder + u"/Fresh/cloud%1.txt"_s.arg(i)] << "new in the cloud " + QByteArray::number(i);
         }
 
         w.runPass();
         EXPECT_TRUE(w.converge());
-        for (const QByteArray& version : wanted)
-            EXPECT_TRUE(w.survives(version)) << version.toStdString();
+        for (const auto& [path, versions] : wanted) {
+            for (const QByteArray& version : versions)
+                EXPECT_TRUE(w.survives(version)) << version.toStdString();
+        }
         EXPECT_EQ(w.localContents(), w.cloudContents()) << "both sides hold the same tree";
         EXPECT_TRUE(w.cloud.violations().isEmpty());
     }

@@ -112,6 +112,25 @@ TEST(SyncState, FileContent) {
                     ->contains(u"\u00e9"_s));
 }
 
+TEST(SyncState, AFilesInodeAndHashAreKeptWhereKnown) {
+    const QByteArray hash = QCryptographicHash::hash("bytes", SyncEntry::hashAlgorithm);
+    // An inode past what a JSON number holds exactly.
+    const SyncState state{{u"a.txt"_s, SyncEntry{false, 5, 2, 3.25, 18'446'744'073'709'551'557ull, hash}}};
+    EXPECT_EQ(SyncStateFile::decode(SyncStateFile::encode(state)), state);
+
+    // A file written without them, or with them unreadable, still loads: they are taken as unknown.
+    const SyncEntry unknown{false, 1, 2, 3};
+    for (const QByteArray& content : {
+             QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3}})"),
+             QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3,"inode":12,"hash":"zz"}})"),
+             QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3,"inode":"x","hash":"00ff"}})"),
+         }) {
+        const std::optional<SyncState> read = SyncStateFile::decode(content);
+        ASSERT_TRUE(read) << content.toStdString();
+        EXPECT_EQ(read->value(u"a"_s), unknown) << content.toStdString();
+    }
+}
+
 class SyncStateFileTest : public SyncFixture {};
 
 TEST_F(SyncStateFileTest, ADamagedFileLoadsAsNoState) {
