@@ -2,6 +2,7 @@
 
 #include "FreeName.h"
 #include "NoReplaceRename.h"
+#include "Translation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,10 @@ QString settle(const QString& temporary, const QString& path, const QString& nam
         target = next;
     }
     return target;
+}
+
+QString startedToast(const QString& fileName) {
+    return L(u"⬇️ Скачиваю «"_s + fileName + u"» в «Загрузки»"_s);
 }
 
 } // namespace CloudDownloads

@@ -24,4 +24,7 @@ QString temporaryName();
 QString settle(const QString& temporary, const QString& path, const QString& name,
                const QSet<QString>& reserved);
 
+// The page's message that a download began, to be saved as `fileName`.
+QString startedToast(const QString& fileName);
+
 } // namespace CloudDownloads

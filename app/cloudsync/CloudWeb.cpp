@@ -284,7 +284,7 @@ void CloudWeb::downloadRequested(QWebEngineDownloadRequest* download) {
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
             [this, download] { downloadEnded(download); });
     download->accept();
-    toast(L(u"⬇️ Скачиваю «"_s + QFileInfo(path).fileName() + u"» в «Загрузки»"_s));
+    toast(CloudDownloads::startedToast(QFileInfo(path).fileName()));
 }
 
 QSet<QString> CloudWeb::reserved() const {
