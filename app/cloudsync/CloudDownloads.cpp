@@ -1,6 +1,7 @@
 #include "CloudDownloads.h"
 
 #include "FreeName.h"
+#include "IsolatedName.h"
 #include "NoReplaceRename.h"
 #include "Translation.h"
 
@@ -48,7 +49,7 @@ QString settle(const QString& temporary, const QString& path, const QString& nam
 }
 
 QString startedToast(const QString& fileName) {
-    return L(u"⬇️ Скачиваю «"_s + fileName + u"» в «Загрузки»"_s);
+    return L(u"⬇️ Скачиваю «"_s) + isolatedName(fileName) + L(u"» в «Загрузки»"_s);
 }
 
 } // namespace CloudDownloads

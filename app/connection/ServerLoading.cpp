@@ -5,6 +5,7 @@
 #include "ApiTunnel.h"
 #include "DeviceIdentity.h"
 #include "DirectWhitelistGroup.h"
+#include "IsolatedName.h"
 #include "ModelKeys.h"
 #include "NetErrorText.h"
 #include "SecureTransport.h"
@@ -53,8 +54,8 @@ QString noLinkText(const VPNSubscription& subscription, const PortalResult& resu
     if (result.reply && result.reply->value(u"error"_s).isString() &&
         !result.reply->value(u"error"_s).toString().isEmpty())
         detail += u", "_s + result.reply->value(u"error"_s).toString();
-    return L(u"Сервер не выдал ссылку для подписки «"_s + subscription.email + u"» ("_s + detail +
-             u"). Проверьте подписку в боте."_s);
+    return L(u"Сервер не выдал ссылку для подписки «"_s) + isolatedName(subscription.email) +
+           L(u"» ("_s + detail + u"). Проверьте подписку в боте."_s);
 }
 
 HttpRequest subscriptionRequest(const QUrl& link) {
@@ -165,13 +166,13 @@ void VelmoraModel::loadServers(const VPNSubscription& subscription) {
     if (isLoadingServers() || isBusy())
         return;
     if (!subscription.active) {
-        serverError.set(
-            L(u"Подписка «"_s + subscription.email + u"» неактивна. Продлите её в личном кабинете."_s));
+        serverError.set(L(u"Подписка «"_s) + isolatedName(subscription.email) +
+                        L(u"» неактивна. Продлите её в личном кабинете."_s));
         return;
     }
     if (!subscription.hasConnectionLink || subscription.isRouter.value_or(false)) {
-        serverError.set(L(u"У подписки «"_s + subscription.email +
-                          u"» нет подключения. Откройте «Мои подписки» в Telegram-боте."_s));
+        serverError.set(L(u"У подписки «"_s) + isolatedName(subscription.email) +
+                        L(u"» нет подключения. Откройте «Мои подписки» в Telegram-боте."_s));
         return;
     }
     selectedSubscriptionID.set(subscription.id);

@@ -131,7 +131,9 @@ void VelmoraModel::inviteFriend() {
 
 void VelmoraModel::leaveSubscription(qint64 id, const QString& title) {
     DialogRequest confirmation;
-    confirmation.message = L(u"Выйти из подписки «"_s + title + u"»?"_s);
+    // The name goes in once the sentence is translated whole: its closing "»?" alone has no word that
+    // the translation would take up.
+    confirmation.message = L(u"Выйти из подписки «%1»?"_s).arg(isolatedName(title));
     confirmation.informativeText = L(u"Ваш ключ перестанет работать."_s);
     // The key stops working: Return keeps the subscription, leaving takes a deliberate click.
     confirmation.buttons = {L(u"Выйти"_s), L(u"Отмена"_s)};
@@ -189,8 +191,10 @@ void VelmoraModel::renameSubscription(qint64 id, const QString& current) {
                         vpnMessage.set(L(u"Не удалось переименовать подписку. Попробуйте ещё раз."_s));
                         return;
                     }
-                    vpnMessage.set(title.isEmpty() ? L(u"Вернули стандартное название подписки."_s)
-                                                   : L(u"Подписка теперь называется «"_s + title + u"»."_s));
+                    // The name goes in after the translation, as in the question to leave.
+                    vpnMessage.set(title.isEmpty()
+                                       ? L(u"Вернули стандартное название подписки."_s)
+                                       : L(u"Подписка теперь называется «%1»."_s).arg(isolatedName(title)));
                     refresh();
                 });
 }

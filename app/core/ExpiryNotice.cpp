@@ -1,6 +1,7 @@
 #include "ExpiryNotice.h"
 
 #include "Clock.h"
+#include "IsolatedName.h"
 #include "NotificationCenter.h"
 #include "Scheduler.h"
 #include "Service.h"
@@ -86,7 +87,8 @@ void ExpiryNotice::check() {
             continue;
         const long days = std::lround(left / 86400);
         const QString count = days < 2 ? u"1 день"_s : QString::number(days) + u" дня"_s;
-        const QString title = L(u"Подписка «"_s + subscription.name + u"» скоро закончится"_s);
+        const QString title =
+            L(u"Подписка «"_s) + isolatedName(subscription.name) + L(u"» скоро закончится"_s);
         const QString body = L(u"Осталось "_s + count + u" — до "_s + endDateText(*end) +
                                u". Нажмите, чтобы продлить в боте."_s);
         services_.center.requestAuthorization([this, guard = QPointer(this), title, body, key](bool granted) {

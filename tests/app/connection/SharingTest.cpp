@@ -351,8 +351,9 @@ TEST(SharingEnglishTest, ComposedTextsTranslateWhole) {
          u"Send it to a friend:\n\nhttps://t.me/x\n\nJoined: 4 · paid: 2\nRewards this year: 1 of 10"_s},
         {u"\n\nУ вас скидка 15% на первую покупку — она уже в ценах."_s,
          u"\n\nYou have a discount of 15% on your first purchase; it is already in the prices."_s},
-        {u"Выйти из подписки «Общая»?"_s, u"Leave the subscription “Общая”?"_s},
-        {u"Подписка теперь называется «Ноутбук»."_s, u"The subscription is now called “Ноутбук”."_s},
+        // The name goes into these after the translation.
+        {u"Выйти из подписки «%1»?"_s, u"Leave the subscription “%1”?"_s},
+        {u"Подписка теперь называется «%1»."_s, u"The subscription is now called “%1”."_s},
         {u"Не удалось получить ссылку на подписку (HTTP 503)."_s,
          u"Could not get the subscription link (HTTP 503)."_s},
         {u"📨 Отчёт №17 отправлен в поддержку, ответ придёт в боте."_s,

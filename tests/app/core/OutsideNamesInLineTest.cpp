@@ -4,14 +4,18 @@
 #include "AccountDialogRoutes.h"
 #include "ChatFeedRoutes.h"
 #include "ChatMessengerRoutes.h"
+#include "CloudDownloads.h"
 #include "LoginBannerRoutes.h"
+#include "ModelHarness.h"
 #include "ScreenOrder.h"
 #include "SessionsRoutes.h"
 #include "SubscriptionEnd.h"
 #include "SupportRoutes.h"
+#include "Translation.h"
 #include "VPNCardRoutes.h"
 #include "VPNDeviceInventory.h"
 
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -31,6 +35,8 @@ QList<Name> names() {
         {u"a name in Hebrew"_s, u"שלום"_s, u"םולש"_s},
         // A pop that would end the name's own isolate early and let the override after it out.
         {u"a stray isolate's pop before an override"_s, u"ab\u2069\u202Ecd"_s, u"ab\uFFFD\uFFFDcd"_s},
+        // A name that is also a word of the window's own: English never translates it.
+        {u"a name the window says too"_s, u"Выйти"_s, u"Выйти"_s},
     };
     // Each control alone: the openers with nothing closing them, the pops with nothing to close.
     for (const char16_t control :
@@ -40,12 +46,20 @@ QList<Name> names() {
     return rows;
 }
 
+// The window's words on either side of a name.
+struct Words {
+    QString before;
+    QString after;
+};
+
 // Where a name shows, and the window's words before and after it there.
 struct Place {
     const char* what;
     std::function<QString(const QString& name)> text;
     QString before;
     QString after;
+    // The same words in the English interface, where they differ.
+    std::optional<Words> english = std::nullopt;
 };
 
 ChatFeedRoutes::Input profileOf(const QJsonObject& person) {
@@ -93,10 +107,85 @@ VPNCardRoutes::Card vpnCard(const QString& email, const std::optional<QString>& 
     return VPNCardRoutes::card(input);
 }
 
+QString cardEndDate() {
+    return SubscriptionEnd::shortDate(QDateTime::fromSecsSinceEpoch(cardEnd).toLocalTime().date());
+}
+
+// The model signed in to the fake portal with one subscription, for the texts it writes itself; its
+// subscription's link refused.
+struct SignedInModel : ModelHarness {
+    static constexpr qint64 home = 7;
+
+    SignedInModel() {
+        store(sessionCookie());
+        portal.answerOverview(FakePortal::overview({FakePortal::subscription(home, u"Дом"_s)}));
+        portal.server.route(FakePortal::linkPath(home), FakeResponse::json({{"ok", false}}, 403));
+        model.refresh();
+        EXPECT_TRUE(settled());
+    }
+
+    // The model's requests answered and its background work done.
+    bool settled() {
+        const bool idle = QTest::qWaitFor(
+            [&] {
+                return !model.isLoading() && !model.activationBusy() && !model.isLoadingServers() &&
+                       !model.isLoadingDevices() && !model.pingBusy();
+            },
+            5000);
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QCoreApplication::processEvents();
+        return idle;
+    }
+
+    // The question before leaving the shared subscription `title`, cancelled.
+    QString leaveQuestion(const QString& title) {
+        seams.dialogs.answers = {DialogAnswer{1, {}, {}}};
+        model.leaveSubscription(home, title);
+        return seams.dialogs.requests.value(seams.dialogs.requests.size() - 1).message;
+    }
+
+    // The status line once the subscription is renamed `title`.
+    QString renamed(const QString& title) {
+        portal.answerTitle(home, FakeResponse::json({{"ok", true}}));
+        seams.dialogs.answers = {DialogAnswer{0, {}, {title}}};
+        // The first line after the answer: the refresh it starts writes the VPN's state after it.
+        QStringList lines;
+        model.vpnMessage.setObserver([&](const QString&) { lines.append(model.vpnMessage()); });
+        model.renameSubscription(home, u"Дом"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 5000));
+        EXPECT_TRUE(settled()) << "the refresh after it";
+        model.vpnMessage.setObserver({});
+        return lines.value(0);
+    }
+
+    // Why the servers of the subscription `email` did not load, with `change` made to it.
+    QString serverError(const QString& email, const std::function<void(VPNSubscription&)>& change) {
+        VPNSubscription subscription;
+        subscription.id = home;
+        subscription.email = email;
+        subscription.active = subscription.hasConnectionLink = true;
+        change(subscription);
+        model.serverError.set(std::nullopt);
+        model.loadServers(subscription);
+        EXPECT_TRUE(settled());
+        return model.serverError().value_or(QString());
+    }
+
+    // The title of the notice that the subscription `name` ends in two days.
+    QString expiryTitle(const QString& name) {
+        seams.notificationCenter.added.clear();
+        seams.notices.update({{++noticed, name, clock.now().toSecsSinceEpoch() + 2 * 86400}});
+        return seams.notificationCenter.added.value(0).title;
+    }
+    qint64 noticed = 0;
+};
+
 } // namespace
 
+// In either interface: the English one translates the window's words and leaves the name as it is.
 TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
     using Session = NativeAccountStore::LoginSession;
+    SignedInModel signedIn;
     const Place places[] = {
         {"the payment question's order",
          [](const QString& name) {
@@ -107,13 +196,15 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
              return AccountDialogRoutes::payment(order)->request.informativeText;
          },
          {},
-         u" · 900 ₽. Откроется защищённая страница оплаты."_s},
+         u" · 900 ₽. Откроется защищённая страница оплаты."_s,
+         Words{{}, u" · 900 ₽. A secure payment page will open."_s}},
         {"the new sign-in banner's device",
          [](const QString& name) {
              return LoginBannerRoutes::banner({{Session{u"a"_s, {{"device", name}}}}, false}).text;
          },
          u"Новый вход в аккаунт · "_s,
-         {}},
+         {},
+         Words{u"New sign-in to the account · "_s, {}}},
         {"a signed-in device's card",
          [](const QString& name) {
              return SessionsRoutes::page({{Session{u"a"_s, {{"device", name}}}}, false, QTimeZone::utc()})
@@ -174,11 +265,11 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
         {"the VPN card's subscription",
          [](const QString& name) { return vpnCard(name).footer; },
          {},
-         u" · до "_s +
-             SubscriptionEnd::shortDate(QDateTime::fromSecsSinceEpoch(cardEnd).toLocalTime().date())},
+         u" · до "_s + cardEndDate(),
+         Words{{}, u" · until "_s + cardEndDate()}},
         {"the owner of a shared subscription",
          [](const QString& name) { return vpnCard(u"a@b"_s, name).paid->sharedLine; }, u"👥 Поделился "_s,
-         u" · продлевает владелец"_s},
+         u" · продлевает владелец"_s, Words{u"👥 Shared by "_s, u" · the owner renews it"_s}},
         {"a device's system",
          [](const QString& name) { return device(name, u"14"_s).detail(); },
          {},
@@ -187,13 +278,43 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
          [](const QString& name) { return device(u"Linux"_s, name).detail(); },
          u"Linux · "_s,
          {}},
+        {"the question before leaving a shared subscription",
+         [&](const QString& name) { return signedIn.leaveQuestion(name); }, u"Выйти из подписки «"_s, u"»?"_s,
+         Words{u"Leave the subscription “"_s, u"”?"_s}},
+        {"a renamed subscription", [&](const QString& name) { return signedIn.renamed(name); },
+         u"Подписка теперь называется «"_s, u"»."_s, Words{u"The subscription is now called “"_s, u"”."_s}},
+        {"the notice of a subscription's end",
+         [&](const QString& name) { return signedIn.expiryTitle(name); }, u"Подписка «"_s,
+         u"» скоро закончится"_s, Words{u"Subscription “"_s, u"” ends soon"_s}},
+        {"a download in the cloud's page", CloudDownloads::startedToast, u"⬇️ Скачиваю «"_s,
+         u"» в «Загрузки»"_s, Words{u"⬇️ Downloading “"_s, u"” to Downloads"_s}},
+        {"a subscription without its link",
+         [&](const QString& name) { return signedIn.serverError(name, [](VPNSubscription&) {}); },
+         u"Сервер не выдал ссылку для подписки «"_s, u"» (HTTP 403). Проверьте подписку в боте."_s,
+         Words{u"The server gave no link for the subscription “"_s,
+               u"” (HTTP 403). Check the subscription in the bot."_s}},
+        {"an inactive subscription",
+         [&](const QString& name) {
+             return signedIn.serverError(name, [](VPNSubscription& s) { s.active = false; });
+         },
+         u"Подписка «"_s, u"» неактивна. Продлите её в личном кабинете."_s,
+         Words{u"Subscription “"_s, u"” is inactive. Renew it in your account."_s}},
+        {"a subscription without a connection",
+         [&](const QString& name) {
+             return signedIn.serverError(name, [](VPNSubscription& s) { s.hasConnectionLink = false; });
+         },
+         u"У подписки «"_s, u"» нет подключения. Откройте «Мои подписки» в Telegram-боте."_s,
+         Words{u"The subscription “"_s,
+               u"” has no connection. Open “My subscriptions” in the Telegram bot."_s}},
     };
     const QList<Name> rows = names();
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
+        const Words words =
+            I18n::english() && place.english ? *place.english : Words{place.before, place.after};
         for (const Name& name : rows) {
             SCOPED_TRACE(name.what.toStdString());
-            expectReadsInItsPlace(place.text(name.name), place.before, name.name, name.seen, place.after);
+            expectReadsInItsPlace(place.text(name.name), words.before, name.name, name.seen, words.after);
         }
     }
 }
