@@ -130,30 +130,15 @@ void CloudSync::noteSkipped(Skipped kind, qsizetype count, const QString& first)
     if (note == last)
         return;
     last = note;
-    switch (kind) {
-    case Skipped::Local:
-        qInfo("folder sync: %lld local items cannot be synced (a name that is not UTF-8, a FIFO, a socket "
-              "or a device), first: %s",
-              qlonglong(count), qUtf8Printable(first));
-        break;
-    case Skipped::TooLong:
-        qInfo("folder sync: %lld cloud items cannot be synced (a name longer than the file system takes), "
-              "first: %s",
-              qlonglong(count), qUtf8Printable(first));
-        break;
-    case Skipped::TwoSpellings:
-        qInfo("folder sync: %lld cloud items cannot be synced (listed under two spellings of one name, "
-              "such as a composed and a decomposed accent; rename one of them), first: %s",
-              qlonglong(count), qUtf8Printable(first));
-        break;
-    case Skipped::FileAndFolder:
-        qInfo("folder sync: %lld paths cannot be synced (a file on one side and a folder on the other), "
-              "first: %s",
-              qlonglong(count), qUtf8Printable(first));
-        break;
-    case Skipped::Kinds:
-        break;
-    }
+    static const char* const what[] = {
+        "local items cannot be synced (a name that is not UTF-8, a FIFO, a socket or a device)",
+        "cloud items cannot be synced (a name longer than the file system takes)",
+        "cloud items cannot be synced (listed under two spellings of one name, such as a composed and a "
+        "decomposed accent; rename one of them)",
+        "paths cannot be synced (a file on one side and a folder on the other)",
+    };
+    static_assert(std::size(what) == size_t(Skipped::Kinds));
+    qInfo("folder sync: %lld %s, first: %s", qlonglong(count), what[int(kind)], qUtf8Printable(first));
 }
 
 // ---- status and queue
