@@ -7,6 +7,7 @@
 #include "CookieStore.h"
 #include "FreeName.h"
 #include "HttpTransport.h"
+#include "IsolatedName.h"
 #include "OnWorker.h"
 #include "PortalAccount.h"
 #include "SessionCookie.h"
@@ -173,6 +174,10 @@ void CloudSummary::take(quint64 serial, const QStringList& files) {
     pump();
 }
 
+QString CloudSummary::uploadingLine(const QString& name, qsizetype left) {
+    return L(u"Загружаю «"_s) + isolatedName(name) + L(u"»… осталось "_s + QString::number(left));
+}
+
 void CloudSummary::pump() {
     if (uploadRunning_)
         return;
@@ -184,8 +189,7 @@ void CloudSummary::pump() {
     }
     uploadRunning_ = true;
     const QString file = queue_.takeFirst();
-    uploading.set(L(u"Загружаю «"_s + QFileInfo(file).fileName() + u"»… осталось "_s +
-                    QString::number(queue_.size() + 1)));
+    uploading.set(uploadingLine(QFileInfo(file).fileName(), queue_.size() + 1));
     const qint64 generation = generation_;
     QCoro::connect(sessionCookie(services_.cookies, services_.clock), this,
                    [this, file, generation](const std::optional<QByteArray>& cookie) {

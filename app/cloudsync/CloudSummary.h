@@ -71,6 +71,9 @@ public:
     // Refreshes started and not yet answered.
     int refreshing() const { return refreshing_; }
 
+    // The queue's line while the file `name` goes up, `left` files to go with it.
+    static QString uploadingLine(const QString& name, qsizetype left);
+
 private:
     // One drop: its files once the walk on a worker has listed them. Drops join the queue in the order
     // they came, whichever walk ends first.

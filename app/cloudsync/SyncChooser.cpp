@@ -1,6 +1,7 @@
 #include "SyncChooser.h"
 
 #include "CloudSync.h"
+#include "IsolatedName.h"
 #include "SyncPaths.h"
 #include "Translation.h"
 
@@ -118,9 +119,9 @@ SyncChooser::SyncChooser(Source source, QWidget* parent)
     setMinimumSize(460, 420);
 
     auto* note = new QLabel(
-        L(u"Отмеченные папки и файлы хранятся на компьютере в папке «"_s +
-          SyncPaths::name(QDir::cleanPath(source_.folder)) +
-          u"» и синхронизируются. Снятые остаются только в облаке — их всегда видно в приложении."_s),
+        L(u"Отмеченные папки и файлы хранятся на компьютере в папке «"_s) +
+            isolatedName(SyncPaths::name(QDir::cleanPath(source_.folder))) +
+            L(u"» и синхронизируются. Снятые остаются только в облаке — их всегда видно в приложении."_s),
         this);
     note->setObjectName(u"syncChooserNote"_s);
     note->setTextFormat(Qt::PlainText);

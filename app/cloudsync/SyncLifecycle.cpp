@@ -2,6 +2,7 @@
 #include "CloudSync.h"
 #include "FolderMove.h"
 #include "FolderWatcher.h"
+#include "IsolatedName.h"
 #include "LoginItem.h"
 #include "Scheduler.h"
 #include "SyncKeys.h"
@@ -88,8 +89,8 @@ bool CloudSync::folderMissing() const {
 }
 
 QString CloudSync::missingFolderText() const {
-    return L(QStringLiteral("Папка «") + QDir(QDir::cleanPath(folder())).dirName() +
-             QStringLiteral("» не найдена — синхронизация на паузе"));
+    return L(QStringLiteral("Папка «")) + isolatedName(QDir(QDir::cleanPath(folder())).dirName()) +
+           L(QStringLiteral("» не найдена — синхронизация на паузе"));
 }
 
 void CloudSync::toggle() {

@@ -1,5 +1,6 @@
 // The operations of a pass: transfers, folders and deletions, each touching one side.
 #include "CloudSync.h"
+#include "IsolatedName.h"
 #include "SyncPass.h"
 #include "SyncPaths.h"
 #include "Translation.h"
@@ -105,6 +106,16 @@ std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QSt
 
 } // namespace
 
+// The name goes in once the line is translated whole: its closing "»…" alone has no word that the
+// translation would take up.
+QString SyncPass::uploadingLine(const QString& name) {
+    return L(QStringLiteral("Загружаю «%1»…")).arg(isolatedName(name));
+}
+
+QString SyncPass::downloadingLine(const QString& name) {
+    return L(QStringLiteral("Скачиваю «%1»…")).arg(isolatedName(name));
+}
+
 std::optional<QByteArray> SyncPass::macHash(const QString& spelling) const {
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(spelling), false);
     return folder ? hashAt(*folder, SyncPaths::name(spelling)) : std::nullopt;
@@ -114,7 +125,7 @@ bool SyncPass::upload(Path& path) {
     const QString& p = path.key;
     const SyncItem& l = *path.l;
     const QString name = SyncPaths::name(l.spelling);
-    sync_.set(L(QStringLiteral("Загружаю «") + name + QStringLiteral("»…")));
+    sync_.set(uploadingLine(name));
     // The file is looked at before and after it goes up: only when it stayed the same is it known what
     // the cloud got. A save in between, even at the same size and nearly the same time, is sent again.
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(l.spelling), false);
@@ -173,7 +184,7 @@ void SyncPass::rememberMismatch(const Path& path) {
 bool SyncPass::download(Path& path) {
     const QString target = macPath(path.key);
     const QString name = SyncPaths::name(target);
-    sync_.set(L(QStringLiteral("Скачиваю «") + name + QStringLiteral("»…")));
+    sync_.set(downloadingLine(name));
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(target), true);
     if (!folder)
         return false; // a link or a file on the way
@@ -198,7 +209,7 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
     const QString& p = path.key;
     const SyncItem& l = *path.l;
     const QString name = SyncPaths::name(l.spelling);
-    sync_.set(L(QStringLiteral("Скачиваю «") + name + QStringLiteral("»…")));
+    sync_.set(downloadingLine(name));
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(l.spelling), false);
     if (!folder)
         return false;

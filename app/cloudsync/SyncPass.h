@@ -28,6 +28,10 @@ public:
     // From the state's loading on (the caller has checked the older app and the session).
     void run();
 
+    // The status line while the file `name` goes up to the cloud, and while one comes down from it.
+    static QString uploadingLine(const QString& name);
+    static QString downloadingLine(const QString& name);
+
 private:
     // What this pass itself did to a path, for the new state.
     struct Written {

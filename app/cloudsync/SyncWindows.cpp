@@ -1,5 +1,6 @@
 // The engine's operations that open windows or fill menus.
 #include "CloudSync.h"
+#include "IsolatedName.h"
 #include "SyncChooser.h"
 #include "Translation.h"
 
@@ -39,8 +40,8 @@ void CloudSync::fill(QMenu& menu) {
     const bool on = enabled();
     add(L(QStringLiteral("Синхронизировать папку на компьютере")), &CloudSync::toggle, on);
     if (on) {
-        add(L(QStringLiteral("Открыть папку «") + QDir(QDir::cleanPath(folder())).dirName() +
-              QStringLiteral("» в Finder")),
+        add(L(QStringLiteral("Открыть папку «")) + isolatedName(QDir(QDir::cleanPath(folder())).dirName()) +
+                L(QStringLiteral("» в Finder")),
             &CloudSync::openFolder);
         add(paused() ? L(QStringLiteral("Продолжить синхронизацию")) : L(QStringLiteral("Приостановить")),
             &CloudSync::togglePause);

@@ -1,6 +1,7 @@
 // The check that the Internet opens through a fresh connection, and the move to another server when not.
 #include "EntryPick.h"
 #include "HttpTransport.h"
+#include "IsolatedName.h"
 #include "Scheduler.h"
 #include "Service.h"
 #include "Translation.h"
@@ -29,6 +30,18 @@ bool namesReserve(const QString& name) {
 }
 
 } // namespace
+
+QString VelmoraModel::failoverTryingText(const QString& failed, const QString& next) {
+    // Translated whole with places for the names, which go in at once: the line opens with "«" and
+    // closes with "»…", punctuation alone that the translation would not take up.
+    return L(u"«%1» не отвечает из вашей сети — пробую «%2»…"_s)
+        .arg(isolatedName(failed), isolatedName(next));
+}
+
+QString VelmoraModel::failoverReachedText(const QString& reached, const QString& origin) {
+    return L(u"✅ Подключено через «"_s) + isolatedName(reached) + L(u"»: сервер «"_s) + isolatedName(origin) +
+           L(u"» недоступен из вашей сети."_s);
+}
 
 QCoro::Task<bool> VelmoraModel::probeThroughVPN() {
     // No proxy and no cookie: the system's routes, so through the running VPN.
@@ -84,8 +97,7 @@ QCoro::Task<> VelmoraModel::checkAfterConnect(VPNNode node) {
 
     if (passes) {
         if (failingOver_ && failoverOrigin_ && failoverOrigin_->id != node.id)
-            vpnMessage.set(L(u"✅ Подключено через «"_s + node.name + u"»: сервер «"_s +
-                             failoverOrigin_->name + u"» недоступен из вашей сети."_s));
+            vpnMessage.set(failoverReachedText(node.name, failoverOrigin_->name));
         failingOver_ = false;
         co_return;
     }
@@ -102,8 +114,7 @@ QCoro::Task<> VelmoraModel::checkAfterConnect(VPNNode node) {
         failingOver_ = true;
         failoverTried_.insert(next->id);
         chooseServer(next->id);
-        vpnMessage.set(
-            L(u"«"_s + node.name + u"» не отвечает из вашей сети — пробую «"_s + next->name + u"»…"_s));
+        vpnMessage.set(failoverTryingText(node.name, next->name));
         co_return;
     }
     failingOver_ = false;

@@ -1,5 +1,6 @@
 // The user's choice of a server, and the switch of a running VPN to it.
 #include "HelperCall.h"
+#include "IsolatedName.h"
 #include "ModelKeys.h"
 #include "Translation.h"
 #include "UserDefaults.h"
@@ -10,6 +11,16 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+QString VelmoraModel::switchingText(const QString& server) {
+    // The name goes in once the line is translated whole: its closing "»…" alone has no word that the
+    // translation would take up.
+    return L(u"Переключаю на «%1»…"_s).arg(isolatedName(server));
+}
+
+QString VelmoraModel::switchedText(const QString& server) {
+    return L(u"Подключено: "_s) + isolatedName(server);
+}
 
 void VelmoraModel::chooseServer(const QString& id) {
     if (id == selectedNodeID())
@@ -35,7 +46,7 @@ void VelmoraModel::switchServerIfConnected() {
     const bool stopFirst =
         VPNConfig::viaDNSTunnel(*target) || !connected || VPNConfig::viaDNSTunnel(*connected);
     isBusy.set(true);
-    vpnMessage.set(L(u"Переключаю на «"_s + target->name + u"»…"_s));
+    vpnMessage.set(switchingText(target->name));
     QCoro::connect(runSwitch(*target, stopFirst), this, [] {});
 }
 
@@ -61,7 +72,7 @@ QCoro::Task<> VelmoraModel::runSwitch(VPNNode target, bool stopFirst) {
         vpnMessage.set(*outcome.error);
     else
         vpnMessage.set(outcome.running
-                           ? L(u"Подключено: "_s + target.name)
+                           ? switchedText(target.name)
                            : L(u"VPN-движок не запустился. Проверьте разрешения и журнал системы."_s));
     if (!outcome.running)
         co_return;

@@ -88,8 +88,8 @@ void VelmoraModel::shareSubscription(qint64 id, const QString& title) {
                 return;
             }
             if (reply->value(u"kind"_s) == QJsonValue(u"direct"_s)) {
-                vpnMessage.set(L(u"Приглашение отправлено "_s + nickname +
-                                 u" в Telegram. Как только примет — подписка появится у него."_s));
+                vpnMessage.set(L(u"Приглашение отправлено "_s) + isolatedName(nickname) +
+                               L(u" в Telegram. Как только примет — подписка появится у него."_s));
                 return;
             }
             const QString link = reply->value(u"link"_s).toString();

@@ -329,6 +329,13 @@ public:
     // Makes the server with this id the selected one, remembers it and switches to it if the VPN is on.
     void chooseServer(const QString& id);
 
+    // The status lines that name servers: a switch to `server` under way and done; the failover trying
+    // `next` after `failed`, and connected through `reached` while `origin` stays unreachable.
+    static QString switchingText(const QString& server);
+    static QString switchedText(const QString& server);
+    static QString failoverTryingText(const QString& failed, const QString& next);
+    static QString failoverReachedText(const QString& reached, const QString& origin);
+
 private:
     // `active` is the state the VPN is in now: true disconnects, false connects to `node`.
     QCoro::Task<> performVPNTransition(bool active, std::optional<VPNNode> node);

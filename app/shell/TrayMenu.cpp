@@ -1,5 +1,6 @@
 #include "TrayMenu.h"
 
+#include "IsolatedName.h"
 #include "Translation.h"
 
 #include <QFileInfo>
@@ -26,9 +27,10 @@ QList<MenuRow> cloudMenuSection(const SyncView& sync) {
                        ShellAction::ToggleSync);
         return rows;
     }
-    // Composed first, then translated whole: the folder name sits inside the sentence.
+    // The folder's name goes in once the entry is translated whole: its closing "»" alone has no word
+    // that the translation would take up.
     const QString folderName = QFileInfo(sync.folder).fileName();
-    rows << button(u"openSyncFolder"_s, L(u"Открыть папку «"_s + folderName + u"»"_s),
+    rows << button(u"openSyncFolder"_s, L(u"Открыть папку «%1»"_s).arg(isolatedName(folderName)),
                    ShellAction::OpenSyncFolder)
          << button(u"syncNow"_s, L(u"Синхронизировать сейчас"_s), ShellAction::SyncNow)
          << button(u"chooseSyncFolders"_s, L(u"Выбрать, что синхронизировать…"_s),

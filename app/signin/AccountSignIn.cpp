@@ -2,6 +2,7 @@
 #include "AccountReply.h"
 #include "ApiTunnel.h"
 #include "Clock.h"
+#include "IsolatedName.h"
 #include "ModelKeys.h"
 #include "SameOriginRedirects.h"
 #include "Service.h"
@@ -63,8 +64,8 @@ QCoro::Task<> VelmoraModel::finishAccountSignIn(HttpRequest request, bool regist
     }
     if (registering) {
         // The portal wants the address confirmed first: no session is taken, whatever the reply sets.
-        accountInfo.set(L(u"Аккаунт создан. Мы отправили письмо на "_s + email +
-                          u" — откройте ссылку из письма (30 минут), затем войдите здесь."_s));
+        accountInfo.set(L(u"Аккаунт создан. Мы отправили письмо на "_s) + isolatedName(email) +
+                        L(u" — откройте ссылку из письма (30 минут), затем войдите здесь."_s));
         co_return;
     }
     const std::optional<QNetworkCookie> candidate = sessionCandidate(

@@ -1,4 +1,5 @@
 // Promo and gift codes: checked with the portal, redeemed in the chosen way, followed to the end.
+#include "IsolatedName.h"
 #include "JsonFieldReader.h"
 #include "Scheduler.h"
 #include "TextRules.h"
@@ -55,8 +56,8 @@ QList<PromoChoice> promoChoicesFor(qint64 days, const QJsonObject& reply) {
         const QJsonValue email = target.value(u"email"_s);
         if (!email.isString())
             continue;
-        const QString title = L(u"Продлить "_s + email.toString() + u" (до "_s +
-                                expiryText(target.value(u"expires_at"_s)) + u')');
+        const QString title = L(u"Продлить "_s) + isolatedName(email.toString()) +
+                              L(u" (до "_s + expiryText(target.value(u"expires_at"_s)) + u')');
         choices.append({u"extend"_s, email.toString(), title});
     }
     return choices;

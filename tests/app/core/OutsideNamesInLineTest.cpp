@@ -5,16 +5,26 @@
 #include "ChatFeedRoutes.h"
 #include "ChatMessengerRoutes.h"
 #include "CloudDownloads.h"
+#include "CloudSummary.h"
+#include "CloudSync.h"
 #include "LoginBannerRoutes.h"
 #include "ModelHarness.h"
 #include "ScreenOrder.h"
 #include "SessionsRoutes.h"
 #include "SubscriptionEnd.h"
 #include "SupportRoutes.h"
+#include "SyncChooser.h"
+#include "SyncPass.h"
 #include "Translation.h"
+#include "TrayMenu.h"
 #include "VPNCardRoutes.h"
 #include "VPNDeviceInventory.h"
 
+#include <QAction>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -144,18 +154,55 @@ struct SignedInModel : ModelHarness {
         return seams.dialogs.requests.value(seams.dialogs.requests.size() - 1).message;
     }
 
-    // The status line once the subscription is renamed `title`.
+    // The first status line `act` leads to, once the model has settled after it.
+    QString firstLine(const std::function<void()>& act) {
+        QStringList lines;
+        model.vpnMessage.setObserver([&](const QString&) { lines.append(model.vpnMessage()); });
+        act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 5000));
+        EXPECT_TRUE(settled());
+        model.vpnMessage.setObserver({});
+        return lines.value(0);
+    }
+
+    // The status line once the subscription is renamed `title`: the refresh the answer starts writes
+    // the VPN's state after it.
     QString renamed(const QString& title) {
         portal.answerTitle(home, FakeResponse::json({{"ok", true}}));
         seams.dialogs.answers = {DialogAnswer{0, {}, {title}}};
-        // The first line after the answer: the refresh it starts writes the VPN's state after it.
-        QStringList lines;
-        model.vpnMessage.setObserver([&](const QString&) { lines.append(model.vpnMessage()); });
-        model.renameSubscription(home, u"Дом"_s);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !lines.isEmpty(); }, 5000));
-        EXPECT_TRUE(settled()) << "the refresh after it";
-        model.vpnMessage.setObserver({});
-        return lines.value(0);
+        return firstLine([&] { model.renameSubscription(home, u"Дом"_s); });
+    }
+
+    // The status line once the Telegram user `nickname` is invited to the subscription.
+    QString invited(const QString& nickname) {
+        portal.answerShare(FakeResponse::json({{"kind", "direct"}}));
+        seams.dialogs.answers = {DialogAnswer{0, {}, {nickname}}};
+        return firstLine([&] { model.shareSubscription(home, u"Дом"_s); });
+    }
+
+    // The line after registering a new account with the address `email`.
+    QString registered(const QString& email) {
+        portal.answerAccount(FakePortal::accountRegisterPath, FakeResponse::json({{"ok", true}}));
+        model.accountEmail.set(email);
+        model.accountSignIn(u"0123456789"_s, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.accountBusy(); }, 5000));
+        return model.accountInfo();
+    }
+
+    // The choice a promo code offers to extend the subscription `email`, which ends at `promoEnd`.
+    QString extension(const QString& email) {
+        const QJsonObject target{{"email", email}, {"expires_at", promoEnd}};
+        portal.answerPromoCheck(u"CODE"_s,
+                                FakeResponse::json({{"days", 30}, {"targets", QJsonArray{target}}}));
+        model.promoCode.set(u"CODE"_s);
+        model.promoCheck();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.promoBusy(); }, 5000));
+        return model.promoChoices().value(1).title;
+    }
+    static constexpr qint64 promoEnd = 1'700'000'000;
+    static QString promoEndDate() {
+        return QLocale(QLocale::Russian, QLocale::Russia)
+            .toString(QDateTime::fromSecsSinceEpoch(promoEnd).toLocalTime(), u"d MMM yy"_s);
     }
 
     // Why the servers of the subscription `email` did not load, with `change` made to it.
@@ -186,6 +233,15 @@ struct SignedInModel : ModelHarness {
 TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
     using Session = NativeAccountStore::LoginSession;
     SignedInModel signedIn;
+    // The folder sync, on, with its folder named as the row's name.
+    CloudSync sync{CloudSyncServices{signedIn.defaults, signedIn.cookies, signedIn.transport, signedIn.clock,
+                                     signedIn.seams.scheduler, signedIn.seams.urls}};
+    sync.setEnabled(true);
+    const auto syncIn = [&](const QString& name) -> CloudSync& {
+        sync.setFolder(u"/home/u/"_s + name);
+        return sync;
+    };
+    const QString extendedUntil = SignedInModel::promoEndDate();
     const Place places[] = {
         {"the payment question's order",
          [](const QString& name) {
@@ -306,6 +362,74 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
          u"У подписки «"_s, u"» нет подключения. Откройте «Мои подписки» в Telegram-боте."_s,
          Words{u"The subscription “"_s,
                u"” has no connection. Open “My subscriptions” in the Telegram bot."_s}},
+        {"an invitation sent to a nickname", [&](const QString& name) { return signedIn.invited(name); },
+         u"Приглашение отправлено "_s, u" в Telegram. Как только примет — подписка появится у него."_s,
+         Words{u"Invitation sent to "_s,
+               u" in Telegram. As soon as they accept, the subscription shows up for them."_s}},
+        {"the address a new account was registered with",
+         [&](const QString& name) { return signedIn.registered(name + u"@example.com"_s); },
+         u"Аккаунт создан. Мы отправили письмо на "_s,
+         u"@example.com — откройте ссылку из письма (30 минут), затем войдите здесь."_s,
+         Words{u"Account created. We sent a message to "_s,
+               u"@example.com: open the link in it (within 30 minutes), then sign in here."_s}},
+        {"a promo code's extension of a subscription",
+         [&](const QString& name) { return signedIn.extension(name); }, u"Продлить "_s,
+         u" (до "_s + extendedUntil + u")"_s, Words{u"Extend "_s, u" (until "_s + extendedUntil + u")"_s}},
+        {"a switch of the running VPN", VelmoraModel::switchingText, u"Переключаю на «"_s, u"»…"_s,
+         Words{u"Switching to “"_s, u"”…"_s}},
+        {"a switch done", VelmoraModel::switchedText, u"Подключено: "_s, {}, Words{u"Connected: "_s, {}}},
+        {"the failover's server that does not answer",
+         [](const QString& name) { return VelmoraModel::failoverTryingText(name, u"B"_s); }, u"«"_s,
+         u"» не отвечает из вашей сети — пробую «B»…"_s,
+         Words{u"“"_s, u"” does not answer from your network — trying “B”…"_s}},
+        {"the failover's server tried next",
+         [](const QString& name) { return VelmoraModel::failoverTryingText(u"A"_s, name); },
+         u"«A» не отвечает из вашей сети — пробую «"_s, u"»…"_s,
+         Words{u"“A” does not answer from your network — trying “"_s, u"”…"_s}},
+        {"the failover's server that works",
+         [](const QString& name) { return VelmoraModel::failoverReachedText(name, u"A"_s); },
+         u"✅ Подключено через «"_s, u"»: сервер «A» недоступен из вашей сети."_s,
+         Words{u"✅ Connected through “"_s, u"”: the server “A” is unreachable from your network."_s}},
+        {"the failover's unreachable server",
+         [](const QString& name) { return VelmoraModel::failoverReachedText(u"B"_s, name); },
+         u"✅ Подключено через «B»: сервер «"_s, u"» недоступен из вашей сети."_s,
+         Words{u"✅ Connected through “B”: the server “"_s, u"” is unreachable from your network."_s}},
+        {"the sync uploading a file", SyncPass::uploadingLine, u"Загружаю «"_s, u"»…"_s,
+         Words{u"Uploading “"_s, u"”…"_s}},
+        {"the sync downloading a file", SyncPass::downloadingLine, u"Скачиваю «"_s, u"»…"_s,
+         Words{u"Downloading “"_s, u"”…"_s}},
+        {"the cloud card's upload queue",
+         [](const QString& name) { return CloudSummary::uploadingLine(name, 3); }, u"Загружаю «"_s,
+         u"»… осталось 3"_s, Words{u"Uploading “"_s, u"”… left: 3"_s}},
+        {"the tray's entry opening the sync folder",
+         [](const QString& name) {
+             const QList<MenuRow> rows = cloudMenuSection(SyncView{true, false, u"/home/u/"_s + name, {}});
+             const auto open = std::find_if(rows.begin(), rows.end(),
+                                            [](const MenuRow& row) { return row.name == u"openSyncFolder"; });
+             return open == rows.end() ? QString() : open->text;
+         },
+         u"Открыть папку «"_s, u"»"_s, Words{u"Open the folder “"_s, u"”"_s}},
+        {"the sync menu's entry opening the folder",
+         [&](const QString& name) {
+             QMenu menu;
+             syncIn(name).fill(menu);
+             return menu.actions().value(1)->text();
+         },
+         u"Открыть папку «"_s, u"» в Finder"_s, Words{u"Open the folder “"_s, u"” in the Finder"_s}},
+        {"the sync's status without its folder",
+         [&](const QString& name) { return syncIn(name).missingFolderText(); }, u"Папка «"_s,
+         u"» не найдена — синхронизация на паузе"_s,
+         Words{u"The folder “"_s, u"” was not found — sync is paused"_s}},
+        {"the sync chooser's note on the folder",
+         [](const QString& name) {
+             SyncChooser chooser({{}, {}, u"/home/u/"_s + name, true, {}});
+             return chooser.findChild<QLabel*>(u"syncChooserNote"_s)->text();
+         },
+         u"Отмеченные папки и файлы хранятся на компьютере в папке «"_s,
+         u"» и синхронизируются. Снятые остаются только в облаке — их всегда видно в приложении."_s,
+         Words{
+             u"Ticked folders and files are stored on this computer in the folder “"_s,
+             u"” and synced. Unticked ones stay only in the cloud — they are always visible in the app."_s}},
     };
     const QList<Name> rows = names();
     for (const Place& place : places) {
