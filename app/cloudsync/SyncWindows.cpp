@@ -41,7 +41,7 @@ void CloudSync::fill(QMenu& menu) {
     add(L(QStringLiteral("Синхронизировать папку на компьютере")), &CloudSync::toggle, on);
     if (on) {
         add(L(QStringLiteral("Открыть папку «")) + isolatedName(QDir(QDir::cleanPath(folder())).dirName()) +
-                L(QStringLiteral("» в Finder")),
+                L(QStringLiteral("» в файловом менеджере")),
             &CloudSync::openFolder);
         add(paused() ? L(QStringLiteral("Продолжить синхронизацию")) : L(QStringLiteral("Приостановить")),
             &CloudSync::togglePause);

@@ -35,7 +35,7 @@ TEST(SyncWindows, MenuItemsPerMode) {
     const QString toggle = u"Синхронизировать папку на компьютере"_s;
     const QString login = u"Запускать при входе в систему"_s;
     const QStringList on = {toggle,
-                            u"Открыть папку «Velmora Cloud» в Finder"_s,
+                            u"Открыть папку «Velmora Cloud» в файловом менеджере"_s,
                             u"Приостановить"_s,
                             u"Синхронизировать сейчас"_s,
                             u"Выбрать папки для синхронизации…"_s,

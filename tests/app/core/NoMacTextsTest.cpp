@@ -1,5 +1,5 @@
-// No text shown to the user calls this computer a Mac: neither the Russian texts that the sources pass
-// to L() and vpnText() nor the English table, apart from the names kept below.
+// No text shown to the user calls this computer a Mac, or its file manager the Finder: neither the Russian
+// texts that the sources pass to L() and vpnText() nor the English table, apart from the names kept below.
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -27,7 +27,7 @@ template <std::size_t N>
 bool saysMac(QString text, const Kept (&kept)[N]) {
     for (const Kept& k : kept)
         text.remove(k.words);
-    static const QRegularExpression macWord(u"\\b(Mac|macOS)\\b"_s);
+    static const QRegularExpression macWord(u"\\b(Mac|macOS|Finder)\\b"_s);
     return text.contains(macWord);
 }
 

@@ -415,7 +415,8 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
              syncIn(name).fill(menu);
              return menu.actions().value(1)->text();
          },
-         u"Открыть папку «"_s, u"» в Finder"_s, Words{u"Open the folder “"_s, u"” in the Finder"_s}},
+         u"Открыть папку «"_s, u"» в файловом менеджере"_s,
+         Words{u"Open the folder “"_s, u"” in the file manager"_s}},
         {"the sync's status without its folder",
          [&](const QString& name) { return syncIn(name).missingFolderText(); }, u"Папка «"_s,
          u"» не найдена — синхронизация на паузе"_s,
