@@ -129,8 +129,10 @@ std::optional<Tree> parse(const QByteArray& body) {
         // Keys are one of canonical equivalence: an item of the same spelling is a repeat, and one of
         // another spelling a second item.
         if (const auto at = tree.items.constFind(key);
-            at != tree.items.cend() && at->spelling != item.spelling)
+            at != tree.items.cend() && at->spelling != item.spelling) {
             tree.twoSpellings.insert(key);
+            noteWithAncestors(tree.holdingUnseen, SyncPaths::parent(key)); // one of them is left out
+        }
         tree.items.insert(key, std::move(item));
     }
     return tree;

@@ -811,8 +811,9 @@ TEST_F(SyncFaultsTest, ANameTheCloudHoldsInTwoSpellingsIsHeldBackOnBothSides) {
         w.cloud.keepSpellings();
         const QString composed = folder + u"Caf\u00e9.txt"_s;
         const QString decomposed = folder + u"Cafe\u0301.txt"_s;
+        // At one size and time, the cloud's other version looks like the one this computer knows.
         w.known(composed, "version A, composed");
-        w.cloud.putFile(decomposed, "version B, from another device");
+        w.cloud.putFile(decomposed, "version B, composed");
 
         logged.clear();
         const QtMessageHandler before = qInstallMessageHandler(keepLog);
@@ -826,8 +827,7 @@ TEST_F(SyncFaultsTest, ANameTheCloudHoldsInTwoSpellingsIsHeldBackOnBothSides) {
         qInstallMessageHandler(before);
 
         EXPECT_EQ(w.cloud.node(composed).value_or(FakeCloud::Node{}).bytes, "version A, composed");
-        EXPECT_EQ(w.cloud.node(decomposed).value_or(FakeCloud::Node{}).bytes,
-                  "version B, from another device");
+        EXPECT_EQ(w.cloud.node(decomposed).value_or(FakeCloud::Node{}).bytes, "version B, composed");
         EXPECT_EQ(w.read(composed), "version A, edited here");
         const QStringList lines = logged.filter(u"two spellings"_s);
         ASSERT_EQ(lines.size(), 1) << "named once, not at every pass";
@@ -835,5 +835,13 @@ TEST_F(SyncFaultsTest, ANameTheCloudHoldsInTwoSpellingsIsHeldBackOnBothSides) {
                     lines[0].endsWith(u"first: "_s + composed))
             << lines[0].toStdString();
         EXPECT_TRUE(w.trashContents().empty());
+
+        if (!folder.isEmpty()) {
+            // Nor does the folder deleted here take them with it.
+            ASSERT_TRUE(QDir(w.local(u"Docs"_s)).removeRecursively());
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
+            EXPECT_EQ(w.cloud.node(composed).value_or(FakeCloud::Node{}).bytes, "version A, composed");
+            EXPECT_EQ(w.cloud.node(decomposed).value_or(FakeCloud::Node{}).bytes, "version B, composed");
+        }
     }
 }
