@@ -1,11 +1,11 @@
 // The operations of a pass: transfers, folders and deletions, each touching one side.
 #include "CloudSync.h"
 #include "IsolatedName.h"
+#include "Sha256.h"
 #include "SyncPass.h"
 #include "SyncPaths.h"
 #include "Translation.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -81,12 +81,13 @@ std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QStrin
 }
 
 // The hash an entry records of the bytes of the file `name` in `folder`; nothing when it cannot be read.
+// Opened through the folder, never through a link, as every operation of the pass is.
 std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QString& name) {
     const int fd =
         ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    QCryptographicHash hash(SyncEntry::hashAlgorithm);
+    Sha256 hash;
     constexpr size_t chunk = 1 << 16;
     std::vector<char> buffer(chunk);
     std::optional<QByteArray> result;
@@ -94,9 +95,11 @@ std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QSt
         const ssize_t n = readUpTo(fd, buffer.data(), chunk);
         if (n < 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), n));
+        hash.add(buffer.data(), n);
         if (size_t(n) < chunk) {
-            result = hash.result();
+            const QString hex = hash.hex();
+            if (!hex.isEmpty())
+                result = hex.toLatin1();
             break;
         }
     }

@@ -33,16 +33,17 @@ const typename Map::mapped_type* find(const Map& map, const QString& key) {
     return it == map.cend() ? nullptr : &*it;
 }
 
-// The cloud's item is still the one the state recorded.
+// The cloud's item is still the one the state recorded: to the fraction of a second where that is known.
 bool unchangedInCloud(const SyncItem& r, const SyncEntry& s) {
-    return r.dir == s.dir && (r.dir || (r.size == s.size && wholeNumber(r.mtime) == s.rmtime));
+    return r.dir == s.dir && (r.dir || (r.size == s.size && wholeNumber(r.mtime) == s.rmtime &&
+                                        (s.rmtimeExact == 0 || r.mtime == s.rmtimeExact)));
 }
 
 // The entry of an item that is in step on both sides; `hash` is of the Mac file's bytes, when known.
 SyncEntry entryFor(const SyncItem& mac, const SyncItem& cloud, const QByteArray& hash = {}) {
     if (mac.dir)
         return SyncEntry{true, 0, 0, 0};
-    return SyncEntry{false, mac.size, wholeNumber(cloud.mtime), mac.mtime, mac.inode, hash};
+    return SyncEntry{false, mac.size, wholeNumber(cloud.mtime), mac.mtime, mac.inode, hash, cloud.mtime};
 }
 
 bool inStep(const SyncItem& mac, const SyncItem& cloud) {
@@ -370,7 +371,7 @@ void SyncPass::file(Path& path) {
         fetch(path, [&] { return conflict(path, l->size == r->size); }); // new on both sides
     } else {
         const bool changedHere = macChanged(path);
-        const bool cloudChanged = r->size != s->size || wholeNumber(r->mtime) != s->rmtime;
+        const bool cloudChanged = !unchangedInCloud(*r, *s);
         if (changedHere && cloudChanged)
             fetch(path, [&] { return conflict(path, l->size == r->size); });
         else if (changedHere)
@@ -463,7 +464,7 @@ std::optional<SyncEntry> SyncPass::entryAfterPass(const Path& path,
             // file changed, and the cloud's not, and sends it again.
             if (!cloud || cloud->dir)
                 return std::nullopt;
-            return SyncEntry{false, cloud->size, wholeNumber(cloud->mtime), 0};
+            return SyncEntry{false, cloud->size, wholeNumber(cloud->mtime), 0, 0, {}, cloud->mtime};
         }
         if (cloud && inStep(w->mac, *cloud))
             return entryFor(w->mac, *cloud, w->hash);

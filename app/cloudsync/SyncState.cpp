@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace SyncStateFile {
@@ -39,13 +40,13 @@ void appendString(QByteArray& out, const QString& text) {
     out += '"';
 }
 
-// A hash of the expected length in hexadecimal; empty otherwise.
+// A SHA-256 as 64 lower-case hexadecimal digits; empty otherwise.
 QByteArray readHash(const QJsonValue& value) {
     const QByteArray hex = value.toString().toLatin1();
-    const QByteArray hash = QByteArray::fromHex(hex);
-    const bool whole = hash.size() == QCryptographicHash::hashLength(SyncEntry::hashAlgorithm) &&
-                       hash.toHex() == hex.toLower();
-    return whole ? hash : QByteArray();
+    const bool whole = hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                       });
+    return whole ? hex : QByteArray();
 }
 
 } // namespace
@@ -70,7 +71,8 @@ std::optional<SyncState> decode(const QByteArray& content) {
         state.insert(SyncPaths::key(it.key()),
                      SyncEntry{dir.toBool(), *size, *rmtime, lmtime.toDouble(),
                                fields.value(QLatin1StringView("inode")).toString().toULongLong(),
-                               readHash(fields.value(QLatin1StringView("hash")))});
+                               readHash(fields.value(QLatin1StringView("hash"))),
+                               fields.value(QLatin1StringView("rmtimeExact")).toDouble()});
     }
     return state;
 }
@@ -102,8 +104,12 @@ QByteArray encode(const SyncState& state) {
         }
         if (!it->hash.isEmpty()) {
             out += R"(,"hash":")";
-            out += it->hash.toHex();
+            out += it->hash;
             out += '"';
+        }
+        if (it->rmtimeExact != 0) {
+            out += R"(,"rmtimeExact":)";
+            out += QByteArray::number(it->rmtimeExact, 'g', QLocale::FloatingPointShortest);
         }
         out += '}';
     }

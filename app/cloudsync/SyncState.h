@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -13,13 +12,14 @@ struct SyncEntry {
     qint64 size = 0;   // a file's size on both sides; 0 for a folder
     qint64 rmtime = 0; // the cloud's modification time in whole seconds (truncated); 0 for a folder
     double lmtime = 0; // the Mac file's modification time in seconds; 0 for a folder
-    // The Mac file's inode and the hash of its bytes, 0 and empty where not known (a state written
-    // before they were kept): a save within the time slack, or another file moved into its place, shows
-    // only in them.
+    // The Mac file's inode and the SHA-256 of its bytes in hexadecimal, 0 and empty where not known (a
+    // state written before they were kept): a save within the time slack, or another file moved into its
+    // place, shows only in them.
     quint64 inode = 0;
     QByteArray hash = {};
-
-    static constexpr QCryptographicHash::Algorithm hashAlgorithm = QCryptographicHash::Sha256;
+    // The cloud's modification time as listed, fraction included; 0 where not known. A save in the cloud
+    // within the same second, at the same size, shows only in it.
+    double rmtimeExact = 0;
 
     bool operator==(const SyncEntry&) const = default;
 };
@@ -31,8 +31,9 @@ namespace SyncStateFile {
 
 // The file's content: one JSON object of path to {"dir", "size", "rmtime", "lmtime"}, all four required
 // with their types, and for a file, where known, "inode" (decimal digits, as a string: JSON numbers
-// cannot hold every 64-bit value) and "hash" (hexadecimal). Nothing when anything required is off, so a
-// damaged file reads as no state at all; an "inode" or "hash" that cannot be read is taken as unknown.
+// cannot hold every 64-bit value), "hash" (hexadecimal) and "rmtimeExact" (a number). Nothing when
+// anything required is off, so a damaged file reads as no state at all; an optional key that cannot be
+// read is taken as unknown.
 std::optional<SyncState> decode(const QByteArray& content);
 
 // Compact JSON, keys in no particular order.

@@ -12,6 +12,7 @@
 #include "HttpTransport.h"
 #include "MemoryUserDefaults.h"
 #include "ProcessTrash.h"
+#include "Sha256.h"
 #include "SyncKeys.h"
 
 #include <QCoreApplication>
@@ -213,13 +214,12 @@ struct SyncWorld {
                          qint64(node->mtime),
                          timeOf(path),
                          here ? quint64(info.st_ino) : 0,
-                         here ? hashOf(read(path)) : QByteArray()};
+                         here ? hashOf(read(path)) : QByteArray(),
+                         node->mtime};
     }
 
     // The hash an entry records of these bytes.
-    static QByteArray hashOf(const QByteArray& bytes) {
-        return QCryptographicHash::hash(bytes, SyncEntry::hashAlgorithm);
-    }
+    static QByteArray hashOf(const QByteArray& bytes) { return Sha256::of(bytes).toLatin1(); }
 
     QTemporaryDir dir;
     FakePortal portal;

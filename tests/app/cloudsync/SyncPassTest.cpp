@@ -209,6 +209,16 @@ const Row plainRows[] = {
      {{u"final.txt"_s, "the draft, rewritten"}},
      {{u"final.txt"_s, "the draft, rewritten"}},
      {u"final.txt"_s}},
+    {"saved again in the cloud within the same second at the same size: fetched",
+     [](SyncWorld& w) {
+         w.cloud.putFile(u"shared.txt"_s, "the cloud's first save", 1'767'268'800.25);
+         w.runPass();
+         w.cloud.putFile(u"shared.txt"_s, "the cloud's later save", 1'767'268'800.75);
+     },
+     {u"GET tree"_s, u"GET download shared.txt"_s, u"GET tree"_s},
+     {{u"shared.txt"_s, "the cloud's later save"}},
+     {{u"shared.txt"_s, "the cloud's later save"}},
+     {u"shared.txt"_s}},
     {"touched 1 s after its upload with the same bytes: nothing sent",
      [](SyncWorld& w) {
          w.write(u"t.txt"_s, "untouched bytes", known);

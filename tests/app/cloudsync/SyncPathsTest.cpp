@@ -113,9 +113,10 @@ TEST(SyncState, FileContent) {
 }
 
 TEST(SyncState, AFilesInodeAndHashAreKeptWhereKnown) {
-    const QByteArray hash = QCryptographicHash::hash("bytes", SyncEntry::hashAlgorithm);
+    const QByteArray hash = Sha256::of("bytes").toLatin1();
     // An inode past what a JSON number holds exactly.
-    const SyncState state{{u"a.txt"_s, SyncEntry{false, 5, 2, 3.25, 18'446'744'073'709'551'557ull, hash}}};
+    const SyncState state{
+        {u"a.txt"_s, SyncEntry{false, 5, 2, 3.25, 18'446'744'073'709'551'557ull, hash, 2.375}}};
     EXPECT_EQ(SyncStateFile::decode(SyncStateFile::encode(state)), state);
 
     // A file written without them, or with them unreadable, still loads: they are taken as unknown.
