@@ -159,7 +159,7 @@ void VelmoraModel::promoPoll(qint64 id, const QString& mode, int attempt) {
                             promoBusy.set(false);
                             promoStatus.set(L(mode == u"new" ? u"Готово! Создана подписка "_s
                                                              : u"Готово! Продлена подписка "_s) +
-                                            stringValue(*reply, u"email"_s) + u'.');
+                                            isolatedName(stringValue(*reply, u"email"_s)) + u'.');
                             refresh();
                         } else if (status == QJsonValue(u"failed"_s)) {
                             promoBusy.set(false);

@@ -199,6 +199,26 @@ struct SignedInModel : ModelHarness {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !model.promoBusy(); }, 5000));
         return model.promoChoices().value(1).title;
     }
+    // The line once a promo code has made a new subscription for `email`.
+    QString redeemed(const QString& email) {
+        portal.answerPromoCheck(u"NEW"_s, FakeResponse::json({{"days", 30}}));
+        model.promoCode.set(u"NEW"_s);
+        model.promoCheck();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.promoBusy(); }, 5000));
+        ++redemption;
+        portal.answerPromoRedeem(FakeResponse::json({{"redemption_id", redemption}}));
+        portal.scriptRedemption(redemption, {FakeResponse::json({{"status", "done"}, {"email", email}})});
+        model.promoRedeem();
+        // The one poll waits in virtual time.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return seams.scheduler.pending() > seams.scheduler.repeatingCount(); }, 5000));
+        seams.scheduler.advance(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.promoBusy(); }, 5000));
+        EXPECT_TRUE(settled());
+        return model.promoStatus();
+    }
+    qint64 redemption = 0;
+
     static constexpr qint64 promoEnd = 1'700'000'000;
     static QString promoEndDate() {
         return QLocale(QLocale::Russian, QLocale::Russia)
@@ -375,6 +395,8 @@ TEST(OutsideNamesInLineTest, TheWindowsWordsKeepTheirOrderBesideAName) {
         {"a promo code's extension of a subscription",
          [&](const QString& name) { return signedIn.extension(name); }, u"Продлить "_s,
          u" (до "_s + extendedUntil + u")"_s, Words{u"Extend "_s, u" (until "_s + extendedUntil + u")"_s}},
+        {"the subscription a promo code made", [&](const QString& name) { return signedIn.redeemed(name); },
+         u"Готово! Создана подписка "_s, u"."_s, Words{u"Done! Subscription created: "_s, u"."_s}},
         {"a switch of the running VPN", VelmoraModel::switchingText, u"Переключаю на «"_s, u"»…"_s,
          Words{u"Switching to “"_s, u"”…"_s}},
         {"a switch done", VelmoraModel::switchedText, u"Подключено: "_s, {}, Words{u"Connected: "_s, {}}},
