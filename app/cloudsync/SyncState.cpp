@@ -4,8 +4,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace SyncStateFile {
@@ -23,8 +23,15 @@ std::optional<qint64> wholeNumber(const QJsonValue& value) {
 
 // A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
 void appendString(QByteArray& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
     out += '"';
-    for (const char c : text.toUtf8()) {
+    const auto plain = [](char c) { return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20; };
+    if (std::all_of(utf8.begin(), utf8.end(), plain)) { // most paths: taken whole
+        out += utf8;
+        out += '"';
+        return;
+    }
+    for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -47,6 +54,14 @@ QByteArray readHash(const QJsonValue& value) {
                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                        });
     return whole ? hex : QByteArray();
+}
+
+// A number in the shortest form that reads back as the same value.
+template <typename Number>
+void appendNumber(QByteArray& out, Number value) {
+    char buffer[32];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr - buffer);
 }
 
 } // namespace
@@ -72,16 +87,18 @@ std::optional<SyncState> decode(const QByteArray& content) {
                      SyncEntry{dir.toBool(), *size, *rmtime, lmtime.toDouble(),
                                fields.value(QLatin1StringView("inode")).toString().toULongLong(),
                                readHash(fields.value(QLatin1StringView("hash"))),
-                               fields.value(QLatin1StringView("rmtimeExact")).toDouble()});
+                               fields.value(QLatin1StringView("rmtimeExact")).toDouble(),
+                               fields.value(QLatin1StringView("ctime")).toString().toLongLong()});
     }
     return state;
 }
 
 QByteArray encode(const SyncState& state) {
     // Written by hand: a QJsonObject keeps its keys sorted and inserts one at a time, which grows with
-    // the square of a state of many thousand entries.
+    // the square of a state of many thousand entries; and without an allocation per number, since a pass
+    // may bring every entry up to date at once.
     QByteArray out;
-    out.reserve(state.size() * 96 + 2);
+    out.reserve(state.size() * 256 + 2); // a file's entry with its hash and times, and its path
     out += '{';
     bool first = true;
     for (auto it = state.begin(); it != state.end(); ++it) {
@@ -92,14 +109,19 @@ QByteArray encode(const SyncState& state) {
         out += R"(:{"dir":)";
         out += it->dir ? "true" : "false";
         out += R"(,"size":)";
-        out += QByteArray::number(it->size);
+        appendNumber(out, it->size);
         out += R"(,"rmtime":)";
-        out += QByteArray::number(it->rmtime);
+        appendNumber(out, it->rmtime);
         out += R"(,"lmtime":)";
-        out += QByteArray::number(it->lmtime, 'g', QLocale::FloatingPointShortest);
+        appendNumber(out, it->lmtime);
         if (it->inode != 0) {
             out += R"(,"inode":")";
-            out += QByteArray::number(it->inode);
+            appendNumber(out, it->inode);
+            out += '"';
+        }
+        if (it->ctime != 0) {
+            out += R"(,"ctime":")";
+            appendNumber(out, it->ctime);
             out += '"';
         }
         if (!it->hash.isEmpty()) {
@@ -109,7 +131,7 @@ QByteArray encode(const SyncState& state) {
         }
         if (it->rmtimeExact != 0) {
             out += R"(,"rmtimeExact":)";
-            out += QByteArray::number(it->rmtimeExact, 'g', QLocale::FloatingPointShortest);
+            appendNumber(out, it->rmtimeExact);
         }
         out += '}';
     }

@@ -20,6 +20,9 @@ struct SyncEntry {
     // The cloud's modification time as listed, fraction included; 0 where not known. A save in the cloud
     // within the same second, at the same size, shows only in it.
     double rmtimeExact = 0;
+    // The Mac file's status change time in nanoseconds, 0 where not known (a state written before it was
+    // kept). While it and the inode stay, nothing wrote to the file, whatever its times say.
+    qint64 ctime = 0;
 
     bool operator==(const SyncEntry&) const = default;
 };
@@ -30,8 +33,8 @@ using SyncState = QHash<QString, SyncEntry>;
 namespace SyncStateFile {
 
 // The file's content: one JSON object of path to {"dir", "size", "rmtime", "lmtime"}, all four required
-// with their types, and for a file, where known, "inode" (decimal digits, as a string: JSON numbers
-// cannot hold every 64-bit value), "hash" (hexadecimal) and "rmtimeExact" (a number). Nothing when
+// with their types, and for a file, where known, "inode" and "ctime" (decimal digits, as strings: JSON
+// numbers cannot hold every 64-bit value), "hash" (hexadecimal) and "rmtimeExact" (a number). Nothing when
 // anything required is off, so a damaged file reads as no state at all; an optional key that cannot be
 // read is taken as unknown.
 std::optional<SyncState> decode(const QByteArray& content);

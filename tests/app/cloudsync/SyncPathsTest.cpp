@@ -112,11 +112,11 @@ TEST(SyncState, FileContent) {
                     ->contains(u"\u00e9"_s));
 }
 
-TEST(SyncState, AFilesInodeAndHashAreKeptWhereKnown) {
+TEST(SyncState, AFilesInodeHashAndChangeTimeAreKeptWhereKnown) {
     const QByteArray hash = Sha256::of("bytes").toLatin1();
     // An inode past what a JSON number holds exactly.
-    const SyncState state{
-        {u"a.txt"_s, SyncEntry{false, 5, 2, 3.25, 18'446'744'073'709'551'557ull, hash, 2.375}}};
+    const SyncState state{{u"a.txt"_s, SyncEntry{false, 5, 2, 3.25, 18'446'744'073'709'551'557ull, hash,
+                                                 2.375, 1'797'586'849'084'235'463}}};
     EXPECT_EQ(SyncStateFile::decode(SyncStateFile::encode(state)), state);
 
     // A file written without them, or with them unreadable, still loads: they are taken as unknown.
@@ -125,6 +125,7 @@ TEST(SyncState, AFilesInodeAndHashAreKeptWhereKnown) {
              QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3}})"),
              QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3,"inode":12,"hash":"zz"}})"),
              QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3,"inode":"x","hash":"00ff"}})"),
+             QByteArray(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3,"ctime":"soon"}})"),
          }) {
         const std::optional<SyncState> read = SyncStateFile::decode(content);
         ASSERT_TRUE(read) << content.toStdString();
