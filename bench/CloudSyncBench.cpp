@@ -1,7 +1,8 @@
 // The folder sync against a loopback fake cloud. A pass with nothing to do over 100,000 files in 5,000
 // folders, against what any such pass must at least do: list the folder (find) and parse the cloud's
-// tree reply (a bare QJsonDocument). And passes that upload 1,000 and 10,000 edited files, whose cost
-// per file should not grow with their number.
+// tree reply (a bare QJsonDocument). The first such pass after an upgrade from a state file that kept
+// only sizes and times, which must read no file's bytes either. And passes that upload 1,000 and 10,000
+// edited files, whose cost per file should not grow with their number.
 #include "Clock.h"
 #include "CloudSync.h"
 #include "CookieStore.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -134,6 +136,39 @@ void BM_FindAndBareParse(benchmark::State& state) {
     state.counters["listed_bytes"] = double(reply.size());
 }
 BENCHMARK(BM_FindAndBareParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The state file as a release that kept neither inode, hash nor exact times wrote it.
+void writeOlderState(World& w) {
+    SyncState older = w.sync.loadState();
+    for (SyncEntry& entry : older)
+        entry = SyncEntry{entry.dir, entry.size, entry.rmtime, entry.lmtime};
+    QSaveFile file(w.sync.stateURL());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(SyncStateFile::encode(older));
+        file.commit();
+    }
+}
+
+void BM_FirstPassAfterUpgrade(benchmark::State& state) {
+    World& w = largeTree();
+    QElapsedTimer timer;
+    qint64 total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeOlderState(w);
+        w.cloud.clearLog();
+        state.ResumeTiming();
+        timer.start();
+        w.pass();
+        total += timer.nsecsElapsed();
+        if (w.cloud.log() != QStringList{QStringLiteral("GET tree")})
+            state.SkipWithError("the pass had something to do");
+    }
+    const double seconds = double(total) / 1e9 / double(state.iterations());
+    state.counters["vs_find_and_parse"] = baselineSeconds > 0 ? seconds / baselineSeconds : 0;
+    w.pass(); // brings the state up to date again for the next benchmark
+}
+BENCHMARK(BM_FirstPassAfterUpgrade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PassWithNothingToDo(benchmark::State& state) {
     World& w = largeTree();

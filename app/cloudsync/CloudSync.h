@@ -166,8 +166,9 @@ public:
     // The items a pass cannot carry: local ones (a name that is not UTF-8, a FIFO, a socket or a device),
     // cloud ones whose name is longer than the file system takes where it would be written, cloud ones
     // listed under two spellings of one name, and paths that are a file on one side and a folder on the
-    // other.
-    enum class Skipped { Local, TooLong, TwoSpellings, FileAndFolder, Kinds };
+    // other; and folders deleted on one side that stay on the other for what they hold that the sync
+    // does not carry.
+    enum class Skipped { Local, TooLong, TwoSpellings, FileAndFolder, Kept, Kinds };
     // Logs the items of one kind that a pass cannot carry, when their number or the first of them changed
     // since the last such line of that kind. On the queue.
     void noteSkipped(Skipped kind, qsizetype count, const QString& first);

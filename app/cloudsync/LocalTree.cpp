@@ -62,7 +62,9 @@ private:
             struct stat info {};
             if (SyncPaths::isTemporaryName(name) &&
                 ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-                tree_.leftovers << SyncPaths::join(parentSpelling, name);
+                tree_.leftovers << SyncPaths::join(parentSpelling, name); // removed before the pass looks
+            else
+                holdsUnseen(parentKey);
             return;
         }
         const QString spelling = SyncPaths::join(parentSpelling, name);
@@ -71,20 +73,24 @@ private:
         const QString key = parentKey.isSharedWith(parentSpelling) && nameKey.isSharedWith(name)
                                 ? spelling
                                 : SyncPaths::join(parentKey, nameKey);
-        if (excluded_.contains(key))
+        if (excluded_.contains(key)) {
+            holdsUnseen(parentKey);
             return;
+        }
 
         struct stat info {};
         // A name that does not come back as the same bytes (not UTF-8) could not be addressed again.
         const bool addressable =
             !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == rawName;
         if (!addressable) {
+            holdsUnseen(parentKey);
             tree_.unlisted.insert(key);
             tree_.skipped << SyncPaths::join(parentSpelling, shown(rawName));
             return;
         }
         const bool known = ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (!known || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+            holdsUnseen(parentKey);
             tree_.unlisted.insert(key);
             if (known && !S_ISLNK(info.st_mode))
                 tree_.skipped << spelling;
@@ -94,7 +100,8 @@ private:
         const qsizetype before = tree_.items.size();
         tree_.items.emplace(key, SyncItem{dir, dir ? 0 : qint64(info.st_size),
                                           FileOperations::modificationTime(info), spelling,
-                                          dir ? 0 : quint64(info.st_ino)});
+                                          dir ? 0 : quint64(info.st_ino),
+                                          dir ? 0 : FileOperations::changeTime(info)});
         if (tree_.items.size() == before) {
             tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
             return;
@@ -107,6 +114,13 @@ private:
             return;
         }
         walk(fd, spelling, key);
+    }
+
+    // The folder and every folder above it hold something the listing leaves out.
+    void holdsUnseen(const QString& folderKey) {
+        for (QString key = folderKey; !key.isEmpty() && !tree_.holdingUnseen.contains(key);
+             key = SyncPaths::parent(key))
+            tree_.holdingUnseen.insert(key);
     }
 
     LocalTree& tree_;

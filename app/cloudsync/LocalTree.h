@@ -22,6 +22,9 @@ struct LocalTree {
     QStringList skipped;
     // Temporary downloads of the sync's own that a killed process left behind, as spelled on disk.
     QStringList leftovers;
+    // Folders (key form) that hold, at any depth, what the sync does not carry: an ignored name, an
+    // excluded path or an unlisted item. Such a folder is more than what the listing shows of it.
+    QSet<QString> holdingUnseen;
 };
 
 // Walks the folder at `root`, entering no link and no ignored or excluded (key form) folder.

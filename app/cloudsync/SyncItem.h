@@ -11,6 +11,9 @@ struct SyncItem {
     double mtime = 0;  // seconds since 1970; 0 when unknown
     QString spelling;  // the relative path as this side spells it, for the operations on this side
     quint64 inode = 0; // a Mac file's; 0 in the cloud
+    // A Mac file's status change time in nanoseconds since 1970; 0 in the cloud and where unknown. No
+    // program can set it, and every write, rename or change of time moves it.
+    qint64 ctime = 0;
 };
 
 // Seconds or bytes as a whole number, truncated toward zero; 0 for what lies past the 64-bit range.

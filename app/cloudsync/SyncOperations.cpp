@@ -20,7 +20,8 @@ namespace {
 bool stillAsListed(const FileOperations::Folder& folder, const QString& name, const SyncItem& listed) {
     const std::optional<struct stat> now = FileOperations::statAt(folder, name);
     return now && S_ISREG(now->st_mode) && qint64(now->st_size) == listed.size &&
-           FileOperations::modificationTime(*now) == listed.mtime;
+           FileOperations::modificationTime(*now) == listed.mtime && quint64(now->st_ino) == listed.inode &&
+           FileOperations::changeTime(*now) == listed.ctime;
 }
 
 // The same file, untouched between the two looks: no write, no time set, no replacement by another.
@@ -46,8 +47,10 @@ ssize_t readUpTo(int fd, char* into, size_t size) {
     return ssize_t(got);
 }
 
-// Whether the files `a` and `b` in `folder` hold the same bytes; nothing when one cannot be read.
-std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QString& a, const QString& b) {
+// Whether the files `a` and `b` in `folder` hold the same bytes; nothing when one cannot be read, or
+// when the sync stops first: a file may be as large as a disk.
+std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QString& a, const QString& b,
+                              const CloudSync& sync) {
     const auto open = [&](const QString& name) {
         return ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     };
@@ -58,7 +61,7 @@ std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QStrin
         constexpr size_t chunk = 1 << 16;
         std::vector<char> x(chunk);
         std::vector<char> y(chunk);
-        for (;;) {
+        while (!sync.stopping()) {
             const ssize_t nx = readUpTo(fa, x.data(), chunk);
             const ssize_t ny = readUpTo(fb, y.data(), chunk);
             if (nx < 0 || ny < 0)
@@ -80,9 +83,11 @@ std::optional<bool> sameBytes(const FileOperations::Folder& folder, const QStrin
     return same;
 }
 
-// The hash an entry records of the bytes of the file `name` in `folder`; nothing when it cannot be read.
-// Opened through the folder, never through a link, as every operation of the pass is.
-std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QString& name) {
+// The hash an entry records of the bytes of the file `name` in `folder`; nothing when it cannot be read
+// or the sync stops first. Opened through the folder, never through a link, as every operation of the
+// pass is.
+std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QString& name,
+                                 const CloudSync& sync) {
     const int fd =
         ::openat(folder.fd(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -91,7 +96,7 @@ std::optional<QByteArray> hashAt(const FileOperations::Folder& folder, const QSt
     constexpr size_t chunk = 1 << 16;
     std::vector<char> buffer(chunk);
     std::optional<QByteArray> result;
-    for (;;) {
+    while (!sync.stopping()) {
         const ssize_t n = readUpTo(fd, buffer.data(), chunk);
         if (n < 0)
             break;
@@ -121,7 +126,7 @@ QString SyncPass::downloadingLine(const QString& name) {
 
 std::optional<QByteArray> SyncPass::macHash(const QString& spelling) const {
     const std::optional<FileOperations::Folder> folder = mac_.open(SyncPaths::parent(spelling), false);
-    return folder ? hashAt(*folder, SyncPaths::name(spelling)) : std::nullopt;
+    return folder ? hashAt(*folder, SyncPaths::name(spelling), sync_) : std::nullopt;
 }
 
 bool SyncPass::upload(Path& path) {
@@ -135,7 +140,7 @@ bool SyncPass::upload(Path& path) {
     const std::optional<struct stat> before = folder ? FileOperations::statAt(*folder, name) : std::nullopt;
     // What goes up is known by its hash too, so that a later save of the same size and nearly the same
     // time is told from it.
-    const std::optional<QByteArray> hash = before ? hashAt(*folder, name) : std::nullopt;
+    const std::optional<QByteArray> hash = before ? hashAt(*folder, name, sync_) : std::nullopt;
     const CloudSync::CallResult reply = sync_.call(
         "PUT", QStringLiteral("api/cloud/upload"),
         {{QStringLiteral("path"), cloudPath(SyncPaths::parent(p))}, {QStringLiteral("name"), name}},
@@ -148,7 +153,7 @@ bool SyncPass::upload(Path& path) {
     if (before && after && sameVersion(*before, *after))
         record(path, Written::Cloud,
                SyncItem{false, qint64(after->st_size), FileOperations::modificationTime(*after), l.spelling,
-                        quint64(after->st_ino)},
+                        quint64(after->st_ino), FileOperations::changeTime(*after)},
                hash.value_or(QByteArray()));
     else
         record(path, Written::Overtaken);
@@ -177,7 +182,16 @@ std::optional<SyncPass::Received> SyncPass::receive(const Path& path, const QStr
             rememberMismatch(path);
         return std::nullopt;
     }
-    return Received{*fetched.name, *arrived, hashAt(folder, *fetched.name).value_or(QByteArray())};
+    return Received{*fetched.name, *arrived, hashAt(folder, *fetched.name, sync_).value_or(QByteArray())};
+}
+
+SyncItem SyncPass::Received::placed(const FileOperations::Folder& folder, const QString& placedName,
+                                    const QString& spelling) const {
+    const std::optional<struct stat> now = FileOperations::statAt(folder, placedName);
+    const bool same = now && now->st_ino == info.st_ino && now->st_size == info.st_size &&
+                      FileOperations::modificationTime(*now) == FileOperations::modificationTime(info);
+    return SyncItem{false,    qint64(info.st_size), FileOperations::modificationTime(info),
+                    spelling, quint64(info.st_ino), FileOperations::changeTime(same ? *now : info)};
 }
 
 void SyncPass::rememberMismatch(const Path& path) {
@@ -204,7 +218,7 @@ bool SyncPass::download(Path& path) {
         FileOperations::removeFile(*folder, received->name);
         return false;
     }
-    record(path, Written::Mac, received->as(target), received->hash);
+    record(path, Written::Mac, received->placed(*folder, name, target), received->hash);
     return true;
 }
 
@@ -226,7 +240,7 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
         return false;
     }
     if (sameSize) {
-        const std::optional<bool> same = sameBytes(*folder, arrived, name);
+        const std::optional<bool> same = sameBytes(*folder, arrived, name, sync_);
         if (!same || !stillAsListed(*folder, name, l)) {
             FileOperations::removeFile(*folder, arrived);
             return false;
@@ -271,7 +285,7 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
             record(path, Written::Removed); // it lives on only under the copy name
         return false;
     }
-    record(path, Written::Mac, received->as(l.spelling), received->hash);
+    record(path, Written::Mac, received->placed(*folder, name, l.spelling), received->hash);
     return true;
 }
 

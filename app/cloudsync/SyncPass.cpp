@@ -43,7 +43,8 @@ bool unchangedInCloud(const SyncItem& r, const SyncEntry& s) {
 SyncEntry entryFor(const SyncItem& mac, const SyncItem& cloud, const QByteArray& hash = {}) {
     if (mac.dir)
         return SyncEntry{true, 0, 0, 0};
-    return SyncEntry{false, mac.size, wholeNumber(cloud.mtime), mac.mtime, mac.inode, hash, cloud.mtime};
+    return SyncEntry{false,       mac.size, wholeNumber(cloud.mtime), mac.mtime, mac.inode, hash,
+                     cloud.mtime, mac.ctime};
 }
 
 bool inStep(const SyncItem& mac, const SyncItem& cloud) {
@@ -100,6 +101,7 @@ void SyncPass::run() {
     sync_.mismatched().removeIf(
         [&](const auto& it) { return !sameInListing(find(R_, it.key()), it.value()); });
     L_ = std::move(local.items);
+    macHoldingUnseen_ = std::move(local.holdingUnseen);
     S_ = loaded_;
     if (!excluded_.isEmpty())
         S_.removeIf([&](const auto& it) { return SyncPaths::isExcluded(it.key(), excluded_); });
@@ -124,6 +126,7 @@ void SyncPass::run() {
 
     for (qsizetype i = 0; i < qsizetype(paths_.size()) && !sync_.stopping(); ++i)
         folder(i);
+    noteSkipped(CloudSync::Skipped::Kept, QStringList(kept_.cbegin(), kept_.cend()));
     for (qsizetype i = 0; i < qsizetype(paths_.size()) && !sync_.stopping(); ++i)
         file(paths_[i]);
 
@@ -179,8 +182,8 @@ QStringList SyncPass::holdBackTooLong() {
     // the item or its folder, which may be shorter than the cloud's.
     QStringList spellings;
     for (auto it = R_.cbegin(); it != R_.cend(); ++it) {
-        if (L_.contains(it.key()))
-            continue; // already here, so it fits
+        if (!wouldWriteHere(it.key(), *it))
+            continue;
         const QString spelling = macPath(it.key());
         const qsizetype end = FileNameBytes::unfitEnd(spelling);
         if (end < 0)
@@ -198,6 +201,15 @@ QStringList SyncPass::holdBackTooLong() {
                          u'…';
     }
     return spellings;
+}
+
+bool SyncPass::wouldWriteHere(const QString& p, const SyncItem& r) const {
+    if (L_.contains(p))
+        return false; // already here, so it fits
+    const SyncEntry* s = find(S_, p);
+    // A folder the state knows is deleted in the cloud, or kept for what it holds: anything inside that
+    // would come here is measured as its own item.
+    return !s || (s->dir ? !r.dir : !unchangedInCloud(r, *s));
 }
 
 QStringList SyncPass::holdBackTwoSpellings(const QSet<QString>& twoSpellings) {
@@ -260,10 +272,16 @@ bool SyncPass::macChanged(const Path& path) const {
     const double moved = std::abs(l.mtime - s.lmtime);
     if (l.size != s.size || moved > macTimeSlack)
         return true;
-    if (moved <= sameTime && (s.inode == 0 || l.inode == s.inode))
+    // Any write, rename or change of time moves the change time, whatever the tool put back. An entry
+    // of an older state file has none, and perhaps no inode: it is taken as then, and brought up to
+    // date by file().
+    const bool untouched = moved <= sameTime && (s.ctime == 0 ? s.inode == 0 || l.inode == s.inode
+                                                              : l.inode == s.inode && l.ctime == s.ctime);
+    if (untouched)
         return false;
-    // Saved again within the slack, or another file of the same size moved into its place: only the
-    // bytes tell. Without a recorded hash it counts as changed; sending it again costs nothing lost.
+    // Saved again within the slack, another file of the same size moved into its place, or only the
+    // change time moved: the bytes tell. Without a recorded hash it counts as changed; sending it again
+    // costs nothing lost.
     if (!path.bytesAsRecorded)
         path.bytesAsRecorded = !s.hash.isEmpty() && macHash(l.spelling) == s.hash;
     return !*path.bytesAsRecorded;
@@ -316,6 +334,13 @@ void SyncPass::folder(qsizetype index) {
                 count(made);
                 return;
             }
+            if (macHoldingUnseen_.contains(p)) {
+                // It holds what the sync never carried (hidden names, excluded folders, links): the file
+                // phase moves what the cloud deleted to the Trash, one by one, and the folder stays with
+                // the rest.
+                keepFolder(p);
+                return;
+            }
             const bool trashed = mac_.trash(l->spelling, true);
             if (trashed) {
                 removed_.insert(p);
@@ -330,11 +355,13 @@ void SyncPass::folder(qsizetype index) {
     } else if (isFolder(r) && !l) {
         if (!s) {
             count(makeMacFolder(path));
-        } else if (holdingUnseen_.contains(p)) {
-            // Deleted on the Mac, but the cloud's folder holds what the sync never brought here (hidden
-            // names, excluded folders): the file phase deletes what the Mac knew, one by one, and the
-            // folder stays with the rest.
         } else if (cloudDeleteIsSafe(index)) { // deleted on the Mac
+            if (holdingUnseen_.contains(p)) {
+                // The cloud's folder holds what the sync never brought here: the file phase deletes what
+                // the Mac knew, one by one, and the folder stays with the rest.
+                keepFolder(p);
+                return;
+            }
             const bool deleted = deleteInCloud(path);
             if (deleted) {
                 passedOver_.insert(p);
@@ -378,8 +405,10 @@ void SyncPass::file(Path& path) {
             count(upload(path));
         else if (cloudChanged)
             fetch(path, [&] { return download(path); });
-        else if (path.bytesAsRecorded.value_or(false))
-            record(path, Written::Mac, *l, s->hash); // saved again unchanged: the entry takes its new time
+        else if (path.bytesAsRecorded.value_or(false) || s->ctime == 0)
+            // Saved again unchanged, or known from an older state file: the entry takes the file as it is
+            // now, so that the next pass reads nothing.
+            record(path, Written::Mac, *l, s->hash);
     }
 }
 
@@ -414,6 +443,11 @@ bool SyncPass::macTrashIsSafe(qsizetype index) const {
     // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there.
     return std::ranges::none_of(inside(index),
                                 [this](const Path& in) { return in.l && (!in.s || macChanged(in)); });
+}
+
+void SyncPass::keepFolder(const QString& p) {
+    if (!SyncPaths::under(p, kept_))
+        kept_.insert(p);
 }
 
 bool SyncPass::cloudHoldsInside(qsizetype index) const {

@@ -70,6 +70,9 @@ private:
     // The Mac's file is no longer the one the entry recorded.
     bool macChanged(const Path& path) const;
     bool holds(const QString& p) const;
+    // Whether the pass would write the cloud's item at this path here: what is gone here, and known to the
+    // state unchanged in the cloud, is deleted there instead.
+    bool wouldWriteHere(const QString& p, const SyncItem& r) const;
     // Counts the items of one kind the pass cannot carry, and logs them.
     void noteSkipped(CloudSync::Skipped kind, QStringList names);
     // The hash of a Mac file's bytes; nothing when it cannot be read.
@@ -85,6 +88,9 @@ private:
     bool cloudHoldsInside(qsizetype index) const;
     bool cloudDeleteIsSafe(qsizetype index) const;
     bool macTrashIsSafe(qsizetype index) const;
+    // A folder deleted on one side stays on the other, which holds what the sync never carried: the
+    // known items go one by one. Counted among the skipped, the outermost of them named in the log.
+    void keepFolder(const QString& p);
     void removeLeftovers(const QStringList& leftovers);
     // The new state, and whether it differs from the state file.
     std::pair<SyncState, bool> newState(const std::optional<SyncListing>& relisted) const;
@@ -107,10 +113,11 @@ private:
         QString name;
         struct stat info;
         QByteArray hash;
-        SyncItem as(const QString& spelling) const {
-            return SyncItem{false, qint64(info.st_size), FileOperations::modificationTime(info), spelling,
-                            quint64(info.st_ino)};
-        }
+        // The file as it stays once put in place as `name` in `folder`: the move gave it another change
+        // time. One that is no longer the file received keeps the change time it arrived with, which
+        // no file there has, so that the next pass compares its bytes.
+        SyncItem placed(const FileOperations::Folder& folder, const QString& name,
+                        const QString& spelling) const;
     };
     // Receives the cloud's version of `path` into `folder`; nothing when it did not come whole at the
     // size the listing gave. A 200 reply of another size is remembered as the engine's mismatch.
@@ -139,6 +146,9 @@ private:
     // Cloud folders holding items the listing leaves out (ignored names, excluded paths, a second
     // spelling): never deleted whole.
     QSet<QString> holdingUnseen_;
+    // The same of the Mac's folders: ignored names, excluded paths, links and special files.
+    QSet<QString> macHoldingUnseen_;
+    QSet<QString> kept_; // folders deleted on one side and kept on the other by this pass
     QSet<QString> held_; // paths kept out of the pass with everything below them
     bool rootHeld_ = false;
     // Cloud paths kept out with everything below them, each skipped, never fetched and never judged

@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMutex>
+#include <QRegularExpression>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -18,6 +20,20 @@ const QString failedOne = u"Не удалось синхронизировать
 const QString noConnection = u"Нет связи с облаком — повторю позже"_s;
 const QString unreadable = u"Не удалось прочитать список файлов облака — повторю позже"_s;
 const QString mismatchedPrefix = u"Не совпали со списком облака файлов: "_s;
+
+using Contents = std::map<QString, QByteArray>;
+
+// The bytes this process has read from files so far.
+qint64 bytesRead() {
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return 0;
+}
 
 class SyncFaultsTest : public SyncFixture {
 protected:
@@ -597,6 +613,13 @@ TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
     ASSERT_TRUE(QFile::link(local(u"a.txt"_s), local(u"link"_s))); // not synced by design, not counted
     write(u"Report"_s, "a file here");                             // where the cloud has an empty folder
     cloud.makeFolder(u"Report"_s);
+    // Folders deleted on one side that the other keeps for what the sync never carried.
+    known(u"Kept here/a.txt"_s, "a");
+    write(u"Kept here/.env"_s, "KEY=1");
+    cloud.remove(u"Kept here"_s);
+    known(u"Kept there/b.txt"_s, "b");
+    cloud.putFile(u"Kept there/.env"_s, "KEY=2");
+    ASSERT_TRUE(QDir(local(u"Kept there"_s)).removeRecursively());
 
     logged.clear();
     const QtMessageHandler before = qInstallMessageHandler(keepLog);
@@ -606,15 +629,18 @@ TEST_F(SyncFaultsTest, ItemsTheSyncCannotCarryAreCountedInTheStatus) {
     ::unlink(undecodable.constData()); // the temporary folder's removal cannot name it
 
     EXPECT_TRUE(sync->status().startsWith(u"Всё синхронизировано · "_s)) << sync->status().toStdString();
-    EXPECT_TRUE(sync->status().endsWith(u" · Пропущено: 4"_s)) << sync->status().toStdString();
-    const QStringList lines = logged.filter(u"cannot be synced"_s);
-    ASSERT_EQ(lines.size(), 2) << "once each, not at every pass";
+    EXPECT_TRUE(sync->status().endsWith(u" · Пропущено: 6"_s)) << sync->status().toStdString();
+    const QStringList lines = logged.filter(QRegularExpression(u"cannot be synced|are kept"_s));
+    ASSERT_EQ(lines.size(), 3) << "once each, not at every pass";
     EXPECT_TRUE(lines[0].contains(u"3 local items"_s)) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(u"first: Docs/socket"_s)) << lines[0].toStdString();
     EXPECT_TRUE(
         lines[1].contains(u"1 paths cannot be synced (a file on one side and a folder on the other)"_s))
         << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(u"first: Report"_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(u"2 folders deleted on one side are kept on the other"_s))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(u"first: Kept here"_s)) << lines[2].toStdString();
     EXPECT_EQ(cloud.node(u"a.txt"_s)->bytes, "a");
     EXPECT_TRUE(cloud.node(u"Report"_s)->dir);
     EXPECT_EQ(read(u"Report"_s), "a file here");
@@ -628,7 +654,8 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
         const char* what;
         QString path;
         bool fits;
-        bool madeHere = false; // synced from here, then listed by the cloud decomposed
+        bool madeHere = false;    // synced from here, then listed by the cloud decomposed
+        bool deletedHere = false; // then deleted here: nothing is written here, so nothing is held back
     };
     const Case cases[] = {
         {"a name of 300 two-byte letters", letters300 + u".txt"_s, false},
@@ -637,6 +664,7 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
         {"a name of exactly 255 bytes", QString(125, u'я') + u"x.txt"_s, true},
         {"a folder made here that the cloud lists longer, decomposed", accented + u"/inside.txt"_s, true,
          true},
+        {"such a folder deleted here", accented + u"/inside.txt"_s, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -648,6 +676,9 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
             w.cloud.editTree([](QJsonObject& item) {
                 item[u"path"_s] = item[u"path"_s].toString().normalized(QString::NormalizationForm_D);
             });
+            if (c.deletedHere) {
+                ASSERT_TRUE(QDir(w.local(SyncPaths::parent(c.path))).removeRecursively());
+            }
         }
         w.known(u"Docs/a.txt"_s, "a");
         w.cloud.putFile(u"new.txt"_s, "new in the cloud");
@@ -674,6 +705,9 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
         std::map<QString, int> expected{{u"GET download new.txt"_s, 1}, {u"PUT upload mac.txt"_s, 1}};
         if (c.fits && !c.madeHere)
             expected[u"GET download "_s + c.path] = 1;
+        if (c.deletedHere)
+            expected[u"POST delete "_s + SyncPaths::parent(c.path).normalized(QString::NormalizationForm_D)] =
+                1;
         EXPECT_EQ(requests, expected);
         const QStringList lines = logged.filter(u"cloud items cannot be synced"_s);
         EXPECT_EQ(lines.size(), c.fits ? 0 : 1) << "named once, not at every pass";
@@ -681,16 +715,17 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
             EXPECT_LT(line.size(), 1000) << "the name is shown as far as the file system's limit";
 
         // Nothing went on either side, and the state knows only what this computer holds.
-        EXPECT_EQ(w.cloud.node(c.path).value_or(FakeCloud::Node{}).bytes, "named at length");
-        EXPECT_EQ(w.cloud.files().size(), 4u);
+        EXPECT_EQ(w.cloud.node(c.path).value_or(FakeCloud::Node{}).bytes,
+                  c.deletedHere ? QByteArray() : QByteArray("named at length"));
+        EXPECT_EQ(w.cloud.files().size(), c.deletedHere ? 3u : 4u);
         EXPECT_TRUE(w.trashContents().empty());
         std::map<QString, QByteArray> mac{{u"Docs"_s, "/"},
                                           {u"Docs/a.txt"_s, "a"},
                                           {u"mac.txt"_s, "new on this computer"},
                                           {u"new.txt"_s, "new in the cloud"}};
-        if (c.fits)
+        if (c.fits && !c.deletedHere)
             mac[c.path] = "named at length";
-        if (c.madeHere)
+        if (c.madeHere && !c.deletedHere)
             mac[SyncPaths::parent(c.path)] = "/";
         EXPECT_EQ(w.localContents(), mac);
         QStringList known = w.state().keys();
@@ -700,7 +735,7 @@ TEST_F(SyncFaultsTest, ACloudNameTooLongForTheFileSystemIsSkippedNeverFetched) {
             held << path;
         EXPECT_EQ(known, held);
 
-        if (c.madeHere) {
+        if (c.madeHere && !c.deletedHere) {
             // The folder still syncs both ways.
             const QString added = SyncPaths::parent(c.path) + u"/new in the cloud.txt"_s;
             w.write(c.path, "edited here, at another size");
@@ -795,9 +830,115 @@ TEST_F(SyncFaultsTest, AFolderDeletedHereKeepsInTheCloudWhatTheSyncNeverCarried)
             EXPECT_FALSE(w.cloud.node(path)) << path.toStdString() << " was deleted here";
         EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
             << w.sync->status().toStdString();
+        EXPECT_TRUE(w.sync->status().endsWith(u" · Пропущено: 1"_s)) << "the folder kept in the cloud";
         EXPECT_TRUE(w.converge());
         EXPECT_FALSE(QFileInfo::exists(w.local(c.folder))) << "nothing comes back here";
         EXPECT_TRUE(w.cloud.violations().isEmpty());
+    }
+}
+
+// The mirror of the above: a folder deleted or renamed in the cloud leaves here, where they were, the
+// items the sync never carried; only what both sides knew goes to the Trash, one by one.
+TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried) {
+    struct Kind {
+        const char* what;
+        QString item; // here only
+        QSet<QString> excluded = {};
+    };
+    const Kind kinds[] = {
+        {"a hidden name", u"Project/.env"_s},
+        {"a hidden folder", u"Project/.git/config"_s},
+        {"an ignored suffix", u"Project/build.tmp"_s},
+        {"a link", u"Project/latest"_s},
+        {"an excluded folder", u"Project/cache/blob"_s, {u"Project/cache"_s}},
+    };
+    const auto exists = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    };
+    for (const Kind& kind : kinds) {
+        for (const bool renamed : {false, true}) {
+            SCOPED_TRACE(std::string(kind.what) +
+                         (renamed ? ", the folder renamed" : ", the folder deleted"));
+            SyncWorld w;
+            w.sync->setExcluded(kind.excluded);
+            w.known(u"Project/main.py"_s, "print('main')");
+            w.known(u"Project/README.md"_s, "# Project");
+            if (kind.item.endsWith(u"latest"_s))
+                ASSERT_TRUE(QFile::link(w.local(u"Project/main.py"_s), w.local(kind.item)));
+            else
+                w.write(kind.item, "never synced");
+            // There through passes before the cloud's change, as much as new at it.
+            EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
+            w.cloud.remove(u"Project"_s);
+            if (renamed) {
+                w.cloud.putFile(u"Project 2024/main.py"_s, "print('main')");
+                w.cloud.putFile(u"Project 2024/README.md"_s, "# Project");
+            }
+
+            const QStringList requests = w.requestsOfPass();
+            EXPECT_TRUE(requests.filter(u" Project/"_s).isEmpty() &&
+                        !requests.contains(u"POST mkdir Project"_s))
+                << requests.join(u", "_s).toStdString();
+            EXPECT_TRUE(exists(w.local(kind.item)));
+            EXPECT_FALSE(exists(w.local(u"Project/main.py"_s)));
+            EXPECT_FALSE(exists(w.local(u"Project/README.md"_s)));
+            EXPECT_EQ(w.trashContents(),
+                      (Contents{{u"README.md"_s, "# Project"}, {u"main.py"_s, "print('main')"}}));
+            if (renamed) {
+                EXPECT_EQ(w.read(u"Project 2024/main.py"_s), "print('main')");
+            }
+            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
+                << w.sync->status().toStdString();
+            EXPECT_TRUE(w.sync->status().endsWith(u" · Пропущено: 1"_s)) << w.sync->status().toStdString();
+
+            EXPECT_TRUE(w.converge());
+            EXPECT_FALSE(w.cloud.node(u"Project"_s)) << "not made again in the cloud";
+            EXPECT_TRUE(exists(w.local(kind.item)));
+            EXPECT_TRUE(w.cloud.violations().isEmpty());
+        }
+    }
+}
+
+// Reading a file's bytes, as large as a disk, stops with the sync, and what it did not finish counts as
+// unknown: nothing is taken as unchanged, nothing sent.
+TEST_F(SyncFaultsTest, StoppingWhileAFileIsReadEndsPromptly) {
+    constexpr off_t size = off_t(64) << 30; // sparse: it takes no room
+    struct Case {
+        const char* what;
+        std::function<void(SyncWorld&)> setup;
+    };
+    const Case cases[] = {
+        {"hashed for its upload", [](SyncWorld&) {}},
+        {"compared with the hash the state recorded",
+         [](SyncWorld& w) {
+             // Known, and deleted in the cloud since; its change time moved, so its bytes decide.
+             SyncEntry entry = w.entryNow(u"big.bin"_s);
+             entry = SyncEntry{false,       size,
+                               1,           w.timeOf(u"big.bin"_s),
+                               entry.inode, SyncWorld::hashOf("other bytes"),
+                               0,           entry.ctime - 1};
+             w.writeState({{u"big.bin"_s, entry}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        const int fd = ::open(QFile::encodeName(w.local(u"big.bin"_s)).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+        c.setup(w);
+        const qint64 readBefore = bytesRead();
+        w.sync->enqueue([&w] { w.sync->pass(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bytesRead() - readBefore > (qint64(256) << 20); }, 60'000))
+            << "the pass reads the file";
+        QElapsedTimer stopping;
+        stopping.start();
+        w.sync.reset();
+        EXPECT_LT(stopping.elapsed(), 3000);
+        EXPECT_TRUE(w.cloud.files().empty()) << "nothing went up";
     }
 }
 

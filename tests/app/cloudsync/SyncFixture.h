@@ -215,7 +215,19 @@ struct SyncWorld {
                          timeOf(path),
                          here ? quint64(info.st_ino) : 0,
                          here ? hashOf(read(path)) : QByteArray(),
-                         node->mtime};
+                         node->mtime,
+                         here ? FileOperations::changeTime(info) : 0};
+    }
+
+    // The state as a release that kept neither inode, hash nor exact times wrote it.
+    static SyncState olderState(SyncState state) {
+        for (SyncEntry& entry : state) {
+            entry.inode = 0;
+            entry.hash.clear();
+            entry.rmtimeExact = 0;
+            entry.ctime = 0;
+        }
+        return state;
     }
 
     // The hash an entry records of these bytes.

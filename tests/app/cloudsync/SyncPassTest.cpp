@@ -29,6 +29,8 @@ struct Row {
     QStringList state;
     Contents trash = {};
     QStringList next = {u"GET tree"_s};
+    // Files the state knows without the hash of their bytes, as an older state file left them.
+    QStringList unhashed = {};
 };
 
 void removeLocal(SyncWorld& w, const QString& relative) {
@@ -37,6 +39,14 @@ void removeLocal(SyncWorld& w, const QString& relative) {
 }
 
 const double known = 1'767'000'000.5;
+// The time an archive tool gives every member it packs.
+const double archiveStamp = 499'162'500;
+
+void rename(SyncWorld& w, const QString& from, const QString& to) {
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(w.local(from)).constData(), QFile::encodeName(w.local(to)).constData()),
+        0);
+}
 
 const Row plainRows[] = {
     {"a new Mac folder is made in the cloud",
@@ -201,14 +211,75 @@ const Row plainRows[] = {
          w.write(u"draft.txt"_s, "the draft, rewritten", known);
          w.write(u"final.txt"_s, "the final, as signed", known);
          w.runPass();
-         ASSERT_EQ(::rename(QFile::encodeName(w.local(u"draft.txt"_s)).constData(),
-                            QFile::encodeName(w.local(u"final.txt"_s)).constData()),
-                   0);
+         rename(w, u"draft.txt"_s, u"final.txt"_s);
      },
      {u"GET tree"_s, u"POST delete draft.txt"_s, u"PUT upload final.txt"_s, u"GET tree"_s},
      {{u"final.txt"_s, "the draft, rewritten"}},
      {{u"final.txt"_s, "the draft, rewritten"}},
      {u"final.txt"_s}},
+    {"known from an older state file, then another file of its size and time moved over it: sent",
+     [](SyncWorld& w) {
+         // Unpacked from one archive: one time for both.
+         w.write(u"kit/config"_s, "port 8080 here", known);
+         w.write(u"kit/config.sample"_s, "port 9090 demo", known);
+         w.runPass();
+         w.writeState(SyncWorld::olderState(w.state()));
+         w.runPass();
+         w.runPass();
+         rename(w, u"kit/config.sample"_s, u"kit/config"_s);
+     },
+     {u"GET tree"_s, u"PUT upload kit/config"_s, u"POST delete kit/config.sample"_s, u"GET tree"_s},
+     {{u"kit"_s, "/"}, {u"kit/config"_s, "port 9090 demo"}},
+     {{u"kit"_s, "/"}, {u"kit/config"_s, "port 9090 demo"}},
+     {u"kit"_s, u"kit/config"_s}},
+    {"known from an older state file, untouched: nothing sent, the entry brought up to date",
+     [](SyncWorld& w) {
+         w.write(u"kit/config"_s, "port 8080 here", known);
+         w.runPass();
+         w.writeState(SyncWorld::olderState(w.state()));
+     },
+     {u"GET tree"_s},
+     {{u"kit"_s, "/"}, {u"kit/config"_s, "port 8080 here"}},
+     {{u"kit"_s, "/"}, {u"kit/config"_s, "port 8080 here"}},
+     {u"kit"_s, u"kit/config"_s},
+     {},
+     {u"GET tree"_s},
+     {u"kit/config"_s}},
+    {"deleted and made again at its size and time on the inode it had: sent",
+     [](SyncWorld& w) {
+         // As an archive tool stamps every member, and as a file system hands a freed inode back.
+         w.write(u"package.json"_s, R"({"version":"1.2.3"})", archiveStamp);
+         w.runPass();
+         ASSERT_TRUE(QFile::remove(w.local(u"package.json"_s)));
+         w.write(u"package.json"_s, R"({"version":"1.2.4"})", archiveStamp);
+         SyncState state = w.state();
+         state[u"package.json"_s].inode = w.entryNow(u"package.json"_s).inode;
+         w.writeState(state);
+     },
+     {u"GET tree"_s, u"PUT upload package.json"_s, u"GET tree"_s},
+     {{u"package.json"_s, R"({"version":"1.2.4"})"}},
+     {{u"package.json"_s, R"({"version":"1.2.4"})"}},
+     {u"package.json"_s}},
+    {"edited in place at its size with its time put back: sent",
+     [](SyncWorld& w) {
+         w.write(u"song.mp3"_s, "title: Intro", known);
+         w.runPass();
+         w.write(u"song.mp3"_s, "title: Outro", known);
+     },
+     {u"GET tree"_s, u"PUT upload song.mp3"_s, u"GET tree"_s},
+     {{u"song.mp3"_s, "title: Outro"}},
+     {{u"song.mp3"_s, "title: Outro"}},
+     {u"song.mp3"_s}},
+    {"only its change time moved, with the same bytes: nothing sent",
+     [](SyncWorld& w) {
+         w.write(u"notes.txt"_s, "the same bytes", known);
+         w.runPass();
+         ASSERT_EQ(::chmod(QFile::encodeName(w.local(u"notes.txt"_s)).constData(), 0600), 0);
+     },
+     {u"GET tree"_s},
+     {{u"notes.txt"_s, "the same bytes"}},
+     {{u"notes.txt"_s, "the same bytes"}},
+     {u"notes.txt"_s}},
     {"saved again in the cloud within the same second at the same size: fetched",
      [](SyncWorld& w) {
          w.cloud.putFile(u"shared.txt"_s, "the cloud's first save", 1'767'268'800.25);
@@ -419,12 +490,17 @@ TEST(SyncPass, DecisionTable) {
             if (!now.dir) {
                 now.lmtime = w.timeOf(onMac);
                 now.hash = SyncWorld::hashOf(w.read(onMac));
+                // The file as it stays, so that the next pass reads none of it.
+                struct stat info {};
+                ASSERT_EQ(::lstat(QFile::encodeName(w.local(onMac)).constData(), &info), 0);
+                EXPECT_EQ(after[path].inode, quint64(info.st_ino));
+                EXPECT_EQ(after[path].ctime, FileOperations::changeTime(info));
             }
             EXPECT_EQ(after[path].dir, now.dir);
             EXPECT_EQ(after[path].size, now.size);
             EXPECT_EQ(after[path].rmtime, now.rmtime);
             EXPECT_LE(std::abs(after[path].lmtime - now.lmtime), 2.0);
-            EXPECT_EQ(after[path].hash, now.hash);
+            EXPECT_EQ(after[path].hash, row.unhashed.contains(path) ? QByteArray() : now.hash);
         }
         EXPECT_TRUE(w.cloud.violations().isEmpty()) << w.cloud.violations().join(u'\n').toStdString();
         EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
