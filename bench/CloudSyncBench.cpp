@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -149,13 +150,13 @@ void writeOlderState(World& w) {
     }
 }
 
-void BM_FirstPassAfterUpgrade(benchmark::State& state) {
-    World& w = largeTree();
+// Times passes over the large tree that must find nothing to do, each after `prepare`, untimed.
+void timeQuietPasses(benchmark::State& state, World& w, const std::function<void()>& prepare) {
     QElapsedTimer timer;
     qint64 total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        writeOlderState(w);
+        prepare();
         w.cloud.clearLog();
         state.ResumeTiming();
         timer.start();
@@ -166,24 +167,17 @@ void BM_FirstPassAfterUpgrade(benchmark::State& state) {
     }
     const double seconds = double(total) / 1e9 / double(state.iterations());
     state.counters["vs_find_and_parse"] = baselineSeconds > 0 ? seconds / baselineSeconds : 0;
+}
+
+void BM_FirstPassAfterUpgrade(benchmark::State& state) {
+    World& w = largeTree();
+    timeQuietPasses(state, w, [&] { writeOlderState(w); });
     w.pass(); // brings the state up to date again for the next benchmark
 }
 BENCHMARK(BM_FirstPassAfterUpgrade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PassWithNothingToDo(benchmark::State& state) {
-    World& w = largeTree();
-    QElapsedTimer timer;
-    qint64 total = 0;
-    for (auto _ : state) {
-        w.cloud.clearLog();
-        timer.start();
-        w.pass();
-        total += timer.nsecsElapsed();
-        if (w.cloud.log() != QStringList{QStringLiteral("GET tree")})
-            state.SkipWithError("the pass had something to do");
-    }
-    const double seconds = double(total) / 1e9 / double(state.iterations());
-    state.counters["vs_find_and_parse"] = baselineSeconds > 0 ? seconds / baselineSeconds : 0;
+    timeQuietPasses(state, largeTree(), [] {});
     large.reset();
 }
 BENCHMARK(BM_PassWithNothingToDo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
