@@ -207,8 +207,8 @@ bool SyncPass::wouldWriteHere(const QString& p, const SyncItem& r) const {
     if (L_.contains(p))
         return false; // already here, so it fits
     const SyncEntry* s = find(S_, p);
-    // A folder the state knows is deleted in the cloud, or kept for what it holds: anything inside that
-    // would come here is measured as its own item.
+    // A folder gone here that the state knows is deleted in the cloud, or kept there for what it holds:
+    // it is never made here. Anything inside that would come here is measured as its own item.
     return !s || (s->dir ? !r.dir : !unchangedInCloud(r, *s));
 }
 

@@ -113,10 +113,10 @@ private:
         QString name;
         struct stat info;
         QByteArray hash;
-        // The file as it stays once put in place as `name` in `folder`: the move gave it another change
-        // time. One that is no longer the file received keeps the change time it arrived with, which
-        // no file there has, so that the next pass compares its bytes.
-        SyncItem placed(const FileOperations::Folder& folder, const QString& name,
+        // The file as it stays once put in place as `placedName` in `folder`: the move gave it another
+        // change time. One that is no longer the file received keeps the change time it arrived with,
+        // which no file there has, so that the next pass compares its bytes.
+        SyncItem placed(const FileOperations::Folder& folder, const QString& placedName,
                         const QString& spelling) const;
     };
     // Receives the cloud's version of `path` into `folder`; nothing when it did not come whole at the

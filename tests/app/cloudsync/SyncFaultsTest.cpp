@@ -23,7 +23,7 @@ const QString mismatchedPrefix = u"Не совпали со списком об�
 
 using Contents = std::map<QString, QByteArray>;
 
-// The bytes this process has read from files so far.
+// The bytes this process has read so far, from files and sockets alike.
 qint64 bytesRead() {
     QFile io(u"/proc/self/io"_s);
     if (!io.open(QIODevice::ReadOnly))
