@@ -1,5 +1,7 @@
 #include "FileOperations.h"
 
+#include "NoReplaceRename.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -73,8 +75,8 @@ std::optional<struct stat> statAt(const Folder& folder, const QString& name) {
 }
 
 bool moveNoReplace(const Folder& fromFolder, const QString& from, const Folder& toFolder, const QString& to) {
-    return ::renameat2(fromFolder.fd(), encoded(from).constData(), toFolder.fd(), encoded(to).constData(),
-                       RENAME_NOREPLACE) == 0;
+    return renameNoReplaceAt(fromFolder.fd(), encoded(from).constData(), toFolder.fd(),
+                             encoded(to).constData());
 }
 
 bool replace(const Folder& folder, const QString& from, const QString& to) {

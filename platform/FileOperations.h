@@ -49,7 +49,8 @@ inline qint64 changeTime(const struct stat& info) {
 // The item `name` in `folder` as it is, a link not followed.
 std::optional<struct stat> statAt(const Folder& folder, const QString& name);
 
-// Renames `from` to `to` only when nothing is at `to` (errno EEXIST otherwise).
+// Renames `from` to `to` only when nothing is at `to` (errno EEXIST otherwise), on every file system
+// (see renameNoReplaceAt).
 bool moveNoReplace(const Folder& fromFolder, const QString& from, const Folder& toFolder, const QString& to);
 
 // Renames `from` to `to` in one step, replacing what is at `to`: a reader sees the old item or the new.

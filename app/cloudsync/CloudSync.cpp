@@ -12,6 +12,7 @@
 #include "SyncKeys.h"
 #include "SyncPass.h"
 #include "Translation.h"
+#include "Unseen.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -273,7 +274,8 @@ SyncState CloudSync::loadState() const {
     QFile content(path);
     if (!content.open(QIODevice::ReadOnly))
         return {};
-    file->state = SyncStateFile::decode(content.readAll()).value_or(SyncState());
+    const qint64 writtenAt = qint64(file->modified.tv_sec) * 1'000'000'000 + qint64(file->modified.tv_nsec);
+    file->state = SyncStateFile::decode(content.readAll(), writtenAt).value_or(SyncState());
     stateCache_ = std::move(file);
     return stateCache_->state;
 }
@@ -313,8 +315,7 @@ std::optional<CloudTree::Tree> CloudSync::remoteTree(const QByteArray& cookie,
         tree->items.removeIf([&](const auto& it) {
             if (!SyncPaths::isExcluded(it.key(), excludedPaths))
                 return false;
-            for (QString up = SyncPaths::parent(it.key()); !up.isEmpty(); up = SyncPaths::parent(up))
-                tree->holdingUnseen.insert(up);
+            noteHoldingUnseen(tree->holdingUnseen, it.key(), Unseen::ExcludedPath);
             return true;
         });
     }

@@ -1,6 +1,7 @@
 #include "CloudTree.h"
 
 #include "SyncPaths.h"
+#include "Unseen.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,8 +33,8 @@ std::optional<qint64> readSize(const QJsonValue& value) {
 struct ListedPath {
     enum Kind {
         Usable,   // `spelling` is an item of the folder
-        Ignored,  // a name in it is one the sync leaves out on both sides: `spelling` is the folder
-                  // that holds that name
+        Ignored,  // a name in it is one the sync leaves out on both sides: `spelling` is the path up to
+                  // that name
         Unusable, // no item of the folder: taken as such it would go elsewhere, or nowhere
     } kind;
     QString spelling = {};
@@ -75,18 +76,11 @@ ListedPath readPath(const QString& path) {
         }
         return joined;
     };
-    if (ignoredAt >= 0)
-        return {ListedPath::Ignored, tidied(QStringView(path).first(ignoredAt))};
-    return {ListedPath::Usable, tidy ? path : tidied(path)};
-}
-
-// Notes the folder and every folder above it.
-void noteWithAncestors(QSet<QString>& set, QString folder) {
-    for (; !folder.isEmpty(); folder = SyncPaths::parent(folder)) {
-        if (set.contains(folder))
-            return;
-        set.insert(folder);
+    if (ignoredAt >= 0) {
+        const qsizetype end = path.indexOf(u'/', ignoredAt);
+        return {ListedPath::Ignored, tidied(QStringView(path).first(end < 0 ? path.size() : end))};
     }
+    return {ListedPath::Usable, tidy ? path : tidied(path)};
 }
 
 } // namespace
@@ -114,7 +108,7 @@ std::optional<Tree> parse(const QByteArray& body) {
         if (listed.kind == ListedPath::Unusable)
             return std::nullopt;
         if (listed.kind == ListedPath::Ignored) {
-            noteWithAncestors(tree.holdingUnseen, SyncPaths::key(listed.spelling));
+            noteHoldingUnseen(tree.holdingUnseen, SyncPaths::key(listed.spelling), Unseen::IgnoredName);
             continue;
         }
         const bool dir = readDir(object.value(QLatin1StringView("dir")));
@@ -131,7 +125,7 @@ std::optional<Tree> parse(const QByteArray& body) {
         if (const auto at = tree.items.constFind(key);
             at != tree.items.cend() && at->spelling != item.spelling) {
             tree.twoSpellings.insert(key);
-            noteWithAncestors(tree.holdingUnseen, SyncPaths::parent(key)); // one of them is left out
+            noteHoldingUnseen(tree.holdingUnseen, key, Unseen::SecondSpelling); // one of them is left out
         }
         tree.items.insert(key, std::move(item));
     }

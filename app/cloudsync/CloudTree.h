@@ -12,8 +12,8 @@ namespace CloudTree {
 
 struct Tree {
     SyncListing items;
-    // Folders (key form) that hold, at any depth, an item the sync leaves out: one whose path holds a
-    // name the sync ignores. Such a folder is more than what the listing shows of it.
+    // Folders (key form) that hold, at any depth, what the sync does not carry or cannot see (Unseen):
+    // an item whose path holds a name the sync ignores, a name listed in two spellings.
     QSet<QString> holdingUnseen;
     // Paths (key form) the cloud lists under two spellings, such as a composed and a decomposed "é":
     // two items the folder could hold only as one.

@@ -2,6 +2,7 @@
 
 #include "FileOperations.h"
 #include "SyncPaths.h"
+#include "Unseen.h"
 
 #include <QFile>
 #include <cerrno>
@@ -37,7 +38,7 @@ public:
         DIR* folder = ::fdopendir(fd);
         if (!folder) {
             ::close(fd);
-            tree_.unreadable.insert(key);
+            unreadable(key);
             return;
         }
         for (;;) {
@@ -45,7 +46,7 @@ public:
             const dirent* entry = ::readdir(folder);
             if (!entry) {
                 if (errno != 0)
-                    tree_.unreadable.insert(key);
+                    unreadable(key);
                 break;
             }
             visit(::dirfd(folder), entry->d_name, spelling, key);
@@ -64,7 +65,8 @@ private:
                 ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
                 tree_.leftovers << SyncPaths::join(parentSpelling, name); // removed before the pass looks
             else
-                holdsUnseen(parentKey);
+                noteHoldingUnseen(tree_.holdingUnseen, SyncPaths::join(parentKey, SyncPaths::key(name)),
+                                  Unseen::IgnoredName);
             return;
         }
         const QString spelling = SyncPaths::join(parentSpelling, name);
@@ -74,7 +76,7 @@ private:
                                 ? spelling
                                 : SyncPaths::join(parentKey, nameKey);
         if (excluded_.contains(key)) {
-            holdsUnseen(parentKey);
+            noteHoldingUnseen(tree_.holdingUnseen, key, Unseen::ExcludedPath);
             return;
         }
 
@@ -83,14 +85,14 @@ private:
         const bool addressable =
             !name.contains(QChar::ReplacementCharacter) || QFile::encodeName(name) == rawName;
         if (!addressable) {
-            holdsUnseen(parentKey);
+            noteHoldingUnseen(tree_.holdingUnseen, key, Unseen::UncarriedName);
             tree_.unlisted.insert(key);
             tree_.skipped << SyncPaths::join(parentSpelling, shown(rawName));
             return;
         }
         const bool known = ::fstatat(folder, rawName, &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (!known || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
-            holdsUnseen(parentKey);
+            noteHoldingUnseen(tree_.holdingUnseen, key, Unseen::LinkOrSpecialFile);
             tree_.unlisted.insert(key);
             if (known && !S_ISLNK(info.st_mode))
                 tree_.skipped << spelling;
@@ -98,29 +100,26 @@ private:
         }
         const bool dir = S_ISDIR(info.st_mode);
         const qsizetype before = tree_.items.size();
-        tree_.items.emplace(key, SyncItem{dir, dir ? 0 : qint64(info.st_size),
-                                          FileOperations::modificationTime(info), spelling,
-                                          dir ? 0 : quint64(info.st_ino),
-                                          dir ? 0 : FileOperations::changeTime(info)});
+        tree_.items.emplace(key, walkedItem(info, spelling));
         if (tree_.items.size() == before) {
-            tree_.unreadable.insert(key); // two spellings of one name: neither can be told apart
+            // Two spellings of one name: neither can be told apart.
+            tree_.unreadable.insert(key);
+            noteHoldingUnseen(tree_.holdingUnseen, key, Unseen::SecondSpelling);
             return;
         }
         if (!dir)
             return;
         const int fd = ::openat(folder, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            tree_.unreadable.insert(key);
+            unreadable(key);
             return;
         }
         walk(fd, spelling, key);
     }
 
-    // The folder and every folder above it hold something the listing leaves out.
-    void holdsUnseen(const QString& folderKey) {
-        for (QString key = folderKey; !key.isEmpty() && !tree_.holdingUnseen.contains(key);
-             key = SyncPaths::parent(key))
-            tree_.holdingUnseen.insert(key);
+    void unreadable(const QString& folderKey) {
+        tree_.unreadable.insert(folderKey);
+        noteHoldingUnseen(tree_.holdingUnseen, folderKey, Unseen::UnreadableFolder);
     }
 
     LocalTree& tree_;
@@ -128,6 +127,12 @@ private:
 };
 
 } // namespace
+
+SyncItem walkedItem(const struct stat& info, const QString& spelling) {
+    const bool dir = S_ISDIR(info.st_mode);
+    return SyncItem{dir,      dir ? 0 : qint64(info.st_size), FileOperations::modificationTime(info),
+                    spelling, dir ? 0 : quint64(info.st_ino), dir ? 0 : FileOperations::changeTime(info)};
+}
 
 LocalTree walkLocalTree(const QString& root, const QSet<QString>& excluded) {
     LocalTree tree;
@@ -138,5 +143,18 @@ LocalTree walkLocalTree(const QString& root, const QSet<QString>& excluded) {
         return tree;
     }
     Walker(tree, excluded).walk(fd, QString(), QString());
+    return tree;
+}
+
+LocalTree walkLocalFolder(const QString& root, const QString& spelling, const QString& key,
+                          const QSet<QString>& excluded) {
+    LocalTree tree;
+    const std::optional<FileOperations::Folder> folder = FileOperations::openFolder(root, spelling, false);
+    const int fd = folder ? ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        tree.unreadable.insert(key);
+        return tree;
+    }
+    Walker(tree, excluded).walk(fd, spelling, key);
     return tree;
 }

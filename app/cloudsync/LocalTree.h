@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <sys/stat.h>
 
 // The sync folder on the Mac as one walk finds it.
 struct LocalTree {
@@ -22,11 +23,18 @@ struct LocalTree {
     QStringList skipped;
     // Temporary downloads of the sync's own that a killed process left behind, as spelled on disk.
     QStringList leftovers;
-    // Folders (key form) that hold, at any depth, what the sync does not carry: an ignored name, an
-    // excluded path or an unlisted item. Such a folder is more than what the listing shows of it.
+    // Folders (key form) that hold, at any depth, what the sync does not carry or cannot see (Unseen).
     QSet<QString> holdingUnseen;
 };
 
 // Walks the folder at `root`, entering no link and no ignored or excluded (key form) folder.
 // Modification times keep their nanoseconds.
 LocalTree walkLocalTree(const QString& root, const QSet<QString>& excluded);
+
+// Walks again only the folder below `root` spelled `spelling` and keyed `key`, reached through no link:
+// its items as the whole walk lists them. When it cannot be opened as a folder, `unreadable` holds `key`.
+LocalTree walkLocalFolder(const QString& root, const QString& spelling, const QString& key,
+                          const QSet<QString>& excluded);
+
+// The item a walk lists for a folder or regular file of this status, spelled `spelling`.
+SyncItem walkedItem(const struct stat& info, const QString& spelling);

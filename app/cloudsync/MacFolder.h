@@ -23,10 +23,6 @@ public:
         return FileOperations::openFolder(root_, relative, create);
     }
 
-    // Moves the item at `relative` to the Trash when it is still a folder (`dir`) or a regular file;
-    // true also when nothing is there any more.
-    bool trash(const QString& relative, bool dir) const;
-
 private:
     QString root_;
 };

@@ -16,12 +16,10 @@
 
 namespace {
 
-// The file in `folder` is still the one the listing saw: nothing was written to it since.
-bool stillAsListed(const FileOperations::Folder& folder, const QString& name, const SyncItem& listed) {
-    const std::optional<struct stat> now = FileOperations::statAt(folder, name);
-    return now && S_ISREG(now->st_mode) && qint64(now->st_size) == listed.size &&
-           FileOperations::modificationTime(*now) == listed.mtime && quint64(now->st_ino) == listed.inode &&
-           FileOperations::changeTime(*now) == listed.ctime;
+// Nothing was written to the file or folder between the two looks, and no other item took its place.
+bool sameWalked(const SyncItem& before, const SyncItem& now) {
+    return before.dir == now.dir && (before.dir || (before.size == now.size && before.mtime == now.mtime &&
+                                                    before.inode == now.inode && before.ctime == now.ctime));
 }
 
 // The same file, untouched between the two looks: no write, no time set, no replacement by another.
@@ -151,10 +149,7 @@ bool SyncPass::upload(Path& path) {
         return false;
     const std::optional<struct stat> after = folder ? FileOperations::statAt(*folder, name) : std::nullopt;
     if (before && after && sameVersion(*before, *after))
-        record(path, Written::Cloud,
-               SyncItem{false, qint64(after->st_size), FileOperations::modificationTime(*after), l.spelling,
-                        quint64(after->st_ino), FileOperations::changeTime(*after)},
-               hash.value_or(QByteArray()));
+        record(path, Written::Cloud, walkedItem(*after, l.spelling), hash.value_or(QByteArray()));
     else
         record(path, Written::Overtaken);
     return true;
@@ -208,10 +203,9 @@ bool SyncPass::download(Path& path) {
     const std::optional<Received> received = receive(path, SyncPaths::parent(target), *folder);
     if (!received)
         return false;
-    // A file the Mac had listed is replaced only while it is still as listed, so an edit made during
+    // A file the Mac had listed is replaced only while it is still as walked, so an edit made during
     // the download is never overwritten; where the Mac had nothing, nothing that appeared meanwhile is.
-    const SyncItem* listed = path.l;
-    const bool placed = listed ? stillAsListed(*folder, name, *listed) &&
+    const bool placed = path.l ? asWalked(*folder, path.key, *path.l) &&
                                      FileOperations::replace(*folder, received->name, name)
                                : FileOperations::moveNoReplace(*folder, received->name, *folder, name);
     if (!placed) {
@@ -235,13 +229,13 @@ bool SyncPass::conflict(Path& path, bool sameSize) {
     if (!received)
         return false;
     const QString& arrived = received->name;
-    if (!stillAsListed(*folder, name, l)) {
+    if (!asWalked(*folder, p, l)) {
         FileOperations::removeFile(*folder, arrived);
         return false;
     }
     if (sameSize) {
         const std::optional<bool> same = sameBytes(*folder, arrived, name, sync_);
-        if (!same || !stillAsListed(*folder, name, l)) {
+        if (!same || !asWalked(*folder, p, l)) {
             FileOperations::removeFile(*folder, arrived);
             return false;
         }
@@ -301,10 +295,40 @@ bool SyncPass::makeCloudFolder(Path& path) {
 
 bool SyncPass::trashFile(Path& path) {
     // A file that stays keeps its entry, and the status counts it, so the next pass tries again.
-    if (!mac_.trash(path.l->spelling, false))
+    if (!trashAsWalked(path.key, *path.l))
         return false;
     record(path, Written::Removed);
     return true;
+}
+
+bool SyncPass::asWalked(const FileOperations::Folder& parent, const QString& key,
+                        const SyncItem& walked) const {
+    const std::optional<struct stat> now = FileOperations::statAt(parent, SyncPaths::name(walked.spelling));
+    if (!now || !(walked.dir ? S_ISDIR(now->st_mode) : S_ISREG(now->st_mode)))
+        return false;
+    if (!walked.dir)
+        return sameWalked(walked, walkedItem(*now, walked.spelling));
+    // A folder is looked into again: everything in it as the walk listed it (or gone since), and nothing
+    // new, nothing the sync does not carry and nothing it cannot see.
+    const LocalTree again = walkLocalFolder(mac_.root(), walked.spelling, key, excluded_);
+    if (!again.unreadable.isEmpty() || !again.unlisted.isEmpty() || !again.holdingUnseen.isEmpty() ||
+        !again.leftovers.isEmpty())
+        return false;
+    for (auto it = again.items.cbegin(); it != again.items.cend(); ++it) {
+        const auto before = L_.constFind(it.key());
+        if (before == L_.cend() || !sameWalked(*before, *it))
+            return false;
+    }
+    return true;
+}
+
+bool SyncPass::trashAsWalked(const QString& key, const SyncItem& walked) {
+    const std::optional<FileOperations::Folder> parent = mac_.open(SyncPaths::parent(walked.spelling), false);
+    if (!parent)
+        return false;
+    if (!FileOperations::statAt(*parent, SyncPaths::name(walked.spelling)))
+        return errno == ENOENT; // already gone: nothing is left to keep
+    return asWalked(*parent, key, walked) && FileOperations::moveToTrash(mac_.path(walked.spelling));
 }
 
 bool SyncPass::deleteInCloud(Path& path) {

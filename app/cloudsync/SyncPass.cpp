@@ -273,10 +273,11 @@ bool SyncPass::macChanged(const Path& path) const {
     if (l.size != s.size || moved > macTimeSlack)
         return true;
     // Any write, rename or change of time moves the change time, whatever the tool put back. An entry
-    // of an older state file has none, and perhaps no inode: it is taken as then, and brought up to
-    // date by file().
-    const bool untouched = moved <= sameTime && (s.ctime == 0 ? s.inode == 0 || l.inode == s.inode
-                                                              : l.inode == s.inode && l.ctime == s.ctime);
+    // of an older state file has none, and perhaps no inode: a file whose change time is older than that
+    // state file is as the entry says, and is brought up to date by file().
+    const bool untouched =
+        moved <= sameTime && (s.ctime == 0 ? (s.inode == 0 || l.inode == s.inode) && l.ctime < s.knownAt
+                                           : l.inode == s.inode && l.ctime == s.ctime);
     if (untouched)
         return false;
     // Saved again within the slack, another file of the same size moved into its place, or only the
@@ -341,7 +342,7 @@ void SyncPass::folder(qsizetype index) {
                 keepFolder(p);
                 return;
             }
-            const bool trashed = mac_.trash(l->spelling, true);
+            const bool trashed = trashAsWalked(p, *l);
             if (trashed) {
                 removed_.insert(p);
                 record(path, Written::Removed);
@@ -440,9 +441,11 @@ std::span<const SyncPass::Path> SyncPass::inside(qsizetype index) const {
 }
 
 bool SyncPass::macTrashIsSafe(qsizetype index) const {
-    // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there.
-    return std::ranges::none_of(inside(index),
-                                [this](const Path& in) { return in.l && (!in.s || macChanged(in)); });
+    // The mirror of cloudDeleteIsSafe: nothing inside is new on the Mac or changed there. What the walk
+    // could not see is neither: it keeps the folder here as unseen.
+    return std::ranges::none_of(inside(index), [this](const Path& in) {
+        return in.l && !holds(in.key) && (!in.s || macChanged(in));
+    });
 }
 
 void SyncPass::keepFolder(const QString& p) {

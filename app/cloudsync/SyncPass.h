@@ -105,6 +105,13 @@ private:
     // equal bytes are recorded as in step without a copy.
     bool conflict(Path& path, bool sameSize);
     bool trashFile(Path& path);
+    // Whether the item here that the walk listed at `key` as `walked`, in the folder `parent`, is still
+    // as the walk found it, looked at right before the pass removes or replaces it: a file with its
+    // inode, size, time and change time; a folder holding nothing new, changed, unseen or unreadable.
+    // Otherwise what the user wrote since stays, and the next pass decides.
+    bool asWalked(const FileOperations::Folder& parent, const QString& key, const SyncItem& walked) const;
+    // Moves the item to the Trash while it is as walked; true also when nothing is there any more.
+    bool trashAsWalked(const QString& key, const SyncItem& walked);
     bool makeCloudFolder(Path& path);
     bool deleteInCloud(Path& path);
     bool makeMacFolder(Path& path);
@@ -143,10 +150,9 @@ private:
     SyncState S_;
     SyncListing R_;
     SyncListing L_;
-    // Cloud folders holding items the listing leaves out (ignored names, excluded paths, a second
-    // spelling): never deleted whole.
+    // Folders of each side that hold what the sync does not carry or cannot see (Unseen): never deleted
+    // or moved to the Trash whole.
     QSet<QString> holdingUnseen_;
-    // The same of the Mac's folders: ignored names, excluded paths, links and special files.
     QSet<QString> macHoldingUnseen_;
     QSet<QString> kept_; // folders deleted on one side and kept on the other by this pass
     QSet<QString> held_; // paths kept out of the pass with everything below them

@@ -66,7 +66,7 @@ void appendNumber(QByteArray& out, Number value) {
 
 } // namespace
 
-std::optional<SyncState> decode(const QByteArray& content) {
+std::optional<SyncState> decode(const QByteArray& content, qint64 writtenAt) {
     const QJsonDocument document = QJsonDocument::fromJson(content);
     if (!document.isObject())
         return std::nullopt;
@@ -83,12 +83,19 @@ std::optional<SyncState> decode(const QByteArray& content) {
         const QJsonValue lmtime = fields.value(QLatin1StringView("lmtime"));
         if (!dir.isBool() || !size || !rmtime || !lmtime.isDouble())
             return std::nullopt;
-        state.insert(SyncPaths::key(it.key()),
-                     SyncEntry{dir.toBool(), *size, *rmtime, lmtime.toDouble(),
-                               fields.value(QLatin1StringView("inode")).toString().toULongLong(),
-                               readHash(fields.value(QLatin1StringView("hash"))),
-                               fields.value(QLatin1StringView("rmtimeExact")).toDouble(),
-                               fields.value(QLatin1StringView("ctime")).toString().toLongLong()});
+        SyncEntry entry{dir.toBool(),
+                        *size,
+                        *rmtime,
+                        lmtime.toDouble(),
+                        fields.value(QLatin1StringView("inode")).toString().toULongLong(),
+                        readHash(fields.value(QLatin1StringView("hash"))),
+                        fields.value(QLatin1StringView("rmtimeExact")).toDouble(),
+                        fields.value(QLatin1StringView("ctime")).toString().toLongLong()};
+        if (!entry.dir && entry.ctime == 0) {
+            const QJsonValue knownAt = fields.value(QLatin1StringView("knownAt"));
+            entry.knownAt = knownAt.isUndefined() ? writtenAt : knownAt.toString().toLongLong();
+        }
+        state.insert(SyncPaths::key(it.key()), std::move(entry));
     }
     return state;
 }
@@ -122,6 +129,10 @@ QByteArray encode(const SyncState& state) {
         if (it->ctime != 0) {
             out += R"(,"ctime":")";
             appendNumber(out, it->ctime);
+            out += '"';
+        } else if (it->knownAt != 0) {
+            out += R"(,"knownAt":")";
+            appendNumber(out, it->knownAt);
             out += '"';
         }
         if (!it->hash.isEmpty()) {

@@ -23,6 +23,10 @@ struct SyncEntry {
     // The Mac file's status change time in nanoseconds, 0 where not known (a state written before it was
     // kept). While it and the inode stay, nothing wrote to the file, whatever its times say.
     qint64 ctime = 0;
+    // Where the change time is not known: the moment, in nanoseconds, as of which the entry was known to
+    // hold, which is when the older release last wrote its state file. A file whose change time is
+    // earlier was not touched since; 0 where nothing is known of it.
+    qint64 knownAt = 0;
 
     bool operator==(const SyncEntry&) const = default;
 };
@@ -33,11 +37,13 @@ using SyncState = QHash<QString, SyncEntry>;
 namespace SyncStateFile {
 
 // The file's content: one JSON object of path to {"dir", "size", "rmtime", "lmtime"}, all four required
-// with their types, and for a file, where known, "inode" and "ctime" (decimal digits, as strings: JSON
-// numbers cannot hold every 64-bit value), "hash" (hexadecimal) and "rmtimeExact" (a number). Nothing when
-// anything required is off, so a damaged file reads as no state at all; an optional key that cannot be
-// read is taken as unknown.
-std::optional<SyncState> decode(const QByteArray& content);
+// with their types, and for a file, where known, "inode", "ctime" and, without a "ctime", "knownAt"
+// (decimal digits, as strings: JSON numbers cannot hold every 64-bit value), "hash" (hexadecimal) and
+// "rmtimeExact" (a number). Nothing when anything required is off, so a damaged file reads as no state
+// at all; an optional key that cannot be read is taken as unknown. A file's entry with neither "ctime"
+// nor "knownAt" was written by an older release, whose last write of the file is `writtenAt`
+// (nanoseconds; the file's own modification time): it is known as of then.
+std::optional<SyncState> decode(const QByteArray& content, qint64 writtenAt = 0);
 
 // Compact JSON, keys in no particular order.
 QByteArray encode(const SyncState& state);

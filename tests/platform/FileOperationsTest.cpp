@@ -1,16 +1,20 @@
 #include "FileOperations.h"
 
 #include "FileMode.h"
+#include "NoReplaceRename.h"
 #include "ProcessTrash.h"
+#include "RefusingFileSystem.h"
 #include "WithoutFileOverride.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 
@@ -28,6 +32,18 @@ void write(const QString& path, const QByteArray& bytes) {
 QByteArray read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Everything under the folder: relative path to content ("/" for a folder).
+std::map<QString, QByteArray> contents(const QString& folder) {
+    std::map<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir() ? QByteArray("/") : read(path);
+    }
+    return found;
 }
 
 } // namespace
@@ -83,6 +99,60 @@ TEST(FileOperations, NothingIsReplacedUnlessAsked) {
     QDir().mkpath(dir.filePath(u"sub"_s));
     EXPECT_FALSE(FileOperations::removeFile(*folder, u"sub"_s)) << "a folder is never removed";
     EXPECT_TRUE(FileOperations::removeFile(*folder, u"c"_s));
+}
+
+// NFS, sshfs and FUSE file systems such as exFAT's refuse the no-replace flag, and some of them links
+// too: a move still lands on a free name, and never replaces a taken one.
+TEST(FileOperations, AMoveNeverReplacesOnAnyFileSystem) {
+    struct Case {
+        const char* what;
+        RefusingFileSystem::Refused refused;
+    };
+    const Case cases[] = {
+        {"with the no-replace flag", {}},
+        {"by a second link, where the flag is refused", {.noReplaceRename = true}},
+        {"over a reserved name, where links are refused too", {.noReplaceRename = true, .links = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        write(dir.filePath(u"file"_s), "F");
+        write(dir.filePath(u"taken"_s), "T");
+        write(dir.filePath(u"Folder/inner"_s), "I");
+        QDir().mkpath(dir.filePath(u"Taken folder"_s));
+        const std::optional<FileOperations::Folder> folder =
+            FileOperations::openFolder(dir.path(), {}, false);
+        const std::optional<FileOperations::Folder> sub =
+            FileOperations::openFolder(dir.path(), u"sub"_s, true);
+        ASSERT_TRUE(folder && sub);
+        const RefusingFileSystem fileSystem(c.refused);
+
+        for (const QString& from : {u"file"_s, u"Folder"_s}) {
+            for (const QString& to : {u"taken"_s, u"Taken folder"_s}) {
+                EXPECT_FALSE(FileOperations::moveNoReplace(*folder, from, *folder, to)) << from.toStdString();
+                EXPECT_EQ(errno, EEXIST) << from.toStdString() << " to " << to.toStdString();
+            }
+        }
+        EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"file"_s, *sub, u"moved"_s));
+        EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"Folder"_s, *folder, u"Folder 2"_s));
+        EXPECT_TRUE(renameNoReplace(dir.filePath(u"sub/moved"_s), dir.filePath(u"by path"_s)));
+        // A move that fails once the name is reserved (a folder into itself) leaves nothing behind.
+        const std::optional<FileOperations::Folder> inside =
+            FileOperations::openFolder(dir.path(), u"Folder 2"_s, false);
+        ASSERT_TRUE(inside);
+        EXPECT_FALSE(FileOperations::moveNoReplace(*folder, u"Folder 2"_s, *inside, u"into itself"_s));
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_FALSE(FileOperations::moveNoReplace(*folder, u"missing"_s, *folder, u"free"_s));
+        EXPECT_EQ(errno, ENOENT);
+
+        EXPECT_EQ(contents(dir.path()), (std::map<QString, QByteArray>{{u"Folder 2"_s, "/"},
+                                                                       {u"Folder 2/inner"_s, "I"},
+                                                                       {u"Taken folder"_s, "/"},
+                                                                       {u"by path"_s, "F"},
+                                                                       {u"sub"_s, "/"},
+                                                                       {u"taken"_s, "T"}}));
+        EXPECT_EQ(fileSystem.refusals() > 0, c.refused.noReplaceRename) << "the way of the case was taken";
+    }
 }
 
 TEST(FileOperations, ANewFileGetsTheUsersMode) {

@@ -1,3 +1,4 @@
+#include "RefusingFileSystem.h"
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
 
@@ -516,6 +517,84 @@ TEST_F(SyncFaultsTest, AConflictKeepsTheMacsVersionUntilTheCloudsIsHereWhole) {
     expectSurvive({"mac edit", "cloud edit, longer"});
 }
 
+// NFS, sshfs and FUSE file systems (exFAT's among them) refuse the no-replace rename, and some refuse
+// links too: what comes from the cloud lands all the same, a conflict keeps both versions, and nothing
+// is fetched again.
+TEST_F(SyncFaultsTest, DownloadsLandWhereTheFileSystemRefusesTheNoReplaceRename) {
+    const RefusingFileSystem::Refused cases[] = {{.noReplaceRename = true},
+                                                 {.noReplaceRename = true, .links = true}};
+    for (const RefusingFileSystem::Refused& refused : cases) {
+        SCOPED_TRACE(refused.links ? "links refused too" : "the no-replace rename refused");
+        SyncWorld w;
+        w.cloud.putFile(u"Inbox/from the phone.txt"_s, "from the phone");
+        w.cloud.putFile(u"both.txt"_s, "the cloud's version");
+        w.write(u"both.txt"_s, "this computer's");
+        const RefusingFileSystem fileSystem(refused);
+
+        w.runPass();
+        EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
+            << w.sync->status().toStdString();
+        EXPECT_EQ(w.localContents(), (Contents{{u"Inbox"_s, "/"},
+                                               {u"Inbox/from the phone.txt"_s, "from the phone"},
+                                               {u"both.txt"_s, "the cloud's version"},
+                                               {u"both (копия с компьютера).txt"_s, "this computer's"}}));
+        EXPECT_EQ(w.requestsOfPass(),
+                  (QStringList{u"GET tree"_s, u"PUT upload both (копия с компьютера).txt"_s, u"GET tree"_s}));
+        EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
+        EXPECT_GT(fileSystem.refusals(), 0);
+    }
+}
+
+// The folder is walked while the cloud's listing comes, and transfers take time: what the user changes
+// after the walk is looked at again before anything is moved to the Trash, and stays for the next pass.
+TEST_F(SyncFaultsTest, AnEditAfterTheWalkIsNeverMovedToTheTrash) {
+    struct Case {
+        const char* what;
+        Route route; // the request during which the user edits: one the pass makes before the move
+        std::function<void(SyncWorld&)> edit;
+        QString edited;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a file deleted in the cloud, rewritten", Route::Upload,
+         [](SyncWorld& w) { w.write(u"notes/todo.txt"_s, "todo: the latest list"); }, u"notes/todo.txt"_s,
+         "todo: the latest list"},
+        {"a file deleted in the cloud, rewritten at its size with its time put back", Route::Upload,
+         [](SyncWorld& w) { w.write(u"notes/todo.txt"_s, "todo.txt v2", w.timeOf(u"notes/todo.txt"_s)); },
+         u"notes/todo.txt"_s, "todo.txt v2"},
+        {"a folder deleted in the cloud, a file saved into it", Route::Mkdir,
+         [](SyncWorld& w) { w.write(u"Drafts/new idea.txt"_s, "a new idea"); }, u"Drafts/new idea.txt"_s,
+         "a new idea"},
+        {"a folder deleted in the cloud, a file in it rewritten at its size with its time put back",
+         Route::Mkdir,
+         [](SyncWorld& w) { w.write(u"Drafts/a.txt"_s, "a.txt v2", w.timeOf(u"Drafts/a.txt"_s)); },
+         u"Drafts/a.txt"_s, "a.txt v2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncWorld w;
+        for (const QString& path :
+             {u"notes/todo.txt"_s, u"notes/keep.txt"_s, u"Drafts/a.txt"_s, u"Drafts/b.txt"_s})
+            w.known(path, SyncPaths::name(path).toUtf8() + " v1");
+        w.cloud.remove(u"notes/todo.txt"_s);
+        w.cloud.remove(u"Drafts"_s);
+        // New here, and sent before the moves: a folder in the folder phase, a file in the file phase.
+        QDir().mkpath(w.local(u"A new folder"_s));
+        w.write(u"notes/a new note.txt"_s, "new");
+        w.cloud.fail(c.route, Fault{.gate = [&] { c.edit(w); }});
+
+        w.runPass();
+        EXPECT_EQ(w.cloud.faultsServed(), 1) << "edited during the pass";
+        EXPECT_EQ(w.read(c.edited), c.bytes);
+        EXPECT_TRUE(w.converge());
+        EXPECT_EQ(w.read(c.edited), c.bytes);
+        EXPECT_EQ(w.cloud.node(c.edited).value_or(FakeCloud::Node{}).bytes, c.bytes);
+        for (const auto& [path, content] : w.trashContents())
+            EXPECT_NE(content, c.bytes) << path.toStdString();
+        EXPECT_TRUE(w.cloud.violations().isEmpty());
+    }
+}
+
 TEST_F(SyncFaultsTest, AFailedMoveToTheTrashIsCountedAndKeepsItsEntry) {
     struct Case {
         const char* what;
@@ -795,6 +874,8 @@ TEST_F(SyncFaultsTest, AFolderDeletedHereKeepsInTheCloudWhatTheSyncNeverCarried)
         QStringList known;  // synced, then deleted here with the folder
         QStringList unseen; // in the cloud only
         QSet<QString> excluded = {};
+        bool keepSpellings = false;
+        int skipped = 1; // the folder kept in the cloud, and what else the status counts
     };
     const Case cases[] = {
         {"names the sync leaves out",
@@ -810,11 +891,20 @@ TEST_F(SyncFaultsTest, AFolderDeletedHereKeepsInTheCloudWhatTheSyncNeverCarried)
          u"Code"_s,
          {u"Code/app/main.cpp"_s, u"Code/readme.txt"_s},
          {u"Code/app/.git/config"_s}},
+        {"a name in two spellings",
+         u"Notes"_s,
+         {u"Notes/plan.txt"_s},
+         {u"Notes/Caf\u00e9.txt"_s, u"Notes/Cafe\u0301.txt"_s},
+         {},
+         true,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SyncWorld w;
         w.sync->setExcluded(c.excluded);
+        if (c.keepSpellings)
+            w.cloud.keepSpellings();
         for (const QString& path : c.known)
             w.known(path, "known " + path.toUtf8());
         for (const QString& path : c.unseen)
@@ -830,7 +920,8 @@ TEST_F(SyncFaultsTest, AFolderDeletedHereKeepsInTheCloudWhatTheSyncNeverCarried)
             EXPECT_FALSE(w.cloud.node(path)) << path.toStdString() << " was deleted here";
         EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
             << w.sync->status().toStdString();
-        EXPECT_TRUE(w.sync->status().endsWith(u" · Пропущено: 1"_s)) << "the folder kept in the cloud";
+        EXPECT_TRUE(w.sync->status().endsWith(u" · Пропущено: "_s + QString::number(c.skipped)))
+            << w.sync->status().toStdString();
         EXPECT_TRUE(w.converge());
         EXPECT_FALSE(QFileInfo::exists(w.local(c.folder))) << "nothing comes back here";
         EXPECT_TRUE(w.cloud.violations().isEmpty());
@@ -838,19 +929,43 @@ TEST_F(SyncFaultsTest, AFolderDeletedHereKeepsInTheCloudWhatTheSyncNeverCarried)
 }
 
 // The mirror of the above: a folder deleted or renamed in the cloud leaves here, where they were, the
-// items the sync never carried; only what both sides knew goes to the Trash, one by one.
+// items the sync never carried or could not see; only what both sides knew goes to the Trash, one by one.
 TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried) {
     struct Kind {
         const char* what;
-        QString item; // here only
+        QString item;                              // here, kept where it is
+        std::function<void(SyncWorld&)> make = {}; // when writing `item` is not how it is made
         QSet<QString> excluded = {};
+        QString statusStart = u"Всё синхронизировано · "_s;
+        bool asUser = false; // the sync held to file permissions, as every user's session is
     };
     const Kind kinds[] = {
         {"a hidden name", u"Project/.env"_s},
         {"a hidden folder", u"Project/.git/config"_s},
         {"an ignored suffix", u"Project/build.tmp"_s},
-        {"a link", u"Project/latest"_s},
-        {"an excluded folder", u"Project/cache/blob"_s, {u"Project/cache"_s}},
+        {"a link", u"Project/latest"_s,
+         [](SyncWorld& w) {
+             ASSERT_TRUE(QFile::link(w.local(u"Project/main.py"_s), w.local(u"Project/latest"_s)));
+         }},
+        {"an excluded folder", u"Project/cache/blob"_s, {}, {u"Project/cache"_s}},
+        {"a folder that cannot be read, synced before",
+         u"Project/db"_s,
+         [](SyncWorld& w) {
+             w.known(u"Project/db/rows.txt"_s, "rows");
+             w.write(u"Project/db/new rows.txt"_s, "new rows");
+             ASSERT_EQ(::chmod(QFile::encodeName(w.local(u"Project/db"_s)).constData(), 0), 0);
+         },
+         {},
+         failedOne + u" · "_s,
+         true},
+        {"a second spelling of a synced name",
+         u"Project/Cre\u0300me.txt"_s,
+         [](SyncWorld& w) {
+             w.known(u"Project/Cr\u00e8me.txt"_s, "the synced one");
+             w.write(u"Project/Cre\u0300me.txt"_s, "its twin here");
+         },
+         {},
+         failedOne + u" · "_s},
     };
     const auto exists = [](const QString& path) {
         struct stat info {};
@@ -864,10 +979,12 @@ TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried)
             w.sync->setExcluded(kind.excluded);
             w.known(u"Project/main.py"_s, "print('main')");
             w.known(u"Project/README.md"_s, "# Project");
-            if (kind.item.endsWith(u"latest"_s))
-                ASSERT_TRUE(QFile::link(w.local(u"Project/main.py"_s), w.local(kind.item)));
-            else
-                w.write(kind.item, "never synced");
+            kind.make ? kind.make(w) : w.write(kind.item, "never synced");
+            std::optional<WithoutFileOverride> asUser;
+            if (kind.asUser) {
+                asUser.emplace(); // the engine's queue starts here, so it is held to permissions too
+                w.sync = w.makeEngine(w.services());
+            }
             // There through passes before the cloud's change, as much as new at it.
             EXPECT_EQ(w.requestsOfPass(), QStringList{u"GET tree"_s});
             w.cloud.remove(u"Project"_s);
@@ -888,14 +1005,15 @@ TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried)
             if (renamed) {
                 EXPECT_EQ(w.read(u"Project 2024/main.py"_s), "print('main')");
             }
-            EXPECT_TRUE(w.sync->status().startsWith(u"Всё синхронизировано · "_s))
-                << w.sync->status().toStdString();
+            EXPECT_TRUE(w.sync->status().startsWith(kind.statusStart)) << w.sync->status().toStdString();
             EXPECT_TRUE(w.sync->status().endsWith(u" · Пропущено: 1"_s)) << w.sync->status().toStdString();
 
             EXPECT_TRUE(w.converge());
             EXPECT_FALSE(w.cloud.node(u"Project"_s)) << "not made again in the cloud";
             EXPECT_TRUE(exists(w.local(kind.item)));
             EXPECT_TRUE(w.cloud.violations().isEmpty());
+            asUser.reset();
+            ::chmod(QFile::encodeName(w.local(u"Project/db"_s)).constData(), 0755);
         }
     }
 }

@@ -221,13 +221,35 @@ struct SyncWorld {
 
     // The state as a release that kept neither inode, hash nor exact times wrote it.
     static SyncState olderState(SyncState state) {
+        for (SyncEntry& entry : state)
+            entry = SyncEntry{entry.dir, entry.size, entry.rmtime, entry.lmtime};
+        return state;
+    }
+    // The state as the release before change times wrote it: with inodes and hashes.
+    static SyncState previousReleaseState(SyncState state) {
         for (SyncEntry& entry : state) {
-            entry.inode = 0;
-            entry.hash.clear();
-            entry.rmtimeExact = 0;
             entry.ctime = 0;
+            entry.knownAt = 0;
         }
         return state;
+    }
+    // Writes the state as an older release did: once its pass had looked at the files, so later than
+    // their last change by the file system's clock, which moves in steps of a few milliseconds.
+    void writeStateOfOlderRelease(const SyncState& state) {
+        const auto fileTimeNow = [probe = dir.filePath(QStringLiteral("clock probe"))] {
+            QFile file(probe);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write("x");
+            file.close();
+            struct stat info {};
+            return ::lstat(QFile::encodeName(probe).constData(), &info) == 0
+                       ? FileOperations::changeTime(info)
+                       : 0;
+        };
+        const qint64 first = fileTimeNow();
+        for (int tries = 0; tries < 100'000 && fileTimeNow() == first; ++tries) {
+        }
+        writeState(state);
     }
 
     // The hash an entry records of these bytes.

@@ -223,7 +223,7 @@ const Row plainRows[] = {
          w.write(u"kit/config"_s, "port 8080 here", known);
          w.write(u"kit/config.sample"_s, "port 9090 demo", known);
          w.runPass();
-         w.writeState(SyncWorld::olderState(w.state()));
+         w.writeStateOfOlderRelease(SyncWorld::olderState(w.state()));
          w.runPass();
          w.runPass();
          rename(w, u"kit/config.sample"_s, u"kit/config"_s);
@@ -236,7 +236,7 @@ const Row plainRows[] = {
      [](SyncWorld& w) {
          w.write(u"kit/config"_s, "port 8080 here", known);
          w.runPass();
-         w.writeState(SyncWorld::olderState(w.state()));
+         w.writeStateOfOlderRelease(SyncWorld::olderState(w.state()));
      },
      {u"GET tree"_s},
      {{u"kit"_s, "/"}, {u"kit/config"_s, "port 8080 here"}},
@@ -245,6 +245,46 @@ const Row plainRows[] = {
      {},
      {u"GET tree"_s},
      {u"kit/config"_s}},
+    {"known from the previous release's state file, then edited in place at its size with its time put "
+     "back: sent",
+     [](SyncWorld& w) {
+         w.write(u"song.mp3"_s, "title: Intro", known);
+         w.runPass();
+         w.writeStateOfOlderRelease(SyncWorld::previousReleaseState(w.state()));
+         w.write(u"song.mp3"_s, "title: Outro", known);
+     },
+     {u"GET tree"_s, u"PUT upload song.mp3"_s, u"GET tree"_s},
+     {{u"song.mp3"_s, "title: Outro"}},
+     {{u"song.mp3"_s, "title: Outro"}},
+     {u"song.mp3"_s}},
+    {"known from the previous release's state file, edited so here and in the cloud: a conflict keeps both",
+     [](SyncWorld& w) {
+         w.write(u"song.mp3"_s, "title: Intro", known);
+         w.runPass();
+         w.writeStateOfOlderRelease(SyncWorld::previousReleaseState(w.state()));
+         w.write(u"song.mp3"_s, "title: Outro", known);
+         w.cloud.setTime(w.cloud.time() + 60);
+         w.cloud.putFile(u"song.mp3"_s, "title: Cloud");
+     },
+     {u"GET tree"_s, u"GET download song.mp3"_s, u"GET tree"_s},
+     {{u"song.mp3"_s, "title: Cloud"}, {u"song (копия с компьютера).mp3"_s, "title: Outro"}},
+     {{u"song.mp3"_s, "title: Cloud"}},
+     {u"song.mp3"_s},
+     {},
+     {u"GET tree"_s, u"PUT upload song (копия с компьютера).mp3"_s, u"GET tree"_s}},
+    {"known from an older state file, then another file of its size and time moved over it before the "
+     "first pass: sent",
+     [](SyncWorld& w) {
+         w.write(u"kit/config"_s, "port 8080 here", known);
+         w.write(u"kit/config.sample"_s, "port 9090 demo", known);
+         w.runPass();
+         w.writeStateOfOlderRelease(SyncWorld::olderState(w.state()));
+         rename(w, u"kit/config.sample"_s, u"kit/config"_s);
+     },
+     {u"GET tree"_s, u"PUT upload kit/config"_s, u"POST delete kit/config.sample"_s, u"GET tree"_s},
+     {{u"kit"_s, "/"}, {u"kit/config"_s, "port 9090 demo"}},
+     {{u"kit"_s, "/"}, {u"kit/config"_s, "port 9090 demo"}},
+     {u"kit"_s, u"kit/config"_s}},
     {"deleted and made again at its size and time on the inode it had: sent",
      [](SyncWorld& w) {
          // As an archive tool stamps every member, and as a file system hands a freed inode back.

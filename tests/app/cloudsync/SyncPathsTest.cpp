@@ -133,6 +133,24 @@ TEST(SyncState, AFilesInodeHashAndChangeTimeAreKeptWhereKnown) {
     }
 }
 
+// An older release kept no change times: its file entries are known as of its last write of the state
+// file, and keep that moment through later writes until a pass brings them up to date.
+TEST(SyncState, AnOlderReleasesEntriesAreKnownAsOfItsLastWrite) {
+    const qint64 writtenAt = 1'797'586'849'084'235'463;
+    const std::optional<SyncState> read =
+        SyncStateFile::decode(R"({"a":{"dir":false,"size":1,"rmtime":2,"lmtime":3,"inode":"12"},)"
+                              R"("d":{"dir":true,"size":0,"rmtime":0,"lmtime":0}})",
+                              writtenAt);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->value(u"a"_s).knownAt, writtenAt);
+    EXPECT_EQ(read->value(u"d"_s).knownAt, 0) << "a folder has no change time";
+    EXPECT_EQ(SyncStateFile::decode(SyncStateFile::encode(*read), writtenAt + 1'000'000'000), read)
+        << "the moment it was known, not that of the newer file";
+
+    const SyncState current{{u"b"_s, SyncEntry{false, 1, 2, 3, 12, {}, 0, writtenAt - 5}}};
+    EXPECT_EQ(SyncStateFile::decode(SyncStateFile::encode(current), writtenAt), current);
+}
+
 class SyncStateFileTest : public SyncFixture {};
 
 TEST_F(SyncStateFileTest, ADamagedFileLoadsAsNoState) {
