@@ -137,8 +137,9 @@ void CloudSync::noteSkipped(Skipped kind, qsizetype count, const QString& first)
         "cloud items cannot be synced (listed under two spellings of one name, such as a composed and a "
         "decomposed accent; rename one of them)",
         "paths cannot be synced (a file on one side and a folder on the other)",
-        "folders deleted on one side are kept on the other (they hold items the sync does not carry, such "
-        "as hidden names, excluded folders or links; those stay, the rest is deleted)",
+        "folders deleted on one side are kept on the other (they hold items the sync does not carry or "
+        "cannot see, such as hidden names, excluded folders, links or folders it cannot read; those stay, "
+        "the rest is deleted)",
     };
     static_assert(std::size(what) == size_t(Skipped::Kinds));
     qInfo("folder sync: %lld %s, first: %s", qlonglong(count), what[int(kind)], qUtf8Printable(first));

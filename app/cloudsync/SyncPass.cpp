@@ -336,9 +336,8 @@ void SyncPass::folder(qsizetype index) {
                 return;
             }
             if (macHoldingUnseen_.contains(p)) {
-                // It holds what the sync never carried (hidden names, excluded folders, links): the file
-                // phase moves what the cloud deleted to the Trash, one by one, and the folder stays with
-                // the rest.
+                // It holds what the sync never carried or cannot see (Unseen): the file phase moves what
+                // the cloud deleted to the Trash, one by one, and the folder stays with the rest.
                 keepFolder(p);
                 return;
             }

@@ -124,7 +124,9 @@ TEST(FileOperations, AMoveNeverReplacesOnAnyFileSystem) {
             FileOperations::openFolder(dir.path(), {}, false);
         const std::optional<FileOperations::Folder> sub =
             FileOperations::openFolder(dir.path(), u"sub"_s, true);
-        ASSERT_TRUE(folder && sub);
+        const std::optional<FileOperations::Folder> inside =
+            FileOperations::openFolder(dir.path(), u"Folder"_s, false);
+        ASSERT_TRUE(folder && sub && inside);
         const RefusingFileSystem fileSystem(c.refused);
 
         for (const QString& from : {u"file"_s, u"Folder"_s}) {
@@ -133,17 +135,15 @@ TEST(FileOperations, AMoveNeverReplacesOnAnyFileSystem) {
                 EXPECT_EQ(errno, EEXIST) << from.toStdString() << " to " << to.toStdString();
             }
         }
-        EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"file"_s, *sub, u"moved"_s));
-        EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"Folder"_s, *folder, u"Folder 2"_s));
-        EXPECT_TRUE(renameNoReplace(dir.filePath(u"sub/moved"_s), dir.filePath(u"by path"_s)));
         // A move that fails once the name is reserved (a folder into itself) leaves nothing behind.
-        const std::optional<FileOperations::Folder> inside =
-            FileOperations::openFolder(dir.path(), u"Folder 2"_s, false);
-        ASSERT_TRUE(inside);
-        EXPECT_FALSE(FileOperations::moveNoReplace(*folder, u"Folder 2"_s, *inside, u"into itself"_s));
+        EXPECT_FALSE(FileOperations::moveNoReplace(*folder, u"Folder"_s, *inside, u"into itself"_s));
         EXPECT_EQ(errno, EINVAL);
         EXPECT_FALSE(FileOperations::moveNoReplace(*folder, u"missing"_s, *folder, u"free"_s));
         EXPECT_EQ(errno, ENOENT);
+
+        EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"file"_s, *sub, u"moved"_s));
+        EXPECT_TRUE(FileOperations::moveNoReplace(*folder, u"Folder"_s, *folder, u"Folder 2"_s));
+        EXPECT_TRUE(renameNoReplace(dir.filePath(u"sub/moved"_s), dir.filePath(u"by path"_s)));
 
         EXPECT_EQ(contents(dir.path()), (std::map<QString, QByteArray>{{u"Folder 2"_s, "/"},
                                                                        {u"Folder 2/inner"_s, "I"},

@@ -958,11 +958,20 @@ TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried)
          {},
          failedOne + u" · "_s,
          true},
-        {"a second spelling of a synced name",
+        // Either spelling may come first in the walk: the twin is never taken for the synced file.
+        {"a second spelling of a synced composed name",
          u"Project/Cre\u0300me.txt"_s,
          [](SyncWorld& w) {
              w.known(u"Project/Cr\u00e8me.txt"_s, "the synced one");
              w.write(u"Project/Cre\u0300me.txt"_s, "its twin here");
+         },
+         {},
+         failedOne + u" · "_s},
+        {"a second spelling of a synced decomposed name",
+         u"Project/Cr\u00e8me.txt"_s,
+         [](SyncWorld& w) {
+             w.known(u"Project/Cre\u0300me.txt"_s, "the synced one");
+             w.write(u"Project/Cr\u00e8me.txt"_s, "its twin here");
          },
          {},
          failedOne + u" · "_s},
