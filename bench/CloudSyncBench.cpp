@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSaveFile>
@@ -150,28 +151,51 @@ void writeOlderState(World& w) {
     }
 }
 
-// Times passes over the large tree that must find nothing to do, each after `prepare`, untimed.
+// The bytes this process has read so far, from files and sockets alike.
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return 0;
+}
+
+// Times passes over the large tree that must find nothing to do, each after `prepare`, untimed. What
+// they read (the tree reply, the state file, and no file's bytes) is reported per pass.
 void timeQuietPasses(benchmark::State& state, World& w, const std::function<void()>& prepare) {
     QElapsedTimer timer;
     qint64 total = 0;
+    qint64 read = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepare();
         w.cloud.clearLog();
         state.ResumeTiming();
+        const qint64 readBefore = bytesRead();
         timer.start();
         w.pass();
         total += timer.nsecsElapsed();
+        read += bytesRead() - readBefore;
         if (w.cloud.log() != QStringList{QStringLiteral("GET tree")})
             state.SkipWithError("the pass had something to do");
     }
     const double seconds = double(total) / 1e9 / double(state.iterations());
     state.counters["vs_find_and_parse"] = baselineSeconds > 0 ? seconds / baselineSeconds : 0;
+    state.counters["read_per_pass"] = double(read) / double(state.iterations());
 }
 
 void BM_FirstPassAfterUpgrade(benchmark::State& state) {
     World& w = largeTree();
-    timeQuietPasses(state, w, [&] { writeOlderState(w); });
+    qint64 olderStateBytes = 0;
+    timeQuietPasses(state, w, [&] {
+        writeOlderState(w);
+        olderStateBytes = QFileInfo(w.sync.stateURL()).size();
+    });
+    // Read whole once by the pass, beside the tree reply; the files' bytes are not.
+    state.counters["older_state_bytes"] = double(olderStateBytes);
     w.pass(); // brings the state up to date again for the next benchmark
 }
 BENCHMARK(BM_FirstPassAfterUpgrade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
