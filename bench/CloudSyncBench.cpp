@@ -3,6 +3,7 @@
 // tree reply (a bare QJsonDocument). The first such pass after an upgrade from a state file that kept
 // only sizes and times, which must read no file's bytes either. And passes that upload 1,000 and 10,000
 // edited files, whose cost per file should not grow with their number.
+#include "BytesRead.h"
 #include "Clock.h"
 #include "CloudSync.h"
 #include "CookieStore.h"
@@ -149,18 +150,6 @@ void writeOlderState(World& w) {
         file.write(SyncStateFile::encode(older));
         file.commit();
     }
-}
-
-// The bytes this process has read so far, from files and sockets alike.
-qint64 bytesRead() {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar: "))
-            return line.mid(7).toLongLong();
-    }
-    return 0;
 }
 
 // Times passes over the large tree that must find nothing to do, each after `prepare`, untimed. What

@@ -1,3 +1,4 @@
+#include "BytesRead.h"
 #include "RefusingFileSystem.h"
 #include "SyncFixture.h"
 #include "WithoutFileOverride.h"
@@ -23,18 +24,6 @@ const QString unreadable = u"Не удалось прочитать список
 const QString mismatchedPrefix = u"Не совпали со списком облака файлов: "_s;
 
 using Contents = std::map<QString, QByteArray>;
-
-// The bytes this process has read so far, from files and sockets alike.
-qint64 bytesRead() {
-    QFile io(u"/proc/self/io"_s);
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar: "))
-            return line.mid(7).toLongLong();
-    }
-    return 0;
-}
 
 class SyncFaultsTest : public SyncFixture {
 protected:
@@ -939,6 +928,18 @@ TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried)
         QString statusStart = u"Всё синхронизировано · "_s;
         bool asUser = false; // the sync held to file permissions, as every user's session is
     };
+    const QString composed = u"Project/Cr\u00e8me.txt"_s;
+    const QString decomposed = u"Project/Cre\u0300me.txt"_s;
+    const auto twin = [](const char* what, const QString& synced, const QString& here) {
+        return Kind{what,
+                    here,
+                    [=](SyncWorld& w) {
+                        w.known(synced, "the synced one");
+                        w.write(here, "its twin here");
+                    },
+                    {},
+                    failedOne + u" · "_s};
+    };
     const Kind kinds[] = {
         {"a hidden name", u"Project/.env"_s},
         {"a hidden folder", u"Project/.git/config"_s},
@@ -959,22 +960,8 @@ TEST_F(SyncFaultsTest, AFolderDeletedInTheCloudKeepsHereWhatTheSyncNeverCarried)
          failedOne + u" · "_s,
          true},
         // Either spelling may come first in the walk: the twin is never taken for the synced file.
-        {"a second spelling of a synced composed name",
-         u"Project/Cre\u0300me.txt"_s,
-         [](SyncWorld& w) {
-             w.known(u"Project/Cr\u00e8me.txt"_s, "the synced one");
-             w.write(u"Project/Cre\u0300me.txt"_s, "its twin here");
-         },
-         {},
-         failedOne + u" · "_s},
-        {"a second spelling of a synced decomposed name",
-         u"Project/Cr\u00e8me.txt"_s,
-         [](SyncWorld& w) {
-             w.known(u"Project/Cre\u0300me.txt"_s, "the synced one");
-             w.write(u"Project/Cr\u00e8me.txt"_s, "its twin here");
-         },
-         {},
-         failedOne + u" · "_s},
+        twin("a second spelling of a synced composed name", composed, decomposed),
+        twin("a second spelling of a synced decomposed name", decomposed, composed),
     };
     const auto exists = [](const QString& path) {
         struct stat info {};
