@@ -40,10 +40,15 @@ inline double modificationTime(const struct stat& info) {
     return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
 }
 
+// A time of the file system in nanoseconds since 1970.
+inline qint64 nanoseconds(const timespec& time) {
+    return qint64(time.tv_sec) * 1'000'000'000 + qint64(time.tv_nsec);
+}
+
 // A file's status change time in nanoseconds since 1970: moved by every write, rename, change of mode
 // or of time, and set by no program.
 inline qint64 changeTime(const struct stat& info) {
-    return qint64(info.st_ctim.tv_sec) * 1'000'000'000 + qint64(info.st_ctim.tv_nsec);
+    return nanoseconds(info.st_ctim);
 }
 
 // The item `name` in `folder` as it is, a link not followed.

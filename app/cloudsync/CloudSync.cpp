@@ -275,8 +275,8 @@ SyncState CloudSync::loadState() const {
     QFile content(path);
     if (!content.open(QIODevice::ReadOnly))
         return {};
-    const qint64 writtenAt = qint64(file->modified.tv_sec) * 1'000'000'000 + qint64(file->modified.tv_nsec);
-    file->state = SyncStateFile::decode(content.readAll(), writtenAt).value_or(SyncState());
+    file->state = SyncStateFile::decode(content.readAll(), FileOperations::nanoseconds(file->modified))
+                      .value_or(SyncState());
     stateCache_ = std::move(file);
     return stateCache_->state;
 }

@@ -326,9 +326,10 @@ bool SyncPass::trashAsWalked(const QString& key, const SyncItem& walked) {
     const std::optional<FileOperations::Folder> parent = mac_.open(SyncPaths::parent(walked.spelling), false);
     if (!parent)
         return false;
-    if (!FileOperations::statAt(*parent, SyncPaths::name(walked.spelling)))
-        return errno == ENOENT; // already gone: nothing is left to keep
-    return asWalked(*parent, key, walked) && FileOperations::moveToTrash(mac_.path(walked.spelling));
+    if (asWalked(*parent, key, walked))
+        return FileOperations::moveToTrash(mac_.path(walked.spelling));
+    // Already gone: nothing is left to keep.
+    return !FileOperations::statAt(*parent, SyncPaths::name(walked.spelling)) && errno == ENOENT;
 }
 
 bool SyncPass::deleteInCloud(Path& path) {
